@@ -1,0 +1,41 @@
+#ifndef DVUTIL_H
+#define DVUTIL_H
+
+#include <pthread.h>
+
+#include <string>
+
+// Appends the formatted text to "DvFilter.log" in CUPS_CACHEDIR; falls back
+// to standard error when that file cannot be used.
+void hDebugPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+class DvUtil {
+public:
+    DvUtil() {}
+
+    static void SetJobId(int jobId);
+    static int GetJobId();
+
+    // Removes the previous run's log files; the result of the last removal.
+    static int DeleteLogFiles();
+
+    static bool IsFileExists(const char* path);
+
+    // The printer's identifier from a device URI: the host of a socket URI,
+    // the serial-number value of a USB URI, empty otherwise.
+    static std::string GetPrinterSerial(const char* uri);
+
+    // The text after the first "=" of the URI (all of it without one).
+    static std::string GetSerialNumberFromURI(std::string uri);
+
+    static bool IsNetworkPrinter();
+
+    static int m_JobId;
+};
+
+int InitMutex(pthread_mutex_t* mutex);
+int LockMutex(pthread_mutex_t* mutex);
+int UnLockMutex(pthread_mutex_t* mutex);
+int DestroyMutex(pthread_mutex_t* mutex);
+
+#endif

@@ -1,0 +1,45 @@
+#include "DvPaths.h"
+
+#include <cstdlib>
+
+namespace DvPaths {
+namespace {
+
+std::string FromEnv(const char* var, const char* fallback)
+{
+    const char* v = std::getenv(var);
+    if (v != nullptr && v[0] != '\0')
+        return v;
+    return fallback;
+}
+
+std::string& TmpSlot()
+{
+    static std::string dir = FromEnv("DV_TMP_DIR", "/tmp");
+    return dir;
+}
+
+std::string& DriverSlot()
+{
+    static std::string dir = FromEnv("DV_DRIVER_DIR", "/Library/Printers/HalvoDorvelPrinterDriver/");
+    return dir;
+}
+
+} // namespace
+
+const std::string& TmpDir() { return TmpSlot(); }
+const std::string& DriverDir() { return DriverSlot(); }
+
+void SetTmpDir(std::string dir) { TmpSlot() = std::move(dir); }
+void SetDriverDir(std::string dir) { DriverSlot() = std::move(dir); }
+
+std::string Join(const std::string& dir, const std::string& name)
+{
+    if (dir.empty())
+        return name;
+    if (dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+} // namespace DvPaths

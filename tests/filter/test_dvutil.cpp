@@ -1,0 +1,205 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "DvUtil.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(DvUtilJobId, ZeroUntilSetThenKept)
+{
+    EXPECT_EQ(DvUtil::GetJobId(), 0);
+    DvUtil::SetJobId(4711);
+    EXPECT_EQ(DvUtil::GetJobId(), 4711);
+}
+
+// A scratch CUPS_CACHEDIR for each test; the variable is restored after.
+class CacheDirTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/dvutilXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        const char* old = std::getenv("CUPS_CACHEDIR");
+        hadOld_ = old != nullptr;
+        if (hadOld_)
+            old_ = old;
+        setenv("CUPS_CACHEDIR", dir_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (hadOld_)
+            setenv("CUPS_CACHEDIR", old_.c_str(), 1);
+        else
+            unsetenv("CUPS_CACHEDIR");
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        if (std::system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << dir_;
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+    static void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+    std::string dir_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+TEST_F(CacheDirTest, LogAppendsMessagesAsFormatted)
+{
+    Touch(Path("DvFilter.log"));
+    ::testing::internal::CaptureStderr();
+    hDebugPrint("page %d", 1);
+    hDebugPrint(" of %s\n", "two");
+    hDebugPrint("%s=%05.1f\n", "gamma", 2.25);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Read(Path("DvFilter.log")), "xpage 1 of two\ngamma=002.2\n");
+}
+
+TEST_F(CacheDirTest, LogFallsBackToStandardError)
+{
+    struct Case {
+        const char* what;
+        std::string cacheDir; // empty: unset
+    };
+    // A folder named like the log file cannot be opened as one.
+    ASSERT_EQ(mkdir(Path("blocked").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(Path("blocked/DvFilter.log").c_str(), 0700), 0);
+    const Case cases[] = {
+        { "unset", "" },
+        { "missing folder", Path("no/such/folder") },
+        { "log is a folder", Path("blocked") },
+    };
+    for (const Case& c : cases) {
+        if (c.cacheDir.empty())
+            unsetenv("CUPS_CACHEDIR");
+        else
+            setenv("CUPS_CACHEDIR", c.cacheDir.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        hDebugPrint("job %d failed\n", 7);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "job 7 failed\n") << c.what;
+    }
+    EXPECT_FALSE(Exists(Path("no")));
+}
+
+TEST_F(CacheDirTest, LogPathTooLongIsNotCut)
+{
+    // A folder whose log path exceeds the path buffer by a few bytes: a cut
+    // path would name a file inside that folder.
+    std::string deep = dir_ + "/";
+    deep += std::string(250 - deep.size(), 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    setenv("CUPS_CACHEDIR", deep.c_str(), 1);
+
+    ::testing::internal::CaptureStderr();
+    hDebugPrint("kept\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kept\n");
+    std::string cmd = "test -z \"$(ls -A '" + deep + "')\"";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "something was written under a cut path";
+}
+
+TEST_F(CacheDirTest, DeleteLogFilesRemovesOnlyThePreviousRunsFiles)
+{
+    for (const char* name : { "DvUSB.log", "raster_data.bin", "DvFilter.log", "printdata.xml" })
+        Touch(Path(name));
+    DvUtil::DeleteLogFiles();
+    EXPECT_FALSE(Exists(Path("DvUSB.log")));
+    EXPECT_FALSE(Exists(Path("raster_data.bin")));
+    EXPECT_FALSE(Exists(Path("DvFilter.log")));
+    EXPECT_TRUE(Exists(Path("printdata.xml")));
+
+    // Nothing to remove is the usual case and changes nothing.
+    DvUtil::DeleteLogFiles();
+    EXPECT_TRUE(Exists(Path("printdata.xml")));
+}
+
+TEST_F(CacheDirTest, FileExistence)
+{
+    Touch(Path("here"));
+    EXPECT_TRUE(DvUtil::IsFileExists(Path("here").c_str()));
+    EXPECT_TRUE(DvUtil::IsFileExists(dir_.c_str()));
+    EXPECT_FALSE(DvUtil::IsFileExists(Path("gone").c_str()));
+    EXPECT_FALSE(DvUtil::IsFileExists(nullptr));
+}
+
+TEST_F(CacheDirTest, SerialFromUriIsLogged)
+{
+    struct Case {
+        const char* uri;
+        const char* serial;
+    };
+    const Case cases[] = {
+        { "usb://Halvo/RK710?serial=ABC123", "ABC123" },
+        { "rkusb://x?serial=A=B", "A=B" },
+        { "no-equals-sign", "no-equals-sign" },
+        { "", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DvUtil::GetSerialNumberFromURI(c.uri), c.serial) << c.uri;
+    EXPECT_THAT(Read(Path("DvFilter.log")), HasSubstr("Serial Number is ABC123\n"));
+    EXPECT_THAT(Read(Path("DvFilter.log")), ::testing::Not(HasSubstr("Serial Number is \n")));
+}
+
+TEST_F(CacheDirTest, NetworkPrinterIsAlwaysTrueAndLogged)
+{
+    EXPECT_TRUE(DvUtil::IsNetworkPrinter());
+    EXPECT_EQ(Read(Path("DvFilter.log")), "Sending Print Job from Filter. So set it as 1\n");
+}
+
+struct SerialCase {
+    const char* uri;
+    const char* serial;
+};
+
+class PrinterSerialTest : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(PrinterSerialTest, IdentifierFromDeviceUri)
+{
+    const SerialCase& c = GetParam();
+    EXPECT_EQ(DvUtil::GetPrinterSerial(c.uri), c.serial) << (c.uri ? c.uri : "(null)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, PrinterSerialTest,
+    ::testing::Values(SerialCase{ "usb://Halvo/RK710?serial=ABC123", "ABC123" },
+                      SerialCase{ "rkusb://Halvo/RK460?serial=S-99", "S-99" },
+                      SerialCase{ "usb://Halvo/RK710", "usb://Halvo/RK710" },
+                      SerialCase{ "socket://192.168.1.20:9100", "192.168.1.20" },
+                      SerialCase{ "rksocket://10.0.0.5", "10.0.0.5" },
+                      SerialCase{ "socket:printer", "socket" },
+                      SerialCase{ "ipp://host/printers/rk?serial=1", "" },
+                      SerialCase{ "", "" }, SerialCase{ nullptr, "" }));
+
+TEST(DvUtilMutex, WrappersPassThePosixResults)
+{
+    pthread_mutex_t m;
+    ASSERT_EQ(InitMutex(&m), 0);
+    ASSERT_EQ(LockMutex(&m), 0);
+    int other = -1;
+    std::thread t([&] { other = pthread_mutex_trylock(&m); });
+    t.join();
+    EXPECT_EQ(other, EBUSY);
+    EXPECT_EQ(UnLockMutex(&m), 0);
+    EXPECT_EQ(DestroyMutex(&m), 0);
+}
+
+} // namespace
