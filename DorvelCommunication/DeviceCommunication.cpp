@@ -1,0 +1,501 @@
+#include "DeviceCommunication.h"
+
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "EthernetCommunication.h"
+#include "PrinterContext.h"
+#include "UsbCommunication.h"
+
+namespace {
+
+DeviceCommunication::TransportBuilder g_builder;
+DeviceCommunication::DeviceURILookup g_uriLookup;
+
+uint32_t PayloadLengthOf(const char* header)
+{
+    uint32_t p;
+    memcpy(&p, header + offsetof(_SKCResponseHdr, payloadLength), sizeof p);
+    return p;
+}
+
+// A frame: the header and then the request bytes.
+std::vector<char> MakeFrame(const _tagSKCHdr& hdr, const char* request, int requestLen)
+{
+    std::vector<char> frame(sizeof hdr + static_cast<size_t>(requestLen > 0 ? requestLen : 0));
+    memcpy(frame.data(), &hdr, sizeof hdr);
+    if (request && requestLen > 0)
+        memcpy(frame.data() + sizeof hdr, request, static_cast<size_t>(requestLen));
+    return frame;
+}
+
+// Room for an answer of capacity payload bytes behind its header.
+bool AnswerRoom(int capacity, int* room)
+{
+    if (capacity < 0 || capacity > INT_MAX - SKC_RESPONSE_HEADER_SIZE)
+        return false;
+    *room = capacity + SKC_RESPONSE_HEADER_SIZE;
+    return true;
+}
+
+} // namespace
+
+std::string GetSerialNumberFromURI(std::string uri)
+{
+    if (uri.empty())
+        return std::string();
+    size_t eq = uri.find('=');
+    if (eq == std::string::npos)
+        return uri;
+    std::string serial = uri.substr(eq + 1);
+    size_t amp = serial.find('&');
+    if (amp != std::string::npos)
+        serial.erase(amp);
+    return serial;
+}
+
+std::string GetIPAddressFromURI(std::string uri)
+{
+    if (uri.empty())
+        return std::string();
+    size_t slash = uri.rfind('/');
+    std::string tail = slash == std::string::npos ? uri : uri.substr(slash + 1);
+    size_t colon = tail.rfind(':');
+    if (colon != std::string::npos)
+        tail.erase(colon);
+    return tail;
+}
+
+void DeviceCommunication::SetTransportBuilder(TransportBuilder builder)
+{
+    g_builder = std::move(builder);
+}
+
+void DeviceCommunication::SetDeviceURILookup(DeviceURILookup lookup)
+{
+    g_uriLookup = std::move(lookup);
+}
+
+std::string DeviceCommunication::GetURIFromPrinterName(const std::string& queueName)
+{
+    cups_dest_t* dests = nullptr;
+    int count = cupsGetDests(&dests);
+    std::string uri;
+    cups_dest_t* dest = cupsGetDest(queueName.c_str(), nullptr, count, dests);
+    if (dest) {
+        const char* value = cupsGetOption("device-uri", dest->num_options, dest->options);
+        if (value)
+            uri = value;
+    }
+    cupsFreeDests(count, dests);
+    return uri;
+}
+
+DeviceCommunication::DeviceCommunication(std::string queueName, bool tcp)
+{
+    if (queueName.empty())
+        return;
+    m_queueName = queueName;
+
+    if (g_builder) {
+        TransportChoice choice = g_builder(m_queueName, tcp);
+        TakeTransport(choice.transport, choice.network);
+        return;
+    }
+
+    std::string uri = g_uriLookup ? g_uriLookup(m_queueName) : GetURIFromPrinterName(m_queueName);
+    // The first name found anywhere in the URI decides, in this order.
+    static const char* const kinds[] = {"usb", "rkusb", "socket", "rksocket"};
+    const char* hit = nullptr;
+    for (const char* kind : kinds) {
+        if (uri.find(kind) != std::string::npos) {
+            hit = kind;
+            break;
+        }
+    }
+    if (!hit)
+        return;
+    if (strstr(hit, "usb")) {
+        TakeTransport(new USBCommunication(GetSerialNumberFromURI(uri)), false);
+        SetNetworkPrinter(false);
+    } else {
+        TakeTransport(new EthernetCommunication(GetIPAddressFromURI(uri), tcp), true);
+        SetNetworkPrinter(true);
+    }
+}
+
+DeviceCommunication::DeviceCommunication(std::string queueName, DorvelCommunication* transport, bool network)
+    : m_queueName(std::move(queueName))
+{
+    TakeTransport(transport, network);
+}
+
+DeviceCommunication::DeviceCommunication(FromDeviceURI, std::string uri)
+{
+    if (uri.find("usb") != std::string::npos || uri.find("rkusb") != std::string::npos)
+        TakeTransport(new USBCommunication(GetSerialNumberFromURI(uri)), false);
+}
+
+DeviceCommunication::~DeviceCommunication()
+{
+    delete m_transport;
+    m_transport = nullptr;
+}
+
+void DeviceCommunication::TakeTransport(DorvelCommunication* transport, bool network)
+{
+    m_transport = transport;
+    m_network = transport ? network : false;
+    m_state = transport ? transport->GetDeviceStatus() : 0;
+}
+
+int DeviceCommunication::WriteToPrinter(const char* data, int len)
+{
+    if (!data || len < 0 || !m_transport)
+        return -1;
+    return m_transport->SendDataToPrinter(data, len);
+}
+
+int DeviceCommunication::ReadFromPrinter(char* buf, int len)
+{
+    if (!m_transport)
+        return 0;
+    return m_transport->GetDataFromPrinter(buf, len);
+}
+
+std::string DeviceCommunication::ReadFromPrinter()
+{
+    if (!m_transport)
+        return std::string();
+    char* buf = nullptr;
+    int n = m_transport->GetDataFromPrinter(&buf);
+    std::string text;
+    if (buf && n > 0)
+        text.assign(buf, strnlen(buf, static_cast<size_t>(n)));
+    delete[] buf;
+    return text;
+}
+
+bool DeviceCommunication::WriteAll(const char* buf, int len)
+{
+    int done = 0;
+    while (done < len) {
+        int n = WriteToPrinter(buf + done, len - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool DeviceCommunication::SendCommand(const char* frame, int len)
+{
+    // A failed write shows only as a missing answer.
+    if (!frame || len < SKC_HEADER_SIZE)
+        return true;
+    if (WriteAll(frame, SKC_HEADER_SIZE) && len > SKC_HEADER_SIZE)
+        WriteAll(frame + SKC_HEADER_SIZE, len - SKC_HEADER_SIZE);
+    return true;
+}
+
+bool DeviceCommunication::SendBuff(const char* buf, int len)
+{
+    if (buf && len > 0)
+        WriteAll(buf, len);
+    return true;
+}
+
+void DeviceCommunication::DropPayload(long long n)
+{
+    char piece[kAnswerPiece];
+    while (n > 0) {
+        int want = n < kAnswerPiece ? static_cast<int>(n) : kAnswerPiece;
+        int got = ReadFromPrinter(piece, want);
+        if (got <= 0)
+            return;
+        n -= got;
+    }
+}
+
+bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
+{
+    if (!answer || !len || *len < 0)
+        return false;
+    const int capacity = *len;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (m_network) {
+            // The transport assembles the whole answer.
+            errno = 0;
+            int n = ReadFromPrinter(answer, capacity);
+            if (n >= 0) {
+                *len = n;
+                return true;
+            }
+            if (errno == EAGAIN)
+                continue;
+            return false;
+        }
+
+        char header[SKC_RESPONSE_HEADER_SIZE];
+        errno = 0;
+        int n = ReadFromPrinter(header, SKC_RESPONSE_HEADER_SIZE);
+        if (n < 0) {
+            if (errno == EAGAIN)
+                continue;
+            return false;
+        }
+        if (n != SKC_RESPONSE_HEADER_SIZE)
+            continue;
+        memcpy(answer, header, static_cast<size_t>(capacity < SKC_RESPONSE_HEADER_SIZE ? capacity : SKC_RESPONSE_HEADER_SIZE));
+        const long long payload = PayloadLengthOf(header);
+        if (payload == 0) {
+            *len = SKC_RESPONSE_HEADER_SIZE;
+            return true;
+        }
+        if (SKC_RESPONSE_HEADER_SIZE + payload > capacity) {
+            // Drop it, or the next try would take its header from the middle.
+            DropPayload(payload);
+            continue;
+        }
+        long long got = 0;
+        while (got < payload) {
+            long long rest = payload - got;
+            int want = rest < kAnswerPiece ? static_cast<int>(rest) : kAnswerPiece;
+            int piece = ReadFromPrinter(answer + SKC_RESPONSE_HEADER_SIZE + got, want);
+            if (piece <= 0)
+                break;
+            got += piece;
+        }
+        if (got == payload) {
+            *len = static_cast<int>(SKC_RESPONSE_HEADER_SIZE + payload);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeviceCommunication::Transceive(const char* frame, int len, char* answer, int* answerLen)
+{
+    SendCommand(frame, len);
+    if (frame && len >= SKC_HEADER_SIZE && static_cast<uint8_t>(frame[offsetof(_tagSKCHdr, command)]) == SKC_CANCEL_JOB) {
+        usleep(2000);
+        return true;
+    }
+    return ReceiveResponse(answer, answerLen);
+}
+
+bool DeviceCommunication::SendCmdOutData(_SKCResponseHdr* hdr, uint8_t command, char* answer, int capacity,
+    uint8_t option1, uint8_t option2, uint8_t subCode)
+{
+    if (!hdr)
+        return false;
+    int room = 0;
+    if (answer && AnswerRoom(capacity, &room)) {
+        _tagSKCHdr cmd;
+        InitSKCHeader(&cmd);
+        cmd.command = command;
+        cmd.subCode = subCode;
+        cmd.option1 = option1;
+        cmd.option2 = option2;
+        cmd.parameter = static_cast<uint32_t>(capacity);
+        std::vector<char> buf(static_cast<size_t>(room));
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            std::fill(buf.begin(), buf.end(), 0);
+            int got = room;
+            if (!Transceive(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE, buf.data(), &got))
+                continue;
+            if (got < SKC_RESPONSE_HEADER_SIZE)
+                continue;
+            const long long payload = PayloadLengthOf(buf.data());
+            if (payload <= 0 || payload > capacity || SKC_RESPONSE_HEADER_SIZE + payload > got)
+                continue;
+            memcpy(answer, buf.data() + SKC_RESPONSE_HEADER_SIZE, static_cast<size_t>(payload));
+            memcpy(hdr, buf.data(), SKC_RESPONSE_HEADER_SIZE);
+            return true;
+        }
+    }
+    hdr->flags |= SKC_FLAG_OUT_FAILED;
+    hdr->ErrorCode = 0;
+    return false;
+}
+
+bool DeviceCommunication::SendCmdInData(_SKCResponseHdr* hdr, uint8_t command, const char* request, int requestLen,
+    uint8_t, uint8_t, uint8_t, uint8_t subCode)
+{
+    if (!hdr || requestLen < 0 || (requestLen > 0 && !request) || requestLen > INT_MAX - SKC_HEADER_SIZE)
+        return false;
+    _tagSKCHdr cmd;
+    InitSKCHeader(&cmd);
+    cmd.command = command;
+    cmd.subCode = subCode;
+    cmd.payloadLength = static_cast<uint32_t>(requestLen);
+    std::vector<char> frame = MakeFrame(cmd, request, requestLen);
+    return ExchangeHeaderOnly(hdr, frame.data(), static_cast<int>(frame.size()));
+}
+
+bool DeviceCommunication::SendCmdInOutData(_SKCResponseHdr* hdr, uint8_t command, const char* request, int requestLen,
+    char* answer, int capacity, uint8_t, uint8_t, uint8_t subCode)
+{
+    int room = 0;
+    if (!hdr || !answer || !AnswerRoom(capacity, &room))
+        return false;
+    if (requestLen < 0 || requestLen > INT_MAX - SKC_HEADER_SIZE)
+        return false;
+    if (!request)
+        requestLen = 0;
+    _tagSKCHdr cmd;
+    InitSKCHeader(&cmd);
+    cmd.command = command;
+    cmd.subCode = subCode;
+    cmd.parameter = static_cast<uint32_t>(capacity);
+    cmd.payloadLength = static_cast<uint32_t>(requestLen);
+    std::vector<char> frame = MakeFrame(cmd, request, requestLen);
+    std::vector<char> buf(static_cast<size_t>(room));
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::fill(buf.begin(), buf.end(), 0);
+        int got = room;
+        if (!Transceive(frame.data(), static_cast<int>(frame.size()), buf.data(), &got))
+            continue;
+        memcpy(hdr, buf.data(), SKC_RESPONSE_HEADER_SIZE);
+        long long take = PayloadLengthOf(buf.data());
+        if (take > got - SKC_RESPONSE_HEADER_SIZE)
+            take = got - SKC_RESPONSE_HEADER_SIZE;
+        if (take > capacity)
+            take = capacity;
+        if (take > 0)
+            memcpy(answer, buf.data() + SKC_RESPONSE_HEADER_SIZE, static_cast<size_t>(take));
+        return true;
+    }
+    return false;
+}
+
+bool DeviceCommunication::ExchangeHeaderOnly(_SKCResponseHdr* hdr, const char* frame, int len)
+{
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        int got = SKC_RESPONSE_HEADER_SIZE;
+        if (Transceive(frame, len, reinterpret_cast<char*>(hdr), &got))
+            return true;
+    }
+    return false;
+}
+
+bool DeviceCommunication::SendCmdHdr(_SKCResponseHdr* hdr, unsigned long actionType, unsigned long dataLength)
+{
+    if (!hdr)
+        return false;
+    _tagSKCHdr cmd;
+    InitSKCHeader(&cmd);
+    cmd.command = SKC_START_ACTION;
+    cmd.parameter = static_cast<uint32_t>(actionType);
+    cmd.payloadLength = 4;
+    uint32_t length = static_cast<uint32_t>(dataLength);
+    std::vector<char> frame = MakeFrame(cmd, reinterpret_cast<const char*>(&length), sizeof length);
+    return ExchangeHeaderOnly(hdr, frame.data(), static_cast<int>(frame.size()));
+}
+
+bool DeviceCommunication::EndAction(_SKCResponseHdr* hdr)
+{
+    if (!hdr)
+        return false;
+    _tagSKCHdr cmd;
+    InitSKCHeader(&cmd);
+    cmd.command = SKC_END_ACTION;
+    return ExchangeHeaderOnly(hdr, reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE);
+}
+
+bool DeviceCommunication::ClearError(_SKCResponseHdr* hdr)
+{
+    if (!hdr)
+        return false;
+    _tagSKCHdr cmd;
+    InitSKCHeader(&cmd);
+    cmd.command = SKC_CLEAR_ERROR;
+    return ExchangeHeaderOnly(hdr, reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE);
+}
+
+bool DeviceCommunication::CancelJob(int actionId)
+{
+    _tagSKCHdr cmd;
+    InitSKCHeader(&cmd);
+    cmd.command = SKC_CANCEL_JOB;
+    cmd.subCode = 1;
+    cmd.parameter = static_cast<uint32_t>(actionId);
+    int none = 0;
+    Transceive(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE, nullptr, &none);
+    return true;
+}
+
+bool DeviceCommunication::WriteData(_SKCResponseHdr*, const unsigned char* data, unsigned long size)
+{
+    if (!data)
+        return true;
+    unsigned long sent = 0;
+    while (sent < size) {
+        unsigned long rest = size - sent;
+        int chunk = rest < static_cast<unsigned long>(kDataFrameLimit) ? static_cast<int>(rest) : kDataFrameLimit;
+        _tagSKCHdr cmd;
+        InitSKCHeader(&cmd);
+        cmd.command = SKC_ACTION_DATA;
+        cmd.payloadLength = static_cast<uint32_t>(chunk);
+        SendCommand(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE);
+        SendBuff(reinterpret_cast<const char*>(data + sent), chunk);
+        sent += static_cast<unsigned long>(chunk);
+    }
+    return true;
+}
+
+bool DeviceCommunication::StartAction(_SKCResponseHdr* hdr, unsigned long actionType, unsigned long dataLength)
+{
+    if (!hdr)
+        return false;
+    _tagSKCHdr cmd;
+    InitSKCHeader(&cmd);
+    cmd.command = SKC_START_ACTION;
+    cmd.parameter = static_cast<uint32_t>(actionType);
+    cmd.payloadLength = 4;
+    uint32_t length = static_cast<uint32_t>(dataLength);
+    bool result = false;
+    for (int i = 0; i < 2; ++i) {
+        WriteAll(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE);
+        WriteAll(reinterpret_cast<const char*>(&length), sizeof length);
+        int got = 16;
+        result = ReceiveResponse(reinterpret_cast<char*>(hdr), &got);
+    }
+    return result;
+}
+
+void DeviceCommunication::ResetHandle()
+{
+    if (!m_transport)
+        return;
+    m_transport->ClosePrinterHandle();
+    usleep(300);
+    EnablePrinter(m_queueName);
+    m_transport->GetPrinterHandle();
+    for (int i = 0; i < 5 && m_transport->GetDeviceStatus() == 0; ++i) {
+        usleep(300);
+        m_transport->ClosePrinterHandle();
+        m_transport->GetPrinterHandle();
+    }
+}
+
+void DeviceCommunication::EnablePrinter(const std::string& queueName)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http)
+        return;
+    char uri[HTTP_MAX_URI];
+    snprintf(uri, sizeof uri, "ipp://localhost/printers/%s", queueName.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_RESUME_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+    ipp_t* response = cupsDoRequest(http, request, "/admin/");
+    ippDelete(response);
+    httpClose(http);
+}

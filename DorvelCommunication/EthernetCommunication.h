@@ -1,0 +1,59 @@
+#ifndef ETHERNETCOMMUNICATION_H
+#define ETHERNETCOMMUNICATION_H
+
+#include <string>
+
+#include "DorvelCommunication.h"
+
+// The printer reached over the network: a TCP connection to its raw port.
+class EthernetCommunication : public DorvelCommunication {
+public:
+    // An object with an empty host and no link.
+    EthernetCommunication();
+    // Opens the link at once when tcp is true; otherwise the datagram variant.
+    EthernetCommunication(std::string host, bool tcp);
+    // Probes the host by SNMP and, when it answers, opens the datagram variant.
+    explicit EthernetCommunication(std::string host);
+    ~EthernetCommunication() override;
+
+    int GetDataFromPrinter(char** out) override;
+    int SendDataToPrinter(const char* data, int len) override;
+    void FlushPrinterEndPoint() override;
+    void ClosePrinterHandle() override;
+    // Opens the datagram variant's socket.
+    int GetPrinterHandle() override;
+    int GetDeviceStatus() override;
+    // Reads one whole answer (response header and payload) into buf.
+    int GetDataFromPrinter(char* buf, int len) override;
+
+    int GetPrinterHandleTCP();
+    int ReadTcpData(char* buf, int size);
+    int SendTcpData(char* data, int len);
+    bool CheckAvailability(const char* host);
+
+    const std::string& Host() const { return m_host; }
+    bool IsTcp() const { return m_tcp; }
+
+    // The printer's raw port. Tests move it with SetPrinterPort; the
+    // environment variable DV_PRINTER_PORT does the same for a whole run.
+    static const int kPrinterPort = 9100;
+    static int PrinterPort();
+    static void SetPrinterPort(int port); // 0 goes back to the default
+
+    // How long a read waits for each piece of an answer.
+    static const int kReadTimeoutMs = 3000;
+    // Largest piece taken by one read.
+    static const int kPieceSize = 65500;
+
+    // Read community of the availability probe.
+    static std::string SnmpCommunity();
+
+private:
+    int ReadDatagramAnswer(char* buf, int len);
+
+    int m_fd = -1;
+    std::string m_host;
+    bool m_tcp = true;
+};
+
+#endif

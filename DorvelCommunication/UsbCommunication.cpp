@@ -1,0 +1,203 @@
+#include "UsbCommunication.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "DvLinkLog.h"
+
+std::string PrinterSerial;
+
+namespace {
+const int kDescriptorBufferSize = 128;
+const uint8_t kRequestTypeStandardDeviceIn = 0x80;
+const uint8_t kRequestGetDescriptor = 6;
+const uint16_t kStringDescriptor = 0x0300;
+const uint16_t kLanguageUSEnglish = 0x0409;
+}
+
+USBCommunication::USBCommunication(std::string serial)
+    : USBCommunication(std::move(serial), DvUsb::DefaultHost(), DvUsb::MakerVendorId())
+{
+}
+
+USBCommunication::USBCommunication(std::string serial, DvUsb::Host& host, uint16_t vendorId)
+    : m_host(host), m_vendorId(vendorId)
+{
+    PrinterSerial = serial;
+    GetPrinterHandle();
+}
+
+USBCommunication::~USBCommunication()
+{
+    ClosePrinterHandle();
+}
+
+int USBCommunication::GetPrinterHandle()
+{
+    std::vector<std::unique_ptr<DvUsb::Device>> devices = m_host.FindDevices(m_vendorId);
+    // Every device is examined; a later match replaces an earlier one.
+    for (std::unique_ptr<DvUsb::Device>& device : devices) {
+        usleep(500);
+        std::string serialNo = getUSBDeviceSerialInfo(*device);
+        LinkDebug("serialNo %s", serialNo.c_str());
+        if (serialNo.empty())
+            serialNo = getUSBDeviceSerialInfo(*device);
+        LinkDebug("PrinterSerial %s", PrinterSerial.c_str());
+        if (serialNo == PrinterSerial)
+            OpenDevice(std::move(device));
+        else
+            LinkDebug("Unable to open device %s", PrinterSerial.c_str());
+    }
+    return 1;
+}
+
+std::string USBCommunication::getUSBDeviceSerialInfo(DvUsb::Device& device)
+{
+    return getUSBStringDescriptor(device, device.SerialNumberStringIndex());
+}
+
+std::string USBCommunication::getUSBDeviceProductInfo(DvUsb::Device& device)
+{
+    return getUSBStringDescriptor(device, device.ProductStringIndex());
+}
+
+std::string USBCommunication::getUSBStringDescriptor(DvUsb::Device& device, unsigned char index)
+{
+    unsigned char buf[kDescriptorBufferSize];
+    memset(buf, 0, sizeof buf);
+    int n = device.ControlRequestIn(kRequestTypeStandardDeviceIn, kRequestGetDescriptor,
+        static_cast<uint16_t>(kStringDescriptor | index), kLanguageUSEnglish, buf, sizeof buf);
+    if (n < 3)
+        return std::string();
+    if (n > kDescriptorBufferSize)
+        n = kDescriptorBufferSize;
+    // UTF-16LE behind the 2-byte descriptor header; the low byte of each.
+    std::string text;
+    int count = (n - 1) / 2;
+    for (int i = 0; i < count; ++i)
+        text += static_cast<char>(buf[2 + 2 * i]);
+    return text;
+}
+
+void USBCommunication::OpenDevice(std::unique_ptr<DvUsb::Device> device)
+{
+    // A second match replaces the first link.
+    ClosePrinterHandle();
+
+    int result = device->Open();
+    m_lastResult = result;
+    if (result != DvUsb::kOk && result != DvUsb::kExclusiveAccess) {
+        LinkDebug("Could not open device (error:) << %d", result);
+        m_state = -1;
+        return;
+    }
+    m_device = std::move(device);
+    if (result == DvUsb::kOk) {
+        m_state = 1;
+        int value = m_device->ConfigurationValue(0);
+        LinkDebug("config->bConfigurationValue %d", value);
+        if (value >= 0)
+            m_device->SetConfiguration(static_cast<uint8_t>(value));
+    }
+
+    result = m_device->OpenFirstInterface();
+    m_lastResult = result;
+    if (result == DvUsb::kOk) {
+        m_interfaceOpen = true;
+        SetUsbEndPoints();
+        m_state = 1;
+    } else {
+        LinkDebug("Could not open interface (error: ) %d", result);
+        m_state = -1;
+    }
+}
+
+void USBCommunication::SetUsbEndPoints()
+{
+    int alt = m_device->AlternateSetting();
+    if (alt >= 0)
+        m_device->SetAlternateSetting(static_cast<uint8_t>(alt));
+    // A later pipe of the same direction replaces an earlier one.
+    for (const DvUsb::Pipe& pipe : m_device->Pipes()) {
+        if (pipe.direction == DvUsb::kOut)
+            m_outPipe = pipe.address;
+        else
+            m_inPipe = pipe.address;
+    }
+    m_device->ClearPipeStall(m_inPipe);
+    m_device->ClearPipeStall(m_outPipe);
+}
+
+void USBCommunication::ClosePrinterHandle()
+{
+    if (!m_device)
+        return;
+    if (m_interfaceOpen) {
+        m_device->ClearPipeStall(m_inPipe);
+        m_device->ClearPipeStall(m_outPipe);
+        m_device->CloseInterface();
+        m_interfaceOpen = false;
+    }
+    m_device->Close();
+    m_device.reset();
+    m_state = -1;
+}
+
+int USBCommunication::GetDeviceStatus()
+{
+    return m_state;
+}
+
+void USBCommunication::FlushPrinterEndPoint()
+{
+}
+
+int USBCommunication::GetDataFromPrinter(char** out)
+{
+    if (!out || !m_interfaceOpen)
+        return -1;
+    const int size = 1024;
+    char* buf = new char[size]();
+    *out = buf;
+    int n = m_device->ReadPipe(m_inPipe, reinterpret_cast<unsigned char*>(buf), size, kReadTimeoutMs, kReadTimeoutMs);
+    return n < 0 ? -1 : n;
+}
+
+int USBCommunication::GetDataFromPrinter(char* buf, int len)
+{
+    if (!buf || len < 0)
+        return -1;
+    memset(buf, 0, static_cast<size_t>(len));
+    if (!m_interfaceOpen)
+        return -1;
+    int n = m_device->ReadPipe(m_inPipe, reinterpret_cast<unsigned char*>(buf), len, kReadTimeoutMs, kReadTimeoutMs);
+    m_lastResult = n;
+    if (n < 0) {
+        LinkDebug("Read Failed %d", n);
+        return -1;
+    }
+    LinkDebug("Read Bytes : %d", n);
+    return n;
+}
+
+int USBCommunication::SendDataToPrinter(const char* data, int len)
+{
+    LinkDebug("SendDataToPrinter Writing Length %d", len);
+    if (!data || len < 0 || !m_interfaceOpen)
+        return -1;
+    int n = m_device->WritePipe(m_outPipe, reinterpret_cast<const unsigned char*>(data), len);
+    m_lastResult = n;
+    if (n < 0) {
+        LinkDebug("Write failed (error: %x)", static_cast<unsigned>(n));
+        return -1;
+    }
+    return len;
+}
+
+std::string USBCommunication::stringFromError(int code)
+{
+    printf("Ret Value is %d\n", code & 0x3FFF);
+    return (code & 0x3FFF) == 0 ? "success" : "";
+}

@@ -1,0 +1,57 @@
+#ifndef USBCOMMUNICATION_H
+#define USBCOMMUNICATION_H
+
+#include <memory>
+#include <string>
+
+#include "DorvelCommunication.h"
+#include "usb/DvUsb.h"
+
+// Serial number of the USB printer to open; every USBCommunication
+// constructor overwrites it and the device search compares against it.
+extern std::string PrinterSerial;
+
+// The printer attached by USB: the device of the maker's vendor id whose
+// serial-number string equals the queue's, over the last in and out pipes of
+// its first interface.
+class USBCommunication : public DorvelCommunication {
+public:
+    // Searches the process's USB host (DvUsb::DefaultHost()) and opens.
+    explicit USBCommunication(std::string serial);
+    // The same on the given host, which must outlive the object.
+    USBCommunication(std::string serial, DvUsb::Host& host, uint16_t vendorId);
+    ~USBCommunication() override;
+
+    int GetDataFromPrinter(char** out) override;
+    int SendDataToPrinter(const char* data, int len) override;
+    void FlushPrinterEndPoint() override;
+    void ClosePrinterHandle() override;
+    int GetPrinterHandle() override;
+    int GetDeviceStatus() override;
+    int GetDataFromPrinter(char* buf, int len) override;
+
+    std::string getUSBDeviceSerialInfo(DvUsb::Device& device);
+    std::string getUSBDeviceProductInfo(DvUsb::Device& device);
+    static std::string getUSBStringDescriptor(DvUsb::Device& device, unsigned char index);
+    void OpenDevice(std::unique_ptr<DvUsb::Device> device);
+    void SetUsbEndPoints();
+    static std::string stringFromError(int code);
+
+    uint8_t InPipe() const { return m_inPipe; }
+    uint8_t OutPipe() const { return m_outPipe; }
+
+    // A read gives up after this long without data.
+    static const unsigned kReadTimeoutMs = 6000;
+
+private:
+    DvUsb::Host& m_host;
+    uint16_t m_vendorId;
+    int m_state = -1;
+    std::unique_ptr<DvUsb::Device> m_device; // held once a device was opened
+    bool m_interfaceOpen = false;
+    int m_lastResult = 0;
+    uint8_t m_inPipe = 0;
+    uint8_t m_outPipe = 0;
+};
+
+#endif

@@ -1,0 +1,95 @@
+#ifndef DVUSB_H
+#define DVUSB_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A small USB interface with just what the printer's USB link needs: find
+// devices by vendor id, read string descriptors, open a device and its first
+// interface, list that interface's pipes, read with a time-out, write, clear
+// a stalled pipe and close. The program uses the libusb backend; tests hand
+// in a fake of their own.
+namespace DvUsb {
+
+// Results of Device calls: kOk, kExclusiveAccess from Open, or a negative error.
+const int kOk = 0;
+const int kExclusiveAccess = 1;
+const int kError = -1;
+
+enum Direction { kOut = 0, kIn = 1 };
+
+struct Pipe {
+    uint8_t address;      // endpoint address, direction bit included
+    Direction direction;
+    uint8_t transferType; // 0 control, 1 isochronous, 2 bulk, 3 interrupt
+};
+
+class Device {
+public:
+    virtual ~Device() {}
+
+    // String indexes from the device descriptor (0 = none).
+    virtual uint8_t SerialNumberStringIndex() = 0;
+    virtual uint8_t ProductStringIndex() = 0;
+
+    // A device-to-host control request on the default pipe; the number of
+    // bytes transferred or a negative error.
+    virtual int ControlRequestIn(uint8_t requestType, uint8_t request, uint16_t value,
+        uint16_t index, unsigned char* data, uint16_t length) = 0;
+
+    // Opens the device for exclusive use: kOk, kExclusiveAccess when another
+    // user holds it already, or an error.
+    virtual int Open() = 0;
+    // Configuration value of configuration descriptor `index`, or an error.
+    virtual int ConfigurationValue(int index) = 0;
+    virtual int SetConfiguration(uint8_t value) = 0;
+
+    // Opens the first interface of the current configuration.
+    virtual int OpenFirstInterface() = 0;
+    // The interface's current alternate setting, or an error.
+    virtual int AlternateSetting() = 0;
+    virtual int SetAlternateSetting(uint8_t setting) = 0;
+    // The pipes of the open interface in endpoint order.
+    virtual std::vector<Pipe> Pipes() = 0;
+
+    // Reads up to len bytes from an in pipe: the byte count or an error.
+    // noDataMs bounds the wait for the first data, completionMs the whole read.
+    virtual int ReadPipe(uint8_t pipe, unsigned char* buf, int len, unsigned noDataMs, unsigned completionMs) = 0;
+    // Writes len bytes to an out pipe without a time-out: the count or an error.
+    virtual int WritePipe(uint8_t pipe, const unsigned char* data, int len) = 0;
+    // Clears a stall on both the host and the device side.
+    virtual int ClearPipeStall(uint8_t pipe) = 0;
+
+    virtual void CloseInterface() = 0;
+    virtual void Close() = 0;
+};
+
+class Host {
+public:
+    virtual ~Host() {}
+    // Every attached device with this vendor id, any product; empty when the
+    // bus cannot be read.
+    virtual std::vector<std::unique_ptr<Device>> FindDevices(uint16_t vendorId) = 0;
+};
+
+// The host that USB links use: the libusb backend unless a test put another
+// one in place (nullptr puts the backend back).
+Host& DefaultHost();
+void SetDefaultHost(Host* host);
+
+// The printer maker's USB vendor id. kDefaultMakerVendorId is no vendor's id,
+// so nothing matches until the installation names the maker's id in the
+// environment variable DV_USB_VENDOR_ID (hexadecimal, "0x" optional).
+const uint16_t kDefaultMakerVendorId = 0x0000;
+uint16_t MakerVendorId();
+// The id for a DV_USB_VENDOR_ID text; the default for null or a malformed text.
+uint16_t ParseVendorId(const char* text);
+
+// The libusb backend. Its devices detach the kernel's printer driver from the
+// interface while it is open and give it back on close.
+std::unique_ptr<Host> MakeLibusbHost();
+
+} // namespace DvUsb
+
+#endif

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceCommunication.h"
+#include "EthernetCommunication.h"
+#include "PrinterPeer.h"
+
+namespace {
+
+class TcpLink : public ::testing::Test {
+protected:
+    void Start(const std::string& script)
+    {
+        peer.reset(new PrinterPeer(script));
+        ASSERT_TRUE(peer->Started());
+        EthernetCommunication::SetPrinterPort(peer->Port());
+        dev.reset(new DeviceCommunication("q", new EthernetCommunication("127.0.0.1", true), true));
+        ASSERT_GT(dev->GetDeviceStatusInfo(), 0);
+    }
+    void TearDown() override
+    {
+        dev.reset();
+        peer.reset();
+        EthernetCommunication::SetPrinterPort(0);
+    }
+    std::unique_ptr<PrinterPeer> peer;
+    std::unique_ptr<DeviceCommunication> dev;
+};
+
+TEST_F(TcpLink, OutExchangeRoundTrip)
+{
+    Start(R"({"rules": [{"command": "0xA8", "sub": 10, "payload": "<status/>",
+        "error": 5, "printer_error": 6, "action_id": 287454020, "flags": 144}]})");
+    std::vector<char> buf(65536);
+    _SKCResponseHdr hdr = {};
+    ASSERT_TRUE(dev->SendCmdOutData(&hdr, SKC_GET_STATUS, buf.data(), 65536, 0, 0, SKC_STATUS_GENERAL));
+    EXPECT_EQ(std::string(buf.data()), "<status/>");
+    EXPECT_EQ(+hdr.ErrorCode, 5);
+    EXPECT_EQ(+hdr.PrinterError, 6);
+    EXPECT_EQ(+hdr.actionId, 287454020u);
+    EXPECT_TRUE(hdr.HostAuthActive());
+    EXPECT_TRUE(hdr.PrinterPassKeyActive());
+    std::vector<PrinterPeer::Frame> frames = peer->WaitFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].magic, "SKC1");
+    EXPECT_EQ(frames[0].command, 0xA8);
+    EXPECT_EQ(frames[0].sub, 10);
+    EXPECT_EQ(frames[0].parameter, 65536u);
+    EXPECT_EQ(frames[0].length, 0u);
+}
+
+class TcpPieces : public TcpLink, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TcpPieces, AnswerIsJoinedFromItsPieces)
+{
+    std::string payload(300, 'q');
+    Start(std::string(R"({"rules": [{"command": 166, "payload": ")") + payload + R"(", "chunks": )" + GetParam() + "}]}");
+    std::vector<char> buf(1024);
+    _SKCResponseHdr hdr = {};
+    ASSERT_TRUE(dev->SendCmdOutData(&hdr, SKC_GET_CONFIGURATION, buf.data(), 1000, 0, 0, 0));
+    EXPECT_EQ(std::string(buf.data()), payload);
+    EXPECT_EQ(peer->WaitFrames(1).size(), 1u); // no second try
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, TcpPieces, ::testing::Values("[40]", "[10]", "[32]", "[1, 30, 2, 100]"));
+
+TEST_F(TcpLink, HeaderOnlyAnswerIs32Bytes)
+{
+    Start(R"({"default": {"error": 9}})");
+    const char frame[16] = {'S', 'K', 'C', '1', static_cast<char>(0xA2)};
+    ASSERT_EQ(dev->WriteToPrinter(frame, 16), 16);
+    char buf[100];
+    EXPECT_EQ(dev->GetTransport()->GetDataFromPrinter(buf, 100), 32);
+    EXPECT_EQ(buf[13], 9);
+}
+
+TEST_F(TcpLink, SilentPrinterFailsAfterTwoReadTimeOuts)
+{
+    Start(R"({"default": {"silent": true}})");
+    _SKCResponseHdr hdr = {};
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(dev->SendCmdInData(&hdr, SKC_SET_CONFIGURATION, "<c/>", 4, 0, 0, 0, 0));
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(s, 5.5);
+    EXPECT_LT(s, 9.0);
+    EXPECT_EQ(peer->WaitFrames(2).size(), 2u);
+}
+
+TEST_F(TcpLink, PrinterClosingTheConnection)
+{
+    Start(R"({"default": {"close": true}})");
+    _SKCResponseHdr hdr = {};
+    char buf[64];
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(dev->SendCmdOutData(&hdr, SKC_GET_PRINTER_ID, buf, 64, 0, 0, 0));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+    ASSERT_TRUE(peer->WaitClosed(1));
+    // Writing on: -1 once the closed connection is noticed, not a signal.
+    int result = 0;
+    for (int i = 0; i < 50 && result >= 0; ++i) {
+        result = dev->WriteToPrinter("SKC1xxxxxxxxxxxx", 16);
+        usleep(10000);
+    }
+    EXPECT_EQ(result, -1);
+}
+
+TEST_F(TcpLink, OversizedAnswerIsDroppedAndTheNextExchangeStaysInStep)
+{
+    Start(R"({"rules": [{"command": 166, "times": 2, "payload_size": 5000, "chunks": [100]},
+                        {"command": 168, "payload": "<ok/>"}]})");
+    char small[16];
+    _SKCResponseHdr hdr = {};
+    EXPECT_FALSE(dev->SendCmdOutData(&hdr, SKC_GET_CONFIGURATION, small, 16, 0, 0, 0));
+    char buf[100] = {};
+    EXPECT_TRUE(dev->SendCmdOutData(&hdr, SKC_GET_STATUS, buf, 100, 0, 0, SKC_STATUS_GENERAL));
+    EXPECT_EQ(std::string(buf), "<ok/>");
+    EXPECT_EQ(peer->WaitFrames(3).size(), 3u);
+}
+
+TEST_F(TcpLink, LongDataGoesOutAsFramesOf65500)
+{
+    Start("");
+    std::vector<unsigned char> data(65501);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i % 253);
+    _SKCResponseHdr hdr = {};
+    EXPECT_TRUE(dev->WriteData(&hdr, data.data(), data.size()));
+    std::vector<PrinterPeer::Frame> frames = peer->WaitFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].command, 0xA1);
+    EXPECT_EQ(frames[0].length, 65500u);
+    EXPECT_EQ(frames[1].length, 1u);
+    EXPECT_EQ(frames[0].payload + frames[1].payload, std::string(data.begin(), data.end()));
+}
+
+TEST_F(TcpLink, PrinterSeesTheLinkCloseWhenItIsDeleted)
+{
+    Start("");
+    dev.reset();
+    EXPECT_TRUE(peer->WaitClosed(1));
+}
+
+TEST(TcpConnect, RefusedConnectionIsOffline)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s); // nothing listens there now
+    EthernetCommunication::SetPrinterPort(ntohs(a.sin_port));
+    EthernetCommunication link("127.0.0.1", true);
+    EthernetCommunication::SetPrinterPort(0);
+    EXPECT_EQ(link.GetDeviceStatus(), -1);
+    EXPECT_EQ(link.SendDataToPrinter("x", 1), -1);
+    char buf[32];
+    EXPECT_EQ(link.GetDataFromPrinter(buf, 32), -1);
+}
+
+TEST(TcpConnect, PortOverride)
+{
+    EXPECT_EQ(EthernetCommunication::PrinterPort(), 9100);
+    EthernetCommunication::SetPrinterPort(12345);
+    EXPECT_EQ(EthernetCommunication::PrinterPort(), 12345);
+    EthernetCommunication::SetPrinterPort(0);
+    EXPECT_EQ(EthernetCommunication::PrinterPort(), 9100);
+}
+
+} // namespace

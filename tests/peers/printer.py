@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Card printer stand-in for tests: speaks the printer's command framing on TCP.
+
+Usage:
+  printer.py [--host 127.0.0.1] [--port 0] [--script FILE] [--record FILE]
+             [--lifetime SECONDS]
+
+  --host      loopback address to listen on (127.0.0.0/8 only; default 127.0.0.1)
+  --port      port to listen on; 0 (default) picks a free one
+  --script    JSON answer script (below); without one every command that
+              expects an answer gets a bare response header
+  --record    file that receives one line per event, flushed at once:
+                OPEN <conn>
+                FRAME <conn> <magic> <command> <sub> <opt1> <opt2> <parameter> <length> <payload hex>
+                CLOSE <conn>
+              numbers are decimal; <magic> is the 4 header bytes as hex
+  --lifetime  seconds after which the stand-in stops by itself (default 30)
+
+On start it prints "PORT <n>" on its own line on standard output and flushes.
+It serves any number of connections, one thread each, and closes each when
+the client does. SIGTERM stops it at once.
+
+Wire format (all little-endian):
+  command frame: 16-byte header + payload
+    0  4 bytes magic "SKC1"
+    4  u8 command, 5 u8 sub-code, 6 u8 option 1, 7 u8 option 2
+    8  u32 parameter, 12 u32 payload length
+  answer: 32-byte response header + payload
+    12 u8 flags, 13 u16 error code, 22 u16 printer error,
+    24 u32 action id, 28 u32 payload length; other bytes 0
+Commands 0xA1 (action data) and 0xA3 (cancel job) get no answer.
+
+Script (JSON):
+  {"rules": [RULE, ...], "default": RULE}
+  The first rule whose "command" (and "sub", when given) matches a frame and
+  whose "times" is not used up answers it; otherwise "default".
+  RULE keys, all optional:
+    command      number or "0xA8"
+    sub          sub-code to match
+    times        how many frames the rule answers (default: unlimited)
+    payload      answer payload text (UTF-8)
+    payload_file file with the payload, relative to the script
+    payload_size answer payload of this many bytes of "x"
+    error, printer_error, flags, action_id   response header fields
+    declared_length  payload length written in the header (default: real)
+    chunks       list of byte counts: the answer is sent in pieces of these
+                 sizes (the rest as a last piece), pieces pause chunk_delay_ms
+    chunk_delay_ms   pause between pieces (default 50)
+    delay_ms     pause before answering
+    silent       true: read the frame, answer nothing
+    close        true: close the connection instead of answering
+"""
+
+import argparse
+import ipaddress
+import json
+import os
+import signal
+import socket
+import struct
+import sys
+import threading
+import time
+
+NO_ANSWER = (0xA1, 0xA3)
+MAX_PAYLOAD = 64 * 1024 * 1024
+
+
+def parse_number(value):
+    if isinstance(value, str):
+        return int(value, 0)
+    return int(value)
+
+
+class Script:
+    def __init__(self, path=None):
+        self.lock = threading.Lock()
+        self.rules = []
+        self.default = {}
+        self.base = os.getcwd()
+        if path:
+            self.base = os.path.dirname(os.path.abspath(path))
+            with open(path, "r", encoding="utf-8") as f:
+                data = json.load(f)
+            self.rules = [dict(r) for r in data.get("rules", [])]
+            self.default = dict(data.get("default", {}))
+        for rule in self.rules:
+            rule["_used"] = 0
+
+    def pick(self, command, sub):
+        with self.lock:
+            for rule in self.rules:
+                if "command" in rule and parse_number(rule["command"]) != command:
+                    continue
+                if "sub" in rule and parse_number(rule["sub"]) != sub:
+                    continue
+                if "times" in rule and rule["_used"] >= int(rule["times"]):
+                    continue
+                rule["_used"] += 1
+                return rule
+            return self.default
+
+    def payload(self, rule):
+        if "payload_file" in rule:
+            with open(os.path.join(self.base, rule["payload_file"]), "rb") as f:
+                return f.read()
+        if "payload_size" in rule:
+            return b"x" * int(rule["payload_size"])
+        return rule.get("payload", "").encode("utf-8")
+
+
+def response(rule, payload):
+    declared = int(rule.get("declared_length", len(payload)))
+    header = bytearray(32)
+    header[12] = int(rule.get("flags", 0)) & 0xFF
+    struct.pack_into("<H", header, 13, int(rule.get("error", 0)) & 0xFFFF)
+    struct.pack_into("<H", header, 22, int(rule.get("printer_error", 0)) & 0xFFFF)
+    struct.pack_into("<I", header, 24, int(rule.get("action_id", 0)) & 0xFFFFFFFF)
+    struct.pack_into("<I", header, 28, declared & 0xFFFFFFFF)
+    return bytes(header) + payload
+
+
+class Recorder:
+    def __init__(self, path):
+        self.lock = threading.Lock()
+        self.file = open(path, "a", encoding="ascii") if path else None
+
+    def line(self, text):
+        if self.file:
+            with self.lock:
+                self.file.write(text + "\n")
+                self.file.flush()
+
+
+def read_exact(conn, n):
+    data = bytearray()
+    while len(data) < n:
+        piece = conn.recv(min(n - len(data), 1 << 20))
+        if not piece:
+            return None
+        data += piece
+    return bytes(data)
+
+
+def serve(conn, number, script, recorder, deadline):
+    recorder.line("OPEN %d" % number)
+    try:
+        conn.settimeout(max(0.1, deadline - time.monotonic()))
+        while time.monotonic() < deadline:
+            header = read_exact(conn, 16)
+            if header is None:
+                break
+            magic = header[0:4]
+            command, sub, opt1, opt2 = header[4], header[5], header[6], header[7]
+            parameter, length = struct.unpack_from("<II", header, 8)
+            if length > MAX_PAYLOAD:
+                break
+            payload = read_exact(conn, length) if length else b""
+            if payload is None:
+                break
+            recorder.line("FRAME %d %s %d %d %d %d %d %d %s" % (
+                number, magic.hex(), command, sub, opt1, opt2, parameter, length,
+                payload.hex() if payload else "-"))
+            if magic != b"SKC1" or command in NO_ANSWER:
+                continue
+            rule = script.pick(command, sub)
+            if rule.get("close"):
+                break
+            if rule.get("silent"):
+                continue
+            time.sleep(int(rule.get("delay_ms", 0)) / 1000.0)
+            answer = response(rule, script.payload(rule))
+            cuts = [int(c) for c in rule.get("chunks", [])]
+            pause = int(rule.get("chunk_delay_ms", 50)) / 1000.0
+            at = 0
+            for size in cuts:
+                conn.sendall(answer[at:at + size])
+                at += size
+                time.sleep(pause)
+            if at < len(answer):
+                conn.sendall(answer[at:])
+    except (OSError, socket.timeout):
+        pass
+    finally:
+        try:
+            conn.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        conn.close()
+        recorder.line("CLOSE %d" % number)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Card printer stand-in on loopback TCP")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--script")
+    parser.add_argument("--record")
+    parser.add_argument("--lifetime", type=float, default=30.0)
+    args = parser.parse_args(argv)
+
+    if not ipaddress.ip_address(args.host).is_loopback:
+        parser.error("--host must be a loopback address")
+    lifetime = min(max(args.lifetime, 0.1), 3600.0)
+    deadline = time.monotonic() + lifetime
+
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    script = Script(args.script)
+    recorder = Recorder(args.record)
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((args.host, args.port))
+    listener.listen(8)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+
+    number = 0
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        listener.settimeout(min(left, 0.5))
+        try:
+            conn, _ = listener.accept()
+        except socket.timeout:
+            continue
+        number += 1
+        threading.Thread(target=serve, args=(conn, number, script, recorder, deadline),
+                         daemon=True).start()
+    listener.close()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
