@@ -1,0 +1,102 @@
+// Small readers shared by the status, sensor and identity parsers: the
+// walk over a group's children and the field forms that SKDHelper lacks.
+// Internal to the message library.
+#ifndef SKDFIELDREADERS_H
+#define SKDFIELDREADERS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <tinyxml.h>
+
+namespace Serak {
+namespace FieldReaders {
+
+// Size of the buffer a word or a short number text is read into
+// (at most 31 characters kept).
+constexpr int kWordSize = 32;
+
+// One listed child of a group: its name and how it is read.
+template <class Record>
+struct Field {
+    const char* name;
+    bool (*read)(const TiXmlElement* child, Record& record);
+};
+
+// Walks the child elements of `element` in document order; a child named in
+// `fields` is read, others are skipped. The result is that of the last
+// listed child read, false when there is none.
+template <class Record, size_t N>
+bool Walk(const TiXmlElement* element, Record& record, const Field<Record> (&fields)[N])
+{
+    bool result = false;
+    if (element == nullptr)
+        return false;
+    for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        const char* name = child->Value();
+        if (name == nullptr)
+            continue;
+        for (const Field<Record>& f : fields) {
+            if (std::strcmp(name, f.name) == 0) {
+                result = f.read(child, record);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+// One row of a word table.
+struct WordCode {
+    const char* word;
+    int code;
+};
+
+// Exact, case-sensitive lookup; `fallback` for a null or unknown word.
+template <size_t N>
+int LookUpWord(const char* word, const WordCode (&table)[N], int fallback)
+{
+    if (word == nullptr)
+        return fallback;
+    for (const WordCode& row : table) {
+        if (std::strcmp(word, row.word) == 0)
+            return row.code;
+    }
+    return fallback;
+}
+
+// The element text into a word buffer, mapped by `toCode`. False without
+// text (the field keeps its value).
+bool ReadWord(const TiXmlElement* element, int (*toCode)(const char*), int32_t& value);
+
+// Element text equal to `word` (exactly) -> `equal`, any other text ->
+// !equal. False without text.
+bool ReadWordIs(const TiXmlElement* element, const char* word, bool equal, bool& value);
+
+// A text "0x" followed by hexadecimal digits, at most `maxDigits` of them
+// taken (0: no limit; the value wraps to 32 bits). A text that does not
+// match leaves `value` unchanged; the result is whether there was text.
+bool ReadPrefixedHex(const TiXmlElement* element, unsigned maxDigits, uint32_t& value);
+
+// A decimal text read as "%u" reads it (white space, optional sign, digits;
+// wraps to 32 bits). A text without digits leaves `value` unchanged; the
+// result is whether there was text.
+bool ReadUnsigned(const TiXmlElement* element, uint32_t& value);
+
+// Appends `text` to the terminated text in `dst` (a field of `capacity`
+// bytes), dropping what does not fit; `dst` stays terminated.
+void AppendBounded(char* dst, size_t capacity, const char* text);
+
+// Length of a fixed-width text field, never reading past its width.
+inline size_t FieldLength(const char* field, size_t width)
+{
+    const void* end = std::memchr(field, '\0', width);
+    return end ? static_cast<size_t>(static_cast<const char*>(end) - field) : width;
+}
+
+} // namespace FieldReaders
+} // namespace Serak
+
+#endif // SKDFIELDREADERS_H
