@@ -1,0 +1,216 @@
+#include "DvEncode.h"
+
+#include <pwd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "DvUtil.h"
+
+namespace {
+
+const char kAtLine[] = "@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@\n";  // 43
+
+char (MagRecords::*const kTracks[3])[MAG_TRACK_TEXT_LEN] = {
+    &MagRecords::Track1, &MagRecords::Track2, &MagRecords::Track3};
+
+// True when the user exists; its uid goes to uid.
+bool LookUpUser(const std::string& name, uid_t& uid)
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (getpwnam_r(name.c_str(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr)
+        return false;
+    uid = found->pw_uid;
+    return true;
+}
+
+} // namespace
+
+DvEncode::DvEncode()
+    : DvEncode(DefaultKey())
+{
+}
+
+DvEncode::DvEncode(key_t key)
+    : m_key(key), m_shmId(-1), m_shmAddr(nullptr), m_removed(false)
+{
+    ReadMagDataSharedMem();
+}
+
+DvEncode::~DvEncode()
+{
+    if (m_shmAddr != nullptr)
+        CloseSharedMem(m_shmAddr);
+}
+
+key_t DvEncode::DefaultKey()
+{
+    return ftok("/dev/null", 'G');
+}
+
+std::string DvEncode::WriterUser()
+{
+    const char* user = std::getenv("DV_MAGWRITER_USER");
+    return user != nullptr ? std::string(user) : std::string();
+}
+
+void DvEncode::ReadMagDataSharedMem()
+{
+    m_shmAddr = OpenSharedMem();
+}
+
+// The writer's existing segment, when it may be read; -1 otherwise.
+int DvEncode::FindSegment()
+{
+    int id = shmget(m_key, 0, 0);
+    if (id < 0) {
+        hDebugPrint("OpenSharedMem::shmget of the existing segment failed: %s\n", std::strerror(errno));
+        return -1;
+    }
+    struct shmid_ds ds;
+    if (shmctl(id, IPC_STAT, &ds) != 0) {
+        hDebugPrint("OpenSharedMem::segment state unreadable: %s\n", std::strerror(errno));
+        return -1;
+    }
+    const std::string user = WriterUser();
+    if (!user.empty()) {
+        uid_t writer = 0;
+        if (!LookUpUser(user, writer)) {
+            hDebugPrint("OpenSharedMem::writer user %s is unknown, segment ignored\n", user.c_str());
+            return -1;
+        }
+        if (ds.shm_perm.uid != writer) {
+            hDebugPrint("OpenSharedMem::segment owner %u is not the writer user %s, segment ignored\n",
+                        static_cast<unsigned>(ds.shm_perm.uid), user.c_str());
+            return -1;
+        }
+    }
+    if (ds.shm_segsz < MAG_SEGMENT_SIZE) {
+        hDebugPrint("OpenSharedMem::segment of %zu bytes is smaller than %zu, segment ignored\n",
+                    static_cast<size_t>(ds.shm_segsz), MAG_SEGMENT_SIZE);
+        return -1;
+    }
+    return id;
+}
+
+void* DvEncode::OpenSharedMem()
+{
+    hDebugPrint("OpenSharedMem\n");
+    if (m_key == static_cast<key_t>(-1)) {
+        hDebugPrint("OpenSharedMem::no key: %s\n", std::strerror(errno));
+        hDebugPrint("OpenSharedMem::shmat FAiled NULL REturned\n");
+        return nullptr;
+    }
+
+    // A segment of the filter's own is readable and writable by its user only.
+    int id = shmget(m_key, MAG_SEGMENT_SIZE, IPC_CREAT | IPC_EXCL | 0600);
+    if (id < 0 && errno == EEXIST) {
+        hDebugPrint("OpenSharedMem::already exists retry\n");
+        id = FindSegment();
+    } else if (id >= 0) {
+        hDebugPrint("OpenSharedMem::already does not exists retry\n");
+    } else {
+        hDebugPrint("OpenSharedMem::shmget failed: %s\n", std::strerror(errno));
+    }
+
+    if (id < 0) {
+        hDebugPrint("OpenSharedMem::shmat FAiled NULL REturned\n");
+        return nullptr;
+    }
+
+    hDebugPrint("OpenSharedMem::shmget Successes\n");
+    m_shmId = id;
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        hDebugPrint("OpenSharedMem::shmat FAiled NULL\n");
+        address = nullptr;
+    }
+    // Removed now, it lives only as long as this attachment: neither an early
+    // exit nor a crash can leave this job's data for the next job, and the
+    // key is free for the next job's writer at once.
+    if (shmctl(id, IPC_RMID, nullptr) == 0) {
+        m_removed = true;
+    } else {
+        hDebugPrint("OpenSharedMem::segment not removed: %s\n", std::strerror(errno));
+    }
+    hDebugPrint("OpenSharedMem::Returned Memory\n");
+    return address;
+}
+
+int DvEncode::GetEncodingData(int page, MagRecords* out)
+{
+    if (m_shmAddr == nullptr || out == nullptr || page < 1 || page > MAG_LAST_PAGE)
+        return 0;
+
+    // One snapshot of the record: the writer is not synchronised with us.
+    MagRecords rec;
+    std::memcpy(&rec, static_cast<const char*>(m_shmAddr) + static_cast<size_t>(page) * MAG_RECORD_SIZE,
+                sizeof(rec));
+
+    if (rec.PageNo != page) {
+        hDebugPrint("GetEncodingData :: Else Page No is :: %d :: m[PageNo] is %d\n", page, rec.PageNo);
+        hDebugPrint("GetEncodingData::No MagEncoding Data is found for Page No %d\n", page);
+        explicit_bzero(&rec, sizeof(rec));
+        return 0;
+    }
+
+    hDebugPrint("GetEncodingData::MagEncoding Data is Found, Page No is :: %d :: m[PageNo] is %d\n",
+                page, rec.PageNo);
+    int count = 0;
+    try {
+        size_t lengths[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            const char* src = rec.*kTracks[i];
+            char* dst = out->*kTracks[i];
+            std::memset(dst, 0, MAG_TRACK_TEXT_LEN);
+            if (src[0] != '\0') {
+                // Drop the marker; at most 255 characters, whatever the writer left.
+                lengths[i] = strnlen(src + 1, MAG_TRACK_TEXT_LEN - 1);
+                std::memcpy(dst, src + 1, lengths[i]);
+                ++count;
+                hDebugPrint("MagData %d::%zu characters\n", i + 1, lengths[i]);
+            } else {
+                hDebugPrint("MagData %d:: NULL\n", i + 1);
+            }
+        }
+        hDebugPrint("%s", kAtLine);
+        hDebugPrint("~~Data is %zu, %zu, %zu characters\n", lengths[0], lengths[1], lengths[2]);
+        hDebugPrint("%s", kAtLine);
+    } catch (...) {
+        hDebugPrint("Mag Exception while processing page %d\n", page);
+    }
+    explicit_bzero(&rec, sizeof(rec));
+    return count;
+}
+
+void DvEncode::DetachMagDataShredMem()
+{
+    CloseSharedMem(m_shmAddr);
+}
+
+void DvEncode::CloseSharedMem(void* address)
+{
+    if (address == nullptr)
+        return;
+    errno = 0;
+    shmdt(address);
+    hDebugPrint("The Staus of the shmdt is %s\n", std::strerror(errno));
+    if (!m_removed && m_shmId >= 0) {
+        errno = 0;
+        shmctl(m_shmId, IPC_RMID, nullptr);
+        hDebugPrint("The Staus of the shmctl is %s\n", std::strerror(errno));
+    } else {
+        hDebugPrint("The Staus of the shmctl is %s\n", "removed when attached");
+    }
+    if (address == m_shmAddr)
+        m_shmAddr = nullptr;
+    m_shmId = -1;
+}

@@ -1,0 +1,75 @@
+// Magnetic-stripe data of the job's pages, read from the System V shared-memory
+// segment that the magnetic-data writer fills before the filter starts.
+//
+// Segment: key ftok("/dev/null", 'G'), 102400 bytes, an array of 772-byte
+// records; record N (at N x 772) belongs to page N (pages start at 1):
+//   0   int32 page number (machine byte order), valid only when it equals N
+//   4   track 1 text, 256 bytes, NUL-terminated
+//   260 track 2 text
+//   516 track 3 text
+// A non-empty track text starts with a marker character that is not data.
+//
+// The writer's user: when the environment variable DV_MAGWRITER_USER names a
+// user, a segment owned by anyone else is ignored. Track data never reach the
+// log; only their lengths do.
+#ifndef DVENCODE_H
+#define DVENCODE_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+#include "CardSetup.h"
+
+constexpr size_t MAG_SEGMENT_SIZE = 102400;
+constexpr size_t MAG_RECORD_SIZE = 772;
+constexpr int MAG_LAST_PAGE = static_cast<int>(MAG_SEGMENT_SIZE / MAG_RECORD_SIZE) - 1;  // 131
+
+static_assert(sizeof(MagRecords) == MAG_RECORD_SIZE, "a segment record is one MagRecords");
+
+class DvEncode {
+public:
+    // Attaches the writer's segment (or an empty one of the filter's own).
+    DvEncode();
+    // The same on another key; tests use keys of their own.
+    explicit DvEncode(key_t key);
+    // Releases the segment if it is still attached.
+    ~DvEncode();
+
+    DvEncode(const DvEncode&) = delete;
+    DvEncode& operator=(const DvEncode&) = delete;
+
+    // The writer's key: ftok("/dev/null", 'G'); -1 when ftok fails.
+    static key_t DefaultKey();
+    // The user named by DV_MAGWRITER_USER; empty when unset.
+    static std::string WriterUser();
+
+    // Finds or creates the segment, stores its id, attaches it; the address
+    // or null. An accepted segment is marked for removal at once, so it goes
+    // away with the filter however the filter ends.
+    void* OpenSharedMem();
+
+    // Copies page's tracks (without their markers) into out; the number of
+    // tracks with data (0..3). 0 also when the segment has no record for the
+    // page; out is then not written.
+    int GetEncodingData(int page, MagRecords* out);
+
+    // Detaches and removes the segment.
+    void DetachMagDataShredMem();
+    // The release itself; does nothing when nothing is attached.
+    void CloseSharedMem(void* address);
+
+    bool IsAttached() const { return m_shmAddr != nullptr; }
+
+private:
+    void ReadMagDataSharedMem();
+    int FindSegment();
+
+    key_t m_key;
+    int m_shmId;
+    void* m_shmAddr;
+    bool m_removed;  // IPC_RMID already done
+};
+
+#endif
