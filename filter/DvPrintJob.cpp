@@ -1,0 +1,646 @@
+#include "DvPrintJob.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "DvUtil.h"
+
+volatile sig_atomic_t Canceled = 0;
+
+namespace {
+
+// Printer codes.
+const int kCodeCancelJob = 3003;
+const int kCodeCancelJob2 = 3024;
+const int kCodeIgnoredAtStart = 3018;
+const int kCodeCleaningSoon = 7046;
+const int kCodeCleaningDue = 7047;
+const int kCodeCleaningRequired = 7048;
+const int kCodeJobError1 = 7008;
+const int kCodeJobError2 = 7028;
+const int kCodeJobError3 = 7039;
+
+// Printer and job states.
+const int kInsertCard = Serak::PRINTER_STATE_INSERT_CARD;
+const int kDoorOpen = Serak::LAMINATOR_STATE_DOOR_OPEN;
+const int kDone = Serak::JOB_STATE_DONE_OK;
+const int kDoneError = Serak::JOB_STATE_DONE_ERROR;
+const int kCancelledByUser = Serak::JOB_STATE_CANCELLED_BY_USER;
+const int kCancelledByError = Serak::JOB_STATE_CANCELLED_BY_ERROR;
+
+std::mutex g_systemLock;
+DvJobSystem g_system;
+
+const char* QueueOrNull()
+{
+    return getenv("PRINTER");
+}
+
+const char* QueueText()
+{
+    const char* queue = QueueOrNull();
+    return queue ? queue : "";
+}
+
+bool IsJobError(int code)
+{
+    return code == kCodeJobError1 || code == kCodeJobError2;
+}
+
+} // namespace
+
+DvJobSystem DvJobSystem::Cups()
+{
+    DvJobSystem s;
+    s.listJobs = [](const char* queue) {
+        std::vector<std::pair<int, int>> list;
+        cups_job_t* jobs = nullptr;
+        int count = cupsGetJobs(&jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+        for (int i = 0; i < count && jobs; ++i)
+            list.emplace_back(jobs[i].id, static_cast<int>(jobs[i].state));
+        if (jobs && count > 0)
+            cupsFreeJobs(count, jobs);
+        return list;
+    };
+    s.cancelJob = [](const char* queue, int jobId) { cupsCancelJob(queue, jobId); };
+    s.exitProgram = [](int status) { exit(status); };
+    return s;
+}
+
+void DvJobSystem::Set(const DvJobSystem& system)
+{
+    DvJobSystem real = Cups();
+    std::lock_guard<std::mutex> hold(g_systemLock);
+    g_system.listJobs = system.listJobs ? system.listJobs : real.listJobs;
+    g_system.cancelJob = system.cancelJob ? system.cancelJob : real.cancelJob;
+    g_system.exitProgram = system.exitProgram ? system.exitProgram : real.exitProgram;
+}
+
+const DvJobSystem& DvJobSystem::Get()
+{
+    {
+        std::lock_guard<std::mutex> hold(g_systemLock);
+        if (g_system.listJobs && g_system.cancelJob && g_system.exitProgram)
+            return g_system;
+    }
+    Set(DvJobSystem());
+    return g_system;
+}
+
+bool DvPrintJob::IsPassCode(int code)
+{
+    switch (code) {
+    case 4016:
+    case 19002:
+    case 19003:
+    case 19004:
+    case 19006:
+    case kCodeCancelJob2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DvPrintJob::IsStartEndIgnored(int code)
+{
+    return code == 0 || code == kCodeIgnoredAtStart || code == kCodeCleaningDue || IsPassCode(code);
+}
+
+int DvPrintJob::AcknowledgeCode(int code)
+{
+    switch (code) {
+    case kCodeJobError1:
+        return 221283;
+    case kCodeJobError2:
+        return 221284;
+    case kCodeJobError3:
+        return 221285;
+    default:
+        return code;
+    }
+}
+
+DvPrintJob::DvPrintJob(SKCProtocol* protocol)
+    : m_protocol(protocol), m_actionId(-1), m_jobSent(false), m_ribbonCount(0), m_cleanCount(0),
+      m_preWarningShown(false)
+{
+    memset(&m_jobStatus, 0, sizeof m_jobStatus);
+}
+
+void DvPrintJob::CloseMessage()
+{
+    m_errorHandler.CloseErrorDialog();
+}
+
+void DvPrintJob::Show(int code)
+{
+    g_ErrorCode = code;
+    m_errorHandler.ShowErrorDialog(code, true);
+}
+
+void DvPrintJob::Ask(int code)
+{
+    g_ErrorCode = code;
+    m_errorHandler.ShowErrorDialog(code, false);
+}
+
+bool DvPrintJob::CancelAsked()
+{
+    return m_errorHandler.IsDialogBoxCanceled();
+}
+
+void DvPrintJob::CancelAtPrinter()
+{
+    if (m_protocol)
+        m_protocol->PxCancelJob(m_actionId);
+}
+
+void DvPrintJob::Wait(int seconds)
+{
+    DvSleepSeconds(seconds, &Canceled);
+}
+
+void DvPrintJob::WaitForCancelAnswer()
+{
+    // Without a service nobody can answer: the message went to CUPS instead.
+    while (!CancelAsked() && !DvErrorDialogService::IsAbsent()) {
+        if (Canceled)
+            EndCancelled();
+        Wait(1);
+    }
+}
+
+void DvPrintJob::EndCancelled()
+{
+    CloseMessage();
+    CancelAtPrinter();
+    CancelCUPSJob();
+    fflush(stdout);
+    DvJobSystem::Get().exitProgram(0);
+}
+
+int DvPrintJob::GetPrinterErrorCode(_SKCResponseHdr hdr)
+{
+    int code = hdr.PrinterError != 0 ? hdr.PrinterError : hdr.ErrorCode;
+    hDebugPrint("GETPRINTERERRORCODE:: The error code is %d\n", code);
+    return code;
+}
+
+int DvPrintJob::CancelCUPSJob()
+{
+    int jobId = DvUtil::GetJobId();
+    hDebugPrint("Cancelling CUPS JOB with JobID %d\n", jobId);
+    DvJobSystem::Get().cancelJob(QueueOrNull(), jobId);
+    hDebugPrint("Exiting....\n");
+    return 0;
+}
+
+int DvPrintJob::GetJobState(ipp_jstate_t state)
+{
+    switch (state) {
+    case IPP_JSTATE_PENDING:
+        hDebugPrint("Job State is waiting to be printed\n");
+        break;
+    case IPP_JSTATE_HELD:
+        hDebugPrint("Job State is held for printing\n");
+        break;
+    case IPP_JSTATE_PROCESSING:
+        hDebugPrint("Job State is currently printing\n");
+        break;
+    case IPP_JSTATE_STOPPED:
+        hDebugPrint("Job State is stopped\n");
+        break;
+    case IPP_JSTATE_CANCELED:
+        hDebugPrint("Job State is canceled\n");
+        break;
+    case IPP_JSTATE_ABORTED:
+        hDebugPrint("Job State is aborted due to an error\n");
+        break;
+    case IPP_JSTATE_COMPLETED:
+        hDebugPrint("Job State is completed\n");
+        break;
+    default:
+        hDebugPrint("Job State is %d\n", static_cast<int>(state));
+        break;
+    }
+    return 0;
+}
+
+bool DvPrintJob::CheckIfJobCancelled()
+{
+    int jobId = DvUtil::GetJobId();
+    hDebugPrint("CheckIfJobCancelled::Job id is %d -- %s\n", jobId, QueueText());
+    std::vector<std::pair<int, int>> jobs = DvJobSystem::Get().listJobs(QueueOrNull());
+    hDebugPrint("CheckIfJobCancelled::Number of Jobs found %d\n", static_cast<int>(jobs.size()));
+    // A job that is no longer listed has ended.
+    int state = IPP_JSTATE_COMPLETED;
+    for (const auto& job : jobs) {
+        if (job.first == jobId) {
+            state = job.second;
+            break;
+        }
+    }
+    GetJobState(static_cast<ipp_jstate_t>(state));
+    if (state != IPP_JSTATE_CANCELED) {
+        hDebugPrint("CheckIfJobCancelled::Job NOT Cancelled by user\n");
+        return true;
+    }
+    hDebugPrint("CheckIfJobCancelled::Job Cancelled by user\n");
+    Canceled = 1;
+    return false;
+}
+
+bool DvPrintJob::PrintJob(unsigned char* job, int size)
+{
+    hDebugPrint("Buffer Size is %d\n", size);
+    m_jobSent = false;
+    int previous = 0;
+    int code = 0;
+
+    // Wait until the printer is ready.
+    for (;;) {
+        if (Canceled)
+            EndCancelled();
+        Serak::SKGeneralStatus general;
+        memset(&general, 0, sizeof general);
+        if (m_protocol)
+            m_protocol->PxGetGeneralStatus(general);
+
+        if ((general.warning == kCodeCleaningSoon || general.warning == kCodeCleaningDue) && !m_preWarningShown) {
+            CloseMessage();
+            m_preWarningShown = true;
+            g_ErrorCode = general.warning;
+            g_RibCount = m_cleanCount;
+            m_errorHandler.ShowLowRibbonDialog(m_cleanCount);
+        }
+
+        if (general.laminator_state == kDoorOpen)
+            code = DV_CODE_LAMINATOR_DOOR_OPEN;
+        else if (general.printer_state == kInsertCard)
+            code = DV_CODE_INSERT_CARD;
+        else
+            code = general.error;
+
+        if (code == 0) {
+            if (previous != kCodeCleaningRequired) {
+                previous = 0;
+                g_ErrorCode = 0;
+                CloseMessage();
+                break;
+            }
+            // Cleaning just finished: look once more before sending.
+            Wait(1);
+        }
+
+        if (code == previous || IsPassCode(code) || code == kCodeCleaningDue) {
+            if (CancelAsked()) {
+                CancelAtPrinter();
+                CancelCUPSJob();
+                return false;
+            }
+            if (IsPassCode(code)) {
+                previous = code;
+                g_ErrorCode = 0;
+                CloseMessage();
+                break;
+            }
+        } else {
+            previous = code;
+            CloseMessage();
+            Show(code);
+        }
+        Wait(1);
+    }
+
+    hDebugPrint("Ribbon Count is %d\n", m_ribbonCount);
+    if (m_ribbonCount >= 1 && m_ribbonCount <= 10) {
+        g_ErrorCode = DV_CODE_LOW_RIBBON;
+        g_RibCount = m_ribbonCount;
+        m_errorHandler.ShowLowRibbonDialog(m_ribbonCount);
+    }
+
+    if (!StartJob(size)) {
+        hDebugPrint("StartJob Failed\n");
+        return GetJobStatusAndDisplayError();
+    }
+    hDebugPrint("StartJob Successes\n");
+    if (WriteData(job, size > 0 ? static_cast<unsigned long>(size) : 0UL)) {
+        hDebugPrint("WriteData Successes\n");
+        if (EndJob()) {
+            hDebugPrint("EndJob Successes\n");
+            m_jobSent = true;
+        } else {
+            hDebugPrint("EndJob Failed\n");
+        }
+    } else {
+        hDebugPrint("WriteData Failed\n");
+    }
+    return GetJobStatusAndDisplayError();
+}
+
+bool DvPrintJob::StartJob(int size)
+{
+    if (!m_protocol)
+        return false;
+    _SKCResponseHdr hdr;
+    memset(&hdr, 0, sizeof hdr);
+    bool started = m_protocol->StartAction(&hdr, 0, size > 0 ? static_cast<unsigned long>(size) : 0UL);
+    hDebugPrint("ResHdr.HostAuthActive  %d\n", hdr.HostAuthActive() ? 1 : 0);
+    hDebugPrint("ResHdr.DataEncryptionActive  %d\n", hdr.DataEncryptionActive() ? 1 : 0);
+    hDebugPrint("ResHdr.PrinterPassKeyActive  %d\n", hdr.PrinterPassKeyActive() ? 1 : 0);
+    if (!started)
+        return false;
+
+    // Known before the prompts, so a cancel from one of them names this job.
+    m_actionId = static_cast<int>(hdr.actionId);
+
+    const struct {
+        bool active;
+        int code;
+    } prompts[] = {
+        {hdr.HostAuthActive(), DV_CODE_HOST_AUTH},
+        {hdr.DataEncryptionActive(), DV_CODE_DATA_ENCRYPTION},
+        {hdr.PrinterPassKeyActive(), DV_CODE_PRINTER_PASS_KEY},
+    };
+    for (const auto& prompt : prompts) {
+        if (!prompt.active)
+            continue;
+        CloseMessage();
+        Ask(prompt.code);
+        if (Canceled)
+            EndCancelled();
+        if (CancelAsked()) {
+            CancelAtPrinter();
+            return false;
+        }
+    }
+
+    int code = GetPrinterErrorCode(hdr);
+    if (!IsStartEndIgnored(code)) {
+        CloseMessage();
+        Show(code);
+        if (CancelAsked()) {
+            CancelAtPrinter();
+            return false;
+        }
+    }
+    hDebugPrint("The Action ID is %d\n", m_actionId);
+    hDebugPrint("The Error Code Before is %d\n", code);
+    return true;
+}
+
+bool DvPrintJob::WriteData(unsigned char* job, unsigned long size)
+{
+    if (!m_protocol)
+        return false;
+    _SKCResponseHdr hdr;
+    memset(&hdr, 0, sizeof hdr);
+    return m_protocol->PxWriteData(&hdr, job, size);
+}
+
+bool DvPrintJob::EndJob()
+{
+    if (!m_protocol)
+        return false;
+    _SKCResponseHdr hdr;
+    memset(&hdr, 0, sizeof hdr);
+    m_protocol->EndAction(&hdr);
+    int code = GetPrinterErrorCode(hdr);
+    if (!IsStartEndIgnored(code)) {
+        CloseMessage();
+        Show(code);
+        if (CancelAsked()) {
+            CancelAtPrinter();
+            CancelCUPSJob();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DvPrintJob::GetJobStatusAndDisplayError()
+{
+    hDebugPrint("Checking General Stauts Completed. Process Error Messages\n");
+    if (!m_jobSent)
+        return false;
+
+    int code = -1;
+    int shown = -1;
+    int last = 0;
+    int state = 0;
+    bool insertShown = false;
+    bool ended = false;
+    bool generalClear = false;
+    bool acknowledge = false;
+    bool acknowledgeSticky = false;
+
+    for (;;) {
+        if (Canceled)
+            EndCancelled();
+
+        // 1: the general status.
+        Serak::SKGeneralStatus general;
+        memset(&general, 0, sizeof general);
+        if (m_protocol->PxGetGeneralStatus(general)) {
+            generalClear = general.error == 0;
+            if (general.printer_state == kInsertCard) {
+                code = DV_CODE_INSERT_CARD;
+                if (last != DV_CODE_INSERT_CARD) {
+                    CloseMessage();
+                    last = code = shown = DV_CODE_INSERT_CARD;
+                    insertShown = true;
+                    Show(DV_CODE_INSERT_CARD);
+                }
+                if (!CancelAsked()) {
+                    if (state == kDone)
+                        break;
+                    continue;
+                }
+                CancelCUPSJob();
+                CancelAtPrinter();
+                CancelCUPSJob();
+                break;
+            }
+            if (insertShown) {
+                CloseMessage();
+                insertShown = false;
+            }
+        }
+
+        // 2: the job status.
+        Wait(1);
+        code = m_protocol->PxGetJobStatus(m_jobStatus, m_actionId);
+        state = m_jobStatus.print_state;
+        acknowledge = false;
+
+        // 3
+        if (code == DV_CODE_JOB_ABORTED && state != kDoneError && state != kCancelledByError) {
+            hDebugPrint("Ignoring JOB ABORTED since job status is neither done_error nor cancelled_by_error\n");
+            code = 0;
+            Wait(2);
+            if (state == kDone)
+                break;
+            continue;
+        }
+
+        // 4
+        if (IsJobError(general.error)) {
+            acknowledge = m_jobStatus.error_code == DV_CODE_CANCELLED_AT_PRINTER
+                || m_jobStatus.error_code == DV_CODE_JOB_ABORTED || state == kDoneError || state == kCancelledByError;
+            if (acknowledge)
+                acknowledgeSticky = true;
+        }
+        if (m_jobStatus.error_code == kCodeJobError3)
+            acknowledge = true;
+
+        // 5
+        if (!CheckIfJobCancelled() || Canceled)
+            EndCancelled();
+
+        // 6
+        if (generalClear && IsJobError(code)) {
+            if (last != DV_CODE_JOB_ABORTED) {
+                CloseMessage();
+                code = g_ErrorCode = last = DV_CODE_JOB_ABORTED;
+                ended = true;
+                Show(DV_CODE_JOB_ABORTED);
+                WaitForCancelAnswer();
+                CancelCUPSJob();
+                break;
+            }
+            if (!CancelAsked()) {
+                if (state == kDone)
+                    break;
+                continue;
+            }
+            if (!acknowledgeSticky) {
+                CloseMessage();
+                CancelCUPSJob();
+                break;
+            }
+            code = g_ErrorCode = last = DV_CODE_JOB_ABORTED;
+            Show(DV_CODE_JOB_ABORTED);
+            WaitForCancelAnswer();
+            CancelCUPSJob();
+            break;
+        }
+
+        // 7
+        if (code == kCodeJobError1 || code == kCodeJobError2 || code == kCodeJobError3)
+            shown = acknowledge ? AcknowledgeCode(code) : code;
+
+        // 8
+        if (state == kCancelledByUser && !ended) {
+            hDebugPrint("User cancelled the job at OCP\n");
+            last = 0;
+            code = g_ErrorCode = DV_CODE_CANCELLED_AT_PRINTER;
+            ended = true;
+            CloseMessage();
+            Show(DV_CODE_CANCELLED_AT_PRINTER);
+            WaitForCancelAnswer();
+            CancelCUPSJob();
+            break;
+        }
+
+        // 9
+        if (state == kCancelledByError && !ended) {
+            last = 0;
+            code = g_ErrorCode = DV_CODE_JOB_ABORTED;
+            ended = true;
+            CloseMessage();
+            Show(DV_CODE_JOB_ABORTED);
+            WaitForCancelAnswer();
+            CancelCUPSJob();
+            break;
+        }
+
+        // 10
+        if (state == kDoneError && !ended && last != code) {
+            last = 0;
+            if (code == 0) {
+                code = last = shown = g_ErrorCode = DV_CODE_JOB_ABORTED;
+            } else if (code == kCodeJobError1 || code == kCodeJobError2 || code == kCodeJobError3) {
+                last = code;
+                shown = g_ErrorCode = AcknowledgeCode(code);
+            } else {
+                shown = g_ErrorCode = code;
+            }
+            ended = true;
+            CloseMessage();
+            Show(shown);
+            continue;
+        }
+
+        // 11
+        if (code == kCodeCancelJob) {
+            hDebugPrint("Received Error Code 3003 Cancelling the Job\n");
+            CancelCUPSJob();
+            break;
+        }
+        if (code == kCodeCancelJob2) {
+            CancelCUPSJob();
+            break;
+        }
+
+        // 12
+        if (code != last && !IsPassCode(code) && code != kCodeCleaningDue) {
+            if (code == kCodeJobError1 || code == kCodeJobError2 || code == kCodeJobError3)
+                shown = acknowledge ? AcknowledgeCode(code) : code;
+            else
+                shown = code;
+            if (ended) {
+                if (CancelAsked()) {
+                    CloseMessage();
+                    CancelCUPSJob();
+                    break;
+                }
+                if (last == DV_CODE_JOB_ABORTED) {
+                    CloseMessage();
+                    CancelCUPSJob();
+                    break;
+                }
+                code = g_ErrorCode = last = DV_CODE_JOB_ABORTED;
+                CloseMessage();
+                Show(DV_CODE_JOB_ABORTED);
+                WaitForCancelAnswer();
+                CancelCUPSJob();
+                break;
+            }
+            last = code;
+            CloseMessage();
+            Show(shown);
+        }
+
+        // 13
+        if (CancelAsked() || Canceled) {
+            CloseMessage();
+            if (IsJobError(code)) {
+                code = g_ErrorCode = last = DV_CODE_JOB_ABORTED;
+                Show(DV_CODE_JOB_ABORTED);
+                WaitForCancelAnswer();
+            }
+            CancelAtPrinter();
+            hDebugPrint("Clearing Printer Clear Error \n");
+            _SKCResponseHdr hdr;
+            memset(&hdr, 0, sizeof hdr);
+            m_protocol->PxClearPrinterError(&hdr);
+            CancelCUPSJob();
+            break;
+        }
+
+        // 14
+        Wait(2);
+        if (state == kDone)
+            break;
+    }
+
+    CloseMessage();
+    if (state == kDone) {
+        hDebugPrint("PrintJob:: Returning TRUE :: status %d\n", state);
+        return true;
+    }
+    hDebugPrint("PrintJob:: Returning FALSE:: status is %d\n", state);
+    return false;
+}

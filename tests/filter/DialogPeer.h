@@ -1,0 +1,181 @@
+// Runs the error-dialog service stand-in (tests/peers/errordialog.py) on
+// loopback for as long as the object lives, and reads back its record.
+#ifndef DIALOGPEER_H
+#define DIALOGPEER_H
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class DialogPeer {
+public:
+    struct Event {
+        std::string kind; // OPEN SHOW KILL BAD REPLY CLOSE
+        int connection = 0;
+        std::string queue;
+        int job = 0;
+        int code = 0;
+        int count = 0;
+        std::string hex;
+    };
+
+    explicit DialogPeer(const std::string& scriptJson = std::string(), double lifetime = 60)
+    {
+        char tmpl[] = "/tmp/dvdialog.XXXXXX";
+        if (!mkdtemp(tmpl))
+            return;
+        m_dir = tmpl;
+        m_record = m_dir + "/events.txt";
+        std::vector<std::string> args = {"python3", std::string(DV_PEERS) + "/errordialog.py", "--port", "0",
+            "--record", m_record, "--lifetime", std::to_string(lifetime)};
+        if (!scriptJson.empty()) {
+            std::ofstream(m_dir + "/script.json") << scriptJson;
+            args.push_back("--script");
+            args.push_back(m_dir + "/script.json");
+        }
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return;
+        fflush(stdout);
+        fflush(stderr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execvp("python3", argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        if (pid < 0) {
+            close(out[0]);
+            return;
+        }
+        m_pid = pid;
+        std::string line;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            struct pollfd p = {out[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buf[64];
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            line.append(buf, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        if (sscanf(line.c_str(), "PORT %d", &m_port) != 1)
+            m_port = 0;
+    }
+
+    ~DialogPeer()
+    {
+        Stop();
+        if (!m_dir.empty()) {
+            unlink(m_record.c_str());
+            unlink((m_dir + "/script.json").c_str());
+            rmdir(m_dir.c_str());
+        }
+    }
+
+    DialogPeer(const DialogPeer&) = delete;
+    DialogPeer& operator=(const DialogPeer&) = delete;
+
+    int Port() const { return m_port; }
+
+    std::vector<Event> Events() const
+    {
+        std::vector<Event> events;
+        std::ifstream in(m_record);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            Event e;
+            words >> e.kind >> e.connection;
+            if (e.kind == "SHOW")
+                words >> e.queue >> e.job >> e.code >> e.count;
+            else if (e.kind == "BAD" || e.kind == "REPLY")
+                words >> e.hex;
+            events.push_back(e);
+        }
+        return events;
+    }
+
+    std::vector<Event> Of(const std::string& kind) const
+    {
+        std::vector<Event> out;
+        for (const Event& e : Events())
+            if (e.kind == kind)
+                out.push_back(e);
+        return out;
+    }
+
+    std::vector<int> ShownCodes() const
+    {
+        std::vector<int> codes;
+        for (const Event& e : Of("SHOW"))
+            codes.push_back(e.code);
+        return codes;
+    }
+
+    // Waits (bounded) until at least n events of the kind are recorded.
+    bool WaitFor(const std::string& kind, size_t n, int timeoutMs = 5000) const
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < until) {
+            if (Of(kind).size() >= n)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return Of(kind).size() >= n;
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    // A loopback port with nobody listening.
+    static int ClosedPort()
+    {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        int port = 0;
+        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+            && getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        close(s);
+        return port;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+    std::string m_dir;
+    std::string m_record;
+};
+
+#endif

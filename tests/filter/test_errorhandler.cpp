@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "DialogPeer.h"
+#include "DvErrorHandler.h"
+#include "DvUtil.h"
+
+namespace {
+
+class ErrorHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/dverrh.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        setenv("CUPS_CACHEDIR", m_dir.c_str(), 1);
+        setenv("PRINTER", "CardQueue", 1);
+        DvUtil::SetJobId(42);
+        DvSetSleepUnit(20);
+        DvErrorDialogService::Reset();
+        DvErrorDialogService::SetReplyTimeout(5);
+        g_ErrorCode = 0;
+        g_RibCount = 0;
+    }
+    void TearDown() override
+    {
+        DvErrorDialogService::Reset();
+        DvSetSleepUnit(1000);
+        std::string cmd = "rm -rf '" + m_dir + "'";
+        (void)system(cmd.c_str());
+    }
+    void Use(const DialogPeer& peer)
+    {
+        ASSERT_GT(peer.Port(), 0);
+        DvErrorDialogService::SetAddress("127.0.0.1", peer.Port());
+    }
+    std::string m_dir;
+    DvErrorHandler m_handler;
+};
+
+struct ReplyCase {
+    const char* reply;
+    bool cancel;
+    bool absent;
+};
+
+class ReplyTest : public ErrorHandlerTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyTest, SynchronousRequestReadsTheAnswer)
+{
+    const ReplyCase& c = GetParam();
+    DialogPeer peer(std::string("{\"default\": {\"reply\": \"") + c.reply + "\"}}");
+    Use(peer);
+    DvErrorDialogService::SetReplyTimeout(0.5);
+    g_ErrorCode = 4001;
+    g_RibCount = 3;
+    ::testing::internal::CaptureStderr();
+    int result = m_handler.ShowErrorDialog(0, false);
+    std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(m_handler.IsDialogBoxCanceled(), c.cancel);
+    EXPECT_EQ(result, c.cancel ? 256 : 0);
+    EXPECT_EQ(DvErrorDialogService::IsAbsent(), c.absent);
+    EXPECT_EQ(err.find("ERROR:") != std::string::npos, c.absent) << err;
+    auto shows = peer.Of("SHOW");
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_EQ(shows[0].queue, "CardQueue");
+    EXPECT_EQ(shows[0].job, 42);
+    EXPECT_EQ(shows[0].code, 4001);
+    EXPECT_EQ(shows[0].count, 3);
+    EXPECT_TRUE(peer.Of("BAD").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest,
+    ::testing::Values(ReplyCase{"cancel", true, false}, ReplyCase{"ok", false, false},
+        ReplyCase{"close", false, false}, ReplyCase{"none", false, true}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.reply); });
+
+TEST_F(ErrorHandlerTest, AsynchronousRequestReturnsBeforeTheAnswer)
+{
+    DialogPeer peer("{\"default\": {\"reply\": \"cancel\", \"delay_ms\": 400}}");
+    Use(peer);
+    g_ErrorCode = 13006;
+    EXPECT_EQ(m_handler.ShowErrorDialog(0, true), 0);
+    EXPECT_FALSE(m_handler.IsDialogBoxCanceled());
+    ASSERT_TRUE(peer.WaitFor("REPLY", 1));
+    bool canceled = false;
+    for (int i = 0; i < 100 && !canceled; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        canceled = m_handler.IsDialogBoxCanceled();
+    }
+    EXPECT_TRUE(canceled);
+}
+
+TEST_F(ErrorHandlerTest, CodeZeroOpensNoConnection)
+{
+    DialogPeer peer("{\"default\": {\"reply\": \"cancel\"}}");
+    Use(peer);
+    g_ErrorCode = 0;
+    m_handler.ShowErrorDialog(5, false);
+    m_handler.ShowErrorDialog(5, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(peer.Events().empty());
+    EXPECT_FALSE(m_handler.IsDialogBoxCanceled());
+}
+
+TEST_F(ErrorHandlerTest, CloseGoesToTheLastConnectionOnly)
+{
+    DialogPeer peer("{\"default\": {\"reply\": \"ok\"}}");
+    Use(peer);
+    g_ErrorCode = 4001;
+    m_handler.ShowErrorDialog(0, false);
+    g_ErrorCode = 4002;
+    m_handler.ShowErrorDialog(0, false);
+    m_handler.CloseErrorDialog();
+    ASSERT_TRUE(peer.WaitFor("KILL", 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto kills = peer.Of("KILL");
+    ASSERT_EQ(kills.size(), 1u);
+    auto shows = peer.Of("SHOW");
+    ASSERT_EQ(shows.size(), 2u);
+    EXPECT_EQ(kills[0].connection, shows[1].connection);
+}
+
+TEST_F(ErrorHandlerTest, CloseBeforeAnyRequestSendsNothing)
+{
+    DialogPeer peer;
+    Use(peer);
+    ErrSockFd = -1;
+    m_handler.CloseErrorDialog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(peer.Events().empty());
+}
+
+TEST_F(ErrorHandlerTest, TimedNoticeKeepsItsValuesAndClosesItsOwnMessage)
+{
+    DialogPeer peer("{\"rules\": [{\"code\": 4001, \"reply\": \"none\"}]}");
+    Use(peer);
+    g_ErrorCode = 221278;
+    g_RibCount = 5;
+    m_handler.ShowLowRibbonDialog(5);
+    // Changes on the main thread after the start must not reach the notice.
+    g_ErrorCode = 7;
+    g_RibCount = 0;
+    ASSERT_TRUE(peer.WaitFor("SHOW", 1));
+    g_ErrorCode = 4001;
+    m_handler.ShowErrorDialog(0, true);
+    ASSERT_TRUE(peer.WaitFor("SHOW", 2));
+    ASSERT_TRUE(peer.WaitFor("KILL", 1));
+
+    auto shows = peer.Of("SHOW");
+    EXPECT_EQ(shows[0].code, 221278);
+    EXPECT_EQ(shows[0].count, 5);
+    EXPECT_EQ(shows[1].code, 4001);
+    auto kills = peer.Of("KILL");
+    ASSERT_EQ(kills.size(), 1u);
+    EXPECT_EQ(kills[0].connection, shows[0].connection);
+}
+
+TEST_F(ErrorHandlerTest, AbsentServiceGoesToStandardError)
+{
+    DvErrorDialogService::SetAddress("127.0.0.1", DialogPeer::ClosedPort());
+    g_ErrorCode = 13006;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(m_handler.ShowErrorDialog(0, false), 0);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(m_handler.IsDialogBoxCanceled());
+    EXPECT_TRUE(DvErrorDialogService::IsAbsent());
+    EXPECT_NE(err.find("ERROR: Printer message 13006"), std::string::npos) << err;
+}
+
+TEST_F(ErrorHandlerTest, ServiceSettingsTakeOnlyLoopback)
+{
+    EXPECT_EQ(DvErrorDialogService::Host(), "127.0.0.1");
+    EXPECT_EQ(DvErrorDialogService::Port(), 25354);
+
+    DvErrorDialogService::SetAddress("10.1.2.3", 0);
+    EXPECT_EQ(DvErrorDialogService::Host(), "127.0.0.1");
+    DvErrorDialogService::SetAddress("127.0.0.2", 1234);
+    EXPECT_EQ(DvErrorDialogService::Host(), "127.0.0.2");
+    EXPECT_EQ(DvErrorDialogService::Port(), 1234);
+
+    struct EnvCase {
+        const char* host;
+        const char* port;
+        std::string wantHost;
+        int wantPort;
+    } cases[] = {
+        {"127.0.0.5", "4321", "127.0.0.5", 4321},
+        {"192.168.1.1", "abc", "127.0.0.1", 25354},
+        {"localhost", "70000", "127.0.0.1", 25354},
+    };
+    for (const EnvCase& c : cases) {
+        setenv("DV_ERRDLG_HOST", c.host, 1);
+        setenv("DV_ERRDLG_PORT", c.port, 1);
+        DvErrorDialogService::Reset();
+        EXPECT_EQ(DvErrorDialogService::Host(), c.wantHost) << c.host;
+        EXPECT_EQ(DvErrorDialogService::Port(), c.wantPort) << c.port;
+    }
+    unsetenv("DV_ERRDLG_HOST");
+    unsetenv("DV_ERRDLG_PORT");
+}
+
+} // namespace

@@ -1,0 +1,622 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BackChannelCommunication.h"
+#include "DialogPeer.h"
+#include "DvErrorHandler.h"
+#include "DvPrintJob.h"
+#include "DvUtil.h"
+#include "FilterChild.h"
+#include "PrinterPeer.h"
+#include "SKCProtocol.h"
+
+namespace {
+
+const int kStart = 0xA0, kData = 0xA1, kEnd = 0xA2, kCancel = 0xA3, kStatus = 0xA8, kClear = 0xB9;
+const int kGeneral = 10, kJob = 2;
+const uint32_t kActionId = 77;
+const uint32_t kNoAction = 0xFFFFFFFFu;
+const int kJobId = 42;
+
+// Exit statuses of the child: PrintJob's result, or 0 when the job control
+// ended the program itself.
+const int kReturnedTrue = 11, kReturnedFalse = 10, kEndedProgram = 0;
+
+std::string JsonText(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string General(const char* state = "idle", int error = 0, int warning = 0, const char* laminator = "ready")
+{
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<get_general_status>\n"
+      << "    <printer_state>" << state << "</printer_state>\n"
+      << "    <error>" << error << "</error>\n"
+      << "    <warning>" << warning << "</warning>\n"
+      << "    <laminator_state>" << laminator << "</laminator_state>\n"
+      << "</get_general_status>\n";
+    return x.str();
+}
+
+std::string Job(const char* state, int error = 0)
+{
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<get_job_status>\n"
+      << "    <action_id>" << kActionId << "</action_id>\n"
+      << "    <status_printing>\n"
+      << "        <error_code>" << error << "</error_code>\n"
+      << "        <print_state>" << state << "</print_state>\n"
+      << "    </status_printing>\n"
+      << "</get_job_status>\n";
+    return x.str();
+}
+
+// One answer rule of the printer stand-in; times 0 answers for ever.
+std::string Rule(int command, int sub, int times, const std::string& payload, const std::string& extra = "")
+{
+    std::ostringstream r;
+    r << "{\"command\": " << command;
+    if (sub >= 0)
+        r << ", \"sub\": " << sub;
+    if (times > 0)
+        r << ", \"times\": " << times;
+    if (!payload.empty())
+        r << ", \"payload\": " << JsonText(payload);
+    if (!extra.empty())
+        r << ", " << extra;
+    return r.str() + "}";
+}
+
+std::string StartRule(const std::string& extra = "")
+{
+    return Rule(kStart, -1, 0, "", "\"action_id\": " + std::to_string(kActionId) + (extra.empty() ? "" : ", " + extra));
+}
+
+std::string Script(const std::vector<std::string>& rules)
+{
+    std::string s = "{\"rules\": [";
+    for (size_t i = 0; i < rules.size(); ++i)
+        s += (i ? ", " : "") + rules[i];
+    return s + "]}";
+}
+
+// A printer that is ready, takes the job and finishes it after two polls.
+std::vector<std::string> Ready(std::vector<std::string> before = {})
+{
+    before.push_back(Rule(kStatus, kGeneral, 0, General()));
+    before.push_back(StartRule());
+    before.push_back(Rule(kStatus, kJob, 2, Job("in_progress")));
+    before.push_back(Rule(kStatus, kJob, 0, Job("done_ok")));
+    return before;
+}
+
+std::string JobBytes()
+{
+    std::string s(70000, '\0');
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    return s;
+}
+
+struct JobRun {
+    std::string printer;
+    bool dialog = true;
+    std::string dialogScript;
+    int ribbon = 50;
+    int clean = 100;
+    double readTimeout = 1.0;
+    double replyTimeout = 5.0;
+    bool cupsCancelled = false;
+    // Called while the child runs: its pid and the two stand-ins.
+    std::function<void(pid_t, const PrinterPeer&, const DialogPeer*)> during;
+};
+
+struct Outcome {
+    int exit = -3;
+    std::vector<PrinterPeer::Frame> frames;
+    std::vector<DialogPeer::Event> dialog;
+    std::vector<int> shown;
+    std::string cups;
+    std::string log;
+    std::string err;
+
+    std::vector<PrinterPeer::Frame> Of(int command, int sub = -1) const
+    {
+        std::vector<PrinterPeer::Frame> out;
+        for (const auto& f : frames)
+            if (f.command == command && (sub < 0 || f.sub == sub))
+                out.push_back(f);
+        return out;
+    }
+    // Index of the first frame with this command, -1 when none.
+    int First(int command) const
+    {
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].command == command)
+                return static_cast<int>(i);
+        return -1;
+    }
+    int Count(const std::string& kind) const
+    {
+        int n = 0;
+        for (const auto& e : dialog)
+            n += e.kind == kind;
+        return n;
+    }
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+uint32_t U32(const std::string& bytes)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4 && i < bytes.size(); ++i)
+        v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return v;
+}
+
+int ConnectTo(int port)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+void OnTerm(int)
+{
+    Canceled = 1;
+}
+
+// Runs one card job in a child whose standard output and descriptor 3 are
+// one connection to the printer stand-in, as in a filter run by CUPS.
+Outcome RunJob(const JobRun& run)
+{
+    Outcome out;
+    PrinterPeer::Options po;
+    po.scriptJson = run.printer;
+    po.lifetimeSeconds = 60;
+    PrinterPeer printer(po);
+    EXPECT_TRUE(printer.Started());
+    if (!printer.Started())
+        return out;
+    std::unique_ptr<DialogPeer> dialog;
+    if (run.dialog) {
+        dialog.reset(new DialogPeer(run.dialogScript));
+        EXPECT_GT(dialog->Port(), 0);
+    }
+    char tmpl[] = "/tmp/dvjob.XXXXXX";
+    if (!mkdtemp(tmpl))
+        return out;
+    const std::string dir = tmpl;
+    if (run.cupsCancelled)
+        std::ofstream(dir + "/cupsstate") << "7";
+
+    int link = ConnectTo(printer.Port());
+    int devnull = open("/dev/null", O_RDWR);
+    int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int dialogPort = dialog ? dialog->Port() : DialogPeer::ClosedPort();
+    const std::string job = JobBytes();
+
+    filter_child::Descriptors fds;
+    fds.out = link;
+    fds.backChannel = link;
+    fds.sideChannel = devnull;
+    fds.err = err;
+    pid_t pid = filter_child::Start(fds, [&]() -> int {
+        setenv("PRINTER", "CardQueue", 1);
+        setenv("CUPS_CACHEDIR", dir.c_str(), 1);
+        DvUtil::SetJobId(kJobId);
+        struct sigaction sa = {};
+        sa.sa_handler = OnTerm;
+        sigaction(SIGTERM, &sa, nullptr);
+        DvSetSleepUnit(20);
+        DvErrorDialogService::SetAddress("127.0.0.1", dialogPort);
+        DvErrorDialogService::SetReplyTimeout(run.replyTimeout);
+        DvJobSystem system;
+        system.listJobs = [dir](const char*) {
+            int state = ReadFile(dir + "/cupsstate") == "7" ? IPP_JSTATE_CANCELED : IPP_JSTATE_PROCESSING;
+            return std::vector<std::pair<int, int>>{{kJobId - 1, IPP_JSTATE_COMPLETED}, {kJobId, state}};
+        };
+        system.cancelJob = [dir](const char* queue, int id) {
+            std::ofstream(dir + "/cups.txt", std::ios::app) << "cancel " << (queue ? queue : "-") << " " << id << "\n";
+        };
+        system.exitProgram = [](int status) {
+            fflush(stdout);
+            _exit(status);
+        };
+        DvJobSystem::Set(system);
+        InstallBackChannelTransport(run.readTimeout);
+        SKCProtocol protocol("filter");
+        DvPrintJob printJob(&protocol);
+        printJob.SetRibbonCount(run.ribbon);
+        printJob.SetCleanLogCount(run.clean);
+        std::string bytes = job;
+        bool done = printJob.PrintJob(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<int>(bytes.size()));
+        return done ? kReturnedTrue : kReturnedFalse;
+    });
+    close(link);
+    close(devnull);
+    close(err);
+    if (run.during)
+        run.during(pid, printer, dialog.get());
+    out.exit = filter_child::Wait(pid, 60000);
+    // Let the stand-ins record what was still in flight.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    out.frames = printer.Frames();
+    if (dialog) {
+        out.dialog = dialog->Events();
+        out.shown = dialog->ShownCodes();
+    }
+    out.cups = ReadFile(dir + "/cups.txt");
+    out.log = ReadFile(dir + "/DvFilter.log");
+    out.err = ReadFile(dir + "/stderr.txt");
+    std::string rm = "rm -rf '" + dir + "'";
+    (void)system(rm.c_str());
+    return out;
+}
+
+const std::string kCupsCancel = "cancel CardQueue 42\n";
+
+// Waits (bounded) until the stand-in has n frames of the kind.
+bool WaitForFrames(const PrinterPeer& printer, int command, int sub, size_t n, int timeoutMs = 30000)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        size_t count = 0;
+        for (const auto& f : printer.Frames())
+            count += f.command == command && f.sub == sub;
+        if (count >= n)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(PrintJob, SendsTheJobAsOneActionAndFollowsItToTheEnd)
+{
+    JobRun run;
+    // Answers come in pieces, as the back channel may hand them over.
+    run.printer = Script({Rule(kStatus, kGeneral, 0, General(), "\"chunks\": [5, 20]"),
+        StartRule("\"chunks\": [7, 9]"), Rule(kStatus, kJob, 2, Job("in_progress")),
+        Rule(kStatus, kJob, 0, Job("done_ok"))});
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedTrue) << o.log;
+    ASSERT_GE(o.First(kStart), 1);
+    EXPECT_EQ(o.frames[0].command, kStatus);
+    EXPECT_EQ(o.frames[0].sub, kGeneral);
+    const auto& start = o.frames[static_cast<size_t>(o.First(kStart))];
+    EXPECT_EQ(start.parameter, 0u);
+    EXPECT_EQ(U32(start.payload), JobBytes().size());
+    std::string sent;
+    for (const auto& f : o.Of(kData))
+        sent += f.payload;
+    EXPECT_TRUE(sent == JobBytes()) << sent.size();
+    EXPECT_GT(o.First(kEnd), o.First(kData));
+    auto polls = o.Of(kStatus, kJob);
+    ASSERT_EQ(polls.size(), 3u);
+    for (const auto& f : polls)
+        EXPECT_EQ(U32(f.payload), kActionId);
+    EXPECT_TRUE(o.Of(kCancel).empty());
+    EXPECT_TRUE(o.shown.empty());
+    EXPECT_EQ(o.cups, "");
+}
+
+struct ReadyCase {
+    const char* name;
+    std::string general;   // answered twice before the printer is ready
+    std::vector<int> shown;
+    size_t generalBeforeStart;
+};
+
+class ReadyWait : public ::testing::TestWithParam<ReadyCase> {};
+
+TEST_P(ReadyWait, ShowsAPrinterConditionOnceAndClosesItWhenCleared)
+{
+    const ReadyCase& c = GetParam();
+    JobRun run;
+    run.printer = Script(Ready({Rule(kStatus, kGeneral, 2, c.general)}));
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedTrue) << o.log;
+    EXPECT_EQ(o.shown, c.shown);
+    size_t before = 0;
+    for (size_t i = 0; i < static_cast<size_t>(o.First(kStart)); ++i)
+        before += o.frames[i].command == kStatus && o.frames[i].sub == kGeneral;
+    EXPECT_EQ(before, c.generalBeforeStart);
+    if (!c.shown.empty()) {
+        // The message shown is taken down on its own connection.
+        int conn = 0, kills = 0;
+        for (const auto& e : o.dialog) {
+            if (e.kind == "SHOW")
+                conn = e.connection;
+            if (e.kind == "KILL" && e.connection == conn)
+                ++kills;
+        }
+        EXPECT_GE(kills, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, ReadyWait,
+    ::testing::Values(ReadyCase{"PrinterError", General("idle", 4001), {4001}, 3},
+        ReadyCase{"InsertCard", General("insert_card"), {221282}, 3},
+        ReadyCase{"LaminatorDoor", General("idle", 0, 0, "door_open"), {17038}, 3},
+        ReadyCase{"IgnoredCode", General("idle", 4016), {}, 1},
+        // After cleaning the printer is looked at once more before sending.
+        ReadyCase{"CleaningRequired", General("idle", 7048), {7048}, 4}),
+    [](const ::testing::TestParamInfo<ReadyCase>& info) { return std::string(info.param.name); });
+
+struct NoticeCase {
+    const char* name;
+    int ribbon;
+    int warning;
+    int code; // 0: no notice
+    int count;
+};
+
+class Notices : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(Notices, TimedNoticeIsShownAndClosedOnItsOwnConnection)
+{
+    const NoticeCase& c = GetParam();
+    JobRun run;
+    run.ribbon = c.ribbon;
+    run.clean = 25;
+    // Long enough for the notice to close itself before the job ends.
+    run.printer = Script({Rule(kStatus, kGeneral, 0, General("idle", 0, c.warning)), StartRule(),
+        Rule(kStatus, kJob, 6, Job("in_progress")), Rule(kStatus, kJob, 0, Job("done_ok"))});
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedTrue);
+    std::vector<DialogPeer::Event> shows;
+    for (const auto& e : o.dialog)
+        if (e.kind == "SHOW")
+            shows.push_back(e);
+    if (c.code == 0) {
+        EXPECT_TRUE(shows.empty());
+        return;
+    }
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_EQ(shows[0].code, c.code);
+    EXPECT_EQ(shows[0].count, c.count);
+    bool closed = false;
+    for (const auto& e : o.dialog)
+        closed |= e.kind == "KILL" && e.connection == shows[0].connection;
+    EXPECT_TRUE(closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Notices,
+    ::testing::Values(NoticeCase{"RibbonTen", 10, 0, 221278, 10}, NoticeCase{"RibbonOne", 1, 0, 221278, 1},
+        NoticeCase{"RibbonEleven", 11, 0, 0, 0}, NoticeCase{"RibbonZero", 0, 0, 0, 0},
+        NoticeCase{"CleaningSoon", 50, 7046, 7046, 25}),
+    [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+TEST(PrintJobCancel, CancelAnsweredDuringTheReadyWait)
+{
+    JobRun run;
+    run.printer = Script(Ready({Rule(kStatus, kGeneral, 0, General("idle", 4001))}));
+    run.dialogScript = "{\"rules\": [{\"code\": 4001, \"reply\": \"cancel\"}]}";
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedFalse);
+    ASSERT_EQ(o.Of(kCancel).size(), 1u);
+    EXPECT_EQ(o.Of(kCancel)[0].parameter, kNoAction);
+    EXPECT_EQ(o.First(kStart), -1);
+    EXPECT_EQ(o.cups, kCupsCancel);
+}
+
+TEST(PrintJobCancel, CancelFromASecurityPromptNamesTheJob)
+{
+    JobRun run;
+    run.printer = Script(Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"flags\": 128")}));
+    run.dialogScript = "{\"rules\": [{\"code\": 221279, \"reply\": \"cancel\"}]}";
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedFalse);
+    EXPECT_EQ(o.shown, std::vector<int>{221279});
+    ASSERT_EQ(o.Of(kCancel).size(), 1u);
+    EXPECT_EQ(o.Of(kCancel)[0].parameter, kActionId);
+    EXPECT_TRUE(o.Of(kData).empty());
+    EXPECT_EQ(o.cups, "");
+}
+
+TEST(PrintJobCancel, CancelAnsweredWhileTheJobRuns)
+{
+    JobRun run;
+    run.printer = Script({Rule(kStatus, kGeneral, 0, General()), StartRule(),
+        Rule(kStatus, kJob, 0, Job("in_progress", 5123))});
+    run.dialogScript = "{\"rules\": [{\"code\": 5123, \"reply\": \"cancel\"}]}";
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedFalse);
+    EXPECT_EQ(o.shown, std::vector<int>{5123});
+    ASSERT_EQ(o.Of(kCancel).size(), 1u);
+    EXPECT_EQ(o.Of(kCancel)[0].parameter, kActionId);
+    EXPECT_EQ(o.Of(kClear).size(), 1u);
+    EXPECT_EQ(o.cups, kCupsCancel);
+}
+
+TEST(PrintJobCancel, PrinterCode3003CancelsTheCupsJob)
+{
+    JobRun run;
+    run.printer = Script({Rule(kStatus, kGeneral, 0, General()), StartRule(),
+        Rule(kStatus, kJob, 0, Job("in_progress"), "\"printer_error\": 3003")});
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedFalse);
+    EXPECT_TRUE(o.Of(kCancel).empty());
+    EXPECT_EQ(o.cups, kCupsCancel);
+}
+
+struct TermCase {
+    const char* name;
+    std::vector<std::string> printer;
+    int waitSub;          // poll to see twice before SIGTERM
+    uint32_t cancelAction;
+    bool started;
+};
+
+class Sigterm : public ::testing::TestWithParam<TermCase> {};
+
+TEST_P(Sigterm, EndsTheProgramAndCancelsEverywhere)
+{
+    const TermCase& c = GetParam();
+    JobRun run;
+    run.printer = Script(c.printer);
+    run.during = [&c](pid_t pid, const PrinterPeer& printer, const DialogPeer*) {
+        ASSERT_TRUE(WaitForFrames(printer, kStatus, c.waitSub, c.waitSub == kGeneral ? 3 : 2));
+        kill(pid, SIGTERM);
+    };
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kEndedProgram);
+    ASSERT_EQ(o.Of(kCancel).size(), 1u);
+    EXPECT_EQ(o.Of(kCancel)[0].parameter, c.cancelAction);
+    EXPECT_EQ(o.First(kStart) >= 0, c.started);
+    EXPECT_EQ(o.cups, kCupsCancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, Sigterm,
+    ::testing::Values(TermCase{"StatusPoll",
+                          {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, Job("in_progress"))},
+                          kJob, kActionId, true},
+        TermCase{"ReadyWait", {Rule(kStatus, kGeneral, 0, General("idle", 4001))}, kGeneral, kNoAction, false}),
+    [](const ::testing::TestParamInfo<TermCase>& info) { return std::string(info.param.name); });
+
+TEST(PrintJobCancel, JobCancelledInCupsEndsTheProgram)
+{
+    JobRun run;
+    run.cupsCancelled = true;
+    run.printer = Script({Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, Job("in_progress"))});
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kEndedProgram);
+    ASSERT_EQ(o.Of(kCancel).size(), 1u);
+    EXPECT_EQ(o.Of(kCancel)[0].parameter, kActionId);
+    EXPECT_EQ(o.cups, kCupsCancel);
+    EXPECT_NE(o.log.find("CheckIfJobCancelled::Job Cancelled by user"), std::string::npos);
+}
+
+struct AtPrinterCase {
+    const char* name;
+    const char* state;
+    int code;
+    bool dialog;
+};
+
+class CancelledAtPrinter : public ::testing::TestWithParam<AtPrinterCase> {};
+
+TEST_P(CancelledAtPrinter, ShowsTheCodeAndCancelsTheCupsJobOnceAnswered)
+{
+    const AtPrinterCase& c = GetParam();
+    JobRun run;
+    run.dialog = c.dialog;
+    run.dialogScript = "{\"rules\": [{\"code\": " + std::to_string(c.code) + ", \"reply\": \"cancel\", \"delay_ms\": 300}]}";
+    run.printer = Script({Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, Job(c.state))});
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedFalse);
+    EXPECT_EQ(o.cups, kCupsCancel);
+    EXPECT_TRUE(o.Of(kCancel).empty());
+    if (c.dialog) {
+        EXPECT_EQ(o.shown, std::vector<int>{c.code});
+        // The job control waited for the user's answer.
+        EXPECT_EQ(o.Count("REPLY"), 1);
+        EXPECT_EQ(o.err.find("ERROR:"), std::string::npos);
+    } else {
+        EXPECT_NE(o.err.find("ERROR: Printer message " + std::to_string(c.code)), std::string::npos) << o.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CancelledAtPrinter,
+    ::testing::Values(AtPrinterCase{"ByUserWithDialog", "cancelled_by_user", 13006, true},
+        AtPrinterCase{"ByUserNoDialog", "cancelled_by_user", 13006, false},
+        AtPrinterCase{"ByErrorWithDialog", "cancelled_by_error", 13007, true},
+        AtPrinterCase{"ByErrorNoDialog", "cancelled_by_error", 13007, false}),
+    [](const ::testing::TestParamInfo<AtPrinterCase>& info) { return std::string(info.param.name); });
+
+TEST(PrintJobCancel, UnansweredMessageEndsTheWaitAfterTheReplyTimeout)
+{
+    JobRun run;
+    run.replyTimeout = 0.5;
+    run.dialogScript = "{\"default\": {\"reply\": \"none\"}}";
+    run.printer = Script({Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, Job("cancelled_by_user"))});
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedFalse);
+    EXPECT_EQ(o.shown, std::vector<int>{13006});
+    EXPECT_EQ(o.cups, kCupsCancel);
+    EXPECT_NE(o.err.find("ERROR: Printer message 13006"), std::string::npos) << o.err;
+}
+
+TEST(PrintJobSilentPrinter, KeepsPollingAndSigtermStillEndsItAtOnce)
+{
+    JobRun run;
+    run.readTimeout = 3.0;
+    // Ready, takes the job, answers one poll, then falls silent.
+    run.printer = Script({Rule(kStatus, kGeneral, 2, General()), StartRule(), Rule(kEnd, -1, 0, ""),
+        Rule(kStatus, kJob, 1, Job("in_progress")), Rule(kStatus, -1, 0, "", "\"silent\": true")});
+    std::chrono::steady_clock::time_point termAt;
+    size_t pollsBeforeTerm = 0;
+    run.during = [&](pid_t pid, const PrinterPeer& printer, const DialogPeer*) {
+        // Two unanswered general reads and the job poll that follows them.
+        ASSERT_TRUE(WaitForFrames(printer, kStatus, kJob, 2, 40000));
+        pollsBeforeTerm = 0;
+        for (const auto& f : printer.Frames())
+            pollsBeforeTerm += f.command == kStatus;
+        termAt = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+    };
+    Outcome o = RunJob(run);
+    auto took = std::chrono::steady_clock::now() - termAt;
+
+    EXPECT_EQ(o.exit, kEndedProgram);
+    EXPECT_GE(pollsBeforeTerm, 5u);
+    // Well under one read time-out: the read gave up when the flag was set.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2500);
+    ASSERT_EQ(o.Of(kCancel).size(), 1u);
+    EXPECT_EQ(o.Of(kCancel)[0].parameter, kActionId);
+    EXPECT_EQ(o.cups, kCupsCancel);
+}
+
+} // namespace
