@@ -8,8 +8,13 @@
 
 #include <cups/raster.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
 #include "CardSetup.h"
 #include "DvImageTypes.h"
+#include "ImageManip.h"
 
 // Bytes per line of the raster page being read.
 extern int g_cupsBytesPerLine;
@@ -21,6 +26,43 @@ int BmpStride1(int width);
 
 // Pixel-data offset of an image of that depth (54, 1078 or 62); 0 otherwise.
 int BmpPixelOffset(int bitsPerPixel);
+
+// Folder of the built-in shapes and of the bitmaps chosen in the settings:
+// "images/" in the driver folder, with its trailing '/'.
+std::string DvImagesDir();
+
+// Size of the path buffers of the images folder; a longer path is a missing file.
+const int DV_IMAGE_PATH_SIZE = 260;
+
+// Header fields of a BMP file image that DvCheckBmpHeaders accepted.
+struct DvBmpInfo {
+    int fileSize;     // file size field, at most the real length
+    int pixelOffset;  // first pixel byte
+    int width;        // > 0
+    int height;       // stored height: negative for top-down rows, never 0
+    int bitsPerPixel; // 1, 4, 8, 16, 24 or 32
+    int stride;       // bytes per stored row
+    int pixelBytes;   // stride x |height|, within the file size
+    int imageSize;    // image size field, or pixelBytes when that field is 0
+};
+
+// Checks the 54 header bytes of a BMP file of `length` bytes: signature,
+// sizes, offsets, width, height, planes, depth, compression (none), palette
+// room, and that every pixel row lies within the file size field and the
+// file. 1-bit and 24-bit files must have the layout the panel builders read
+// (40-byte info header, pixels at 62 and 54). A false result gives the
+// reason in *why when it is not null.
+bool DvCheckBmpHeaders(const unsigned char* headers, size_t length, DvBmpInfo* info,
+                       const char** why);
+
+// Reads the BMP file at path (as given): the whole file image (whole true)
+// or only its pixel data (image size field bytes, or the rows when that is
+// 0). size is set to the byte count. Null, with size unchanged, for a file
+// that cannot be opened, is not a regular file, or fails DvCheckBmpHeaders.
+unsigned char* DvReadBmpFile(const char* path, int& size, bool whole);
+
+// Pixel rows kept by DvBitmaputil::WriteBitmap.
+extern unsigned char* BmpBuffer;
 
 // Copies the page header's size and pixel layout into the settings.
 void RasterSettingsFromHeader(__RasterSettings__& settings, const cups_page_header2_t& header);
@@ -99,7 +141,73 @@ public:
     void HalfPanelWindow(const unsigned char* image, int halfType, int offset, int threshold,
                          int& left, int& right);
 
-    // Bitmap operations for the special panels are declared below.
+    // Bitmap operations for the special panels. Every returned buffer is
+    // new[] and belongs to the caller.
+
+    // Reads a bitmap from the images folder by the file-name part of path;
+    // see DvReadBmpFile. The name of the file opened is logged.
+    unsigned char* GetBitmapBuffer(const char* path, int& size, bool whole);
+    // Writes the images-folder path of path's file-name part into out, which
+    // holds DV_IMAGE_PATH_SIZE bytes; a path that does not fit leaves out empty.
+    void ChangeFilePathToLocal(const char* path, char* out);
+    // The part after the last '/' ('/' at the first character does not count).
+    static const char* GetFileNameFromPath(const char* path);
+
+    // 24-bit rows (stride BmpStride24(width)) to a complete 1-bit BMP image
+    // by error diffusion at brightness and contrast 25; size is its length.
+    // The rows serve as scratch space. Null with size 0 for an empty image.
+    unsigned char* DitherOvImage(unsigned char* rows, int width, int height, int& size);
+    // DitherOvImage for silver type 2; null with size 0 for every other type.
+    unsigned char* DitherSrImage(unsigned char* rows, int width, int height, unsigned& size,
+                                 int& unused, int silverType, int option);
+    // A 1-bit BMP image of the target size from a complete 1-bit BMP image
+    // (pixels at 62, |sourceHeight| rows of sourceWidth pixels): top-left
+    // corner kept, the rest palette entry 0, the source's palette and row
+    // order. size is its length; null with size 0 for an empty size.
+    unsigned char* GetBitmapImage(const unsigned char* source, int sourceWidth, int sourceHeight,
+                                  int targetWidth, int targetHeight, int& size);
+    // Inverts 1-bit rows in place, fill bits included; 1.
+    int InvertMono(unsigned char* rows, int width, int height);
+
+    // Operations nothing in the driver calls.
+    static FILE* GetMemStream(char** buffer, size_t* size);
+    // Puts the headers (and for depth 1 the palette) of a depth 24 or 1 image
+    // at the start of buffer, whose pixel rows follow them; size, the byte
+    // count of the rows, grows by the header length. False for another depth.
+    bool WriteBitmap(unsigned char* buffer, int& size, int width, int height, int bitsPerPixel);
+    static char* StrReplace(char* text, char from, char to);
+    // Pixel-data offset plus image size field of a BMP image; 0 when it does not fit.
+    static int GetBitmapSize(const unsigned char* image);
+    // 24-bit rows turned by a quarter: new width x rows of height pixels.
+    unsigned char* ChangeToPortrait(const unsigned char* rows, int width, int height);
+    // Target row i holds source column width - 1 - i, from the last source row up; 1.
+    int RotateBufferTo270(const unsigned char* source, unsigned char* target, int width, int height);
+    // 1-bit rows with a clear bit for every pure black pixel; whiten paints
+    // those pixels white in the source. size = the 1-bit row bytes.
+    unsigned char* ExtractKpanel(unsigned char* rows, int& size, int width, int height, bool whiten);
+    // The pixels of a 24-bit BMP image with the stored rows top to bottom - 1,
+    // columns left to right - 1 set to the low byte of colour, turned when
+    // asked, rows reversed, then DitherOvImage.
+    unsigned char* FilterOverlayArea(const unsigned char* image, int& size, int width, int height,
+                                     __RECT rect, bool turn, int colour);
+    // Blank 1-bit rows of the size; no conversion takes place.
+    unsigned char* HalfToneMono(const unsigned char* rows, int width, int height, int& size);
+    unsigned char* DitherMono(const unsigned char* rows, int width, int height, int& size);
+    // Packs byte 0 of GetWidth() x GetHeight() pixels into 1-bit rows.
+    void Color2Mono(const unsigned char* source, unsigned char* target, long sourceStride,
+                    long targetStride);
+    static unsigned char Brightness(int value, short brightness);
+    static unsigned char Contrast(int value, long contrast);
+    // Packs byte 0 of a rectangle (top-left corner, width, height): 0 gives a clear bit.
+    static void color2mono(const unsigned char* in, unsigned char* out, long inStride, long outStride,
+                           int left, int top, int width, int height);
+    // Byte 0 of each pixel of unpadded rows becomes 0 when the adjusted grey is
+    // below 7, else 255; 1.
+    static int imageLineArt(unsigned char* image, int width, int height, short brightness,
+                            short contrast);
+    // 8 x 8 clustered-dot halftone of width x height pixels; 1.
+    static int imageHalfTone(const unsigned char* in, long inStride, unsigned char* out,
+                             long outStride, int width, int height);
 
     int GetHeight() const { return m_height; }
     int GetWidth() const { return m_width; }
