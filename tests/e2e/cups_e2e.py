@@ -1,0 +1,712 @@
+#!/usr/bin/env python3
+"""Prints through a private CUPS scheduler to the printer stand-in.
+
+Usage:
+  cups_e2e.py CASE --ppd-dir DIR --peers DIR --fixtures DIR [--filter PATH]
+              [--shapes DIR] [--keep]
+
+CASE is one of:
+  ppdcheck        cupstestppd on the model PPDs with the filter in place
+  raw             one queue per model; a raw job of printer frames reaches the
+                  stand-in unchanged and the job completes (no filter needed)
+  print           one queue per model; a one-page raster job becomes one card
+                  job at the stand-in and the job completes
+  cancel_busy     a job whose card the printer keeps printing is cancelled and
+                  ends within a bound, leaving no filter or backend running
+  silent_printer  a printer that accepts the connection but never answers keeps
+                  its job processing until it is cancelled; the cancel ends it
+
+The filter cases need --filter; without it they exit with status 77 (skipped).
+Must run as root: cupsd runs filters and backends as user lp and accepts only
+root-owned programs. Every process started here is stopped by its pid.
+"""
+
+import argparse
+import os
+import pwd
+import grp
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+MODELS = ("RK410", "RK460", "RK710", "RK760")
+SYSTEM_SERVERBIN = "/usr/lib/cups"
+CARD_WIDTH, CARD_HEIGHT = 1006, 640
+ACTION_ID = 77
+
+JOB_END_BOUND = 60.0       # a normal one-card job, scheduler to stand-in and back
+# From `cancel` to the job gone and its processes ended. The filter notices the
+# SIGTERM while it polls the job status, so a busy printer's job must end well
+# before cupsd's own kill delay; a filter stuck on a silent printer is killed
+# by cupsd, so that case uses a shorter delay and a bound just above it.
+KILL_DELAY = 30
+CANCEL_BOUND = 20.0
+SILENT_KILL_DELAY = 10
+SILENT_CANCEL_BOUND = SILENT_KILL_DELAY + 10.0
+SILENT_HOLD = 8.0          # how long a silent printer's job must stay processing
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    sys.stderr.write(text + "\n")
+    sys.stderr.flush()
+
+
+def wait_for(what, predicate, timeout, step=0.1):
+    """Polls predicate until it returns a true value or the time is up."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(step)
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def stop_process(proc, name, grace=5.0):
+    """Ends one child by its pid: SIGTERM, then SIGKILL after grace seconds."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.kill(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        log("%s (pid %d) ignored SIGTERM; killing it" % (name, proc.pid))
+        os.kill(proc.pid, signal.SIGKILL)
+        proc.wait(timeout=grace)
+    except ProcessLookupError:
+        pass
+
+
+def children_of(pid):
+    """Pids and command names of the processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, "r", encoding="ascii", errors="replace") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # pid (comm) state ppid ...
+        close = stat.rfind(")")
+        fields = stat[close + 2:].split()
+        if len(fields) > 1 and int(fields[1]) == pid:
+            found.append((int(entry), stat[stat.find("(") + 1:close]))
+    return found
+
+
+# ---------------------------------------------------------------------------
+# CUPS raster (version 3, uncompressed, big-endian header)
+
+def raster_page(width, height, rgb):
+    header = bytearray(1796)
+    def u32(index, value):   # index counts 4-byte words after the four 64-byte strings
+        struct.pack_into(">I", header, 256 + 4 * index, value)
+    def f32(offset, value):
+        struct.pack_into(">f", header, offset, value)
+    u32(5, 300)                      # HWResolution
+    u32(6, 300)
+    u32(21, 1)                       # NumCopies
+    u32(24, round(width * 72 / 300))   # PageSize in points
+    u32(25, round(height * 72 / 300))
+    u32(29, width)                   # cupsWidth
+    u32(30, height)                  # cupsHeight
+    u32(32, 8)                       # cupsBitsPerColor
+    u32(33, 24)                      # cupsBitsPerPixel
+    u32(34, width * 3)               # cupsBytesPerLine
+    u32(35, 0)                       # cupsColorOrder: chunked
+    u32(36, 1)                       # cupsColorSpace: RGB
+    u32(41 - 0, 3)                   # cupsNumColors
+    f32(428, width * 72 / 300)       # cupsPageSize
+    f32(432, height * 72 / 300)
+    name = b"CR80"
+    header[1732:1732 + len(name)] = name   # cupsPageSizeName
+    row = bytes(rgb) * width
+    return bytes(header) + row * height
+
+
+def write_raster(path, pages):
+    with open(path, "wb") as f:
+        f.write(b"RaS3")
+        for page in pages:
+            f.write(page)
+
+
+# ---------------------------------------------------------------------------
+# Printer stand-ins
+
+class StandIn:
+    """tests/peers/printer.py with an answer script and a record file."""
+
+    def __init__(self, peers, script, record, lifetime):
+        self.record = record
+        cmd = [sys.executable, os.path.join(peers, "printer.py"), "--port", "0",
+               "--record", record, "--lifetime", str(lifetime)]
+        if script:
+            cmd += ["--script", script]
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        self.port = self._read_port()
+
+    def _read_port(self):
+        deadline = time.monotonic() + 10
+        line = b""
+        while time.monotonic() < deadline and not line.endswith(b"\n"):
+            ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
+            if ready:
+                piece = os.read(self.proc.stdout.fileno(), 64)
+                if not piece:
+                    break
+                line += piece
+        if not line.startswith(b"PORT "):
+            raise Failure("printer stand-in did not report its port: %r" % line)
+        return int(line.split()[1])
+
+    def events(self):
+        try:
+            with open(self.record, "r", encoding="ascii") as f:
+                return [line.split() for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def frames(self):
+        """(connection, command, sub, parameter, payload bytes) in arrival order."""
+        out = []
+        for e in self.events():
+            if e[0] == "FRAME":
+                payload = b"" if e[9] == "-" else bytes.fromhex(e[9])
+                out.append((int(e[1]), int(e[3]), int(e[4]), int(e[7]), payload))
+        return out
+
+    def stop(self):
+        stop_process(self.proc, "printer stand-in")
+
+
+class SilentPrinter:
+    """Accepts connections, reads everything, never answers and never closes."""
+
+    def __init__(self):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(4)
+        self.listener.settimeout(0.2)
+        self.port = self.listener.getsockname()[1]
+        self.received = 0
+        self.connections = []
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stopping.is_set():
+            try:
+                conn, _ = self.listener.accept()
+                conn.setblocking(False)
+                self.connections.append(conn)
+            except socket.timeout:
+                pass
+            for conn in list(self.connections):
+                try:
+                    data = conn.recv(65536)
+                    self.received += len(data)
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    pass
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join(timeout=5)
+        for conn in self.connections:
+            conn.close()
+        self.listener.close()
+
+
+# ---------------------------------------------------------------------------
+# The private scheduler
+
+class Scheduler:
+    def __init__(self, args, filter_path, kill_delay=KILL_DELAY):
+        self.args = args
+        self.kill_delay = kill_delay
+        self.proc = None
+        self.dir = tempfile.mkdtemp(prefix="dv-cups-")
+        os.chmod(self.dir, 0o755)
+        self.port = free_port()
+        self.host = "127.0.0.1:%d" % self.port
+        lp_uid = pwd.getpwnam("lp").pw_uid
+        lp_gid = grp.getgrnam("lp").gr_gid
+        d = self.dir
+        for sub in ("etc", "etc/ssl", "etc/ppd", "spool", "spool/tmp", "cache", "state", "log",
+                    "run", "bin", "bin/daemon", "bin/backend", "bin/filter", "work",
+                    "tmp", "driver", "driver/images"):
+            os.makedirs(os.path.join(d, sub), exist_ok=True)
+            os.chmod(os.path.join(d, sub), 0o755)
+        # The filter writes its logs and scratch files as lp.
+        for sub in ("cache", "tmp", "log"):
+            os.chown(os.path.join(d, sub), lp_uid, lp_gid)
+            os.chmod(os.path.join(d, sub), 0o775)
+        os.symlink(os.path.join(SYSTEM_SERVERBIN, "daemon", "cups-exec"),
+                   os.path.join(d, "bin", "daemon", "cups-exec"))
+        self._install(os.path.join(SYSTEM_SERVERBIN, "backend", "socket"), "backend/socket")
+        if filter_path:
+            self._install(filter_path, "filter/rastertoDv")
+        if args.shapes and os.path.isdir(args.shapes):
+            for name in os.listdir(args.shapes):
+                if name.endswith(".bmp"):
+                    shutil.copy(os.path.join(args.shapes, name), os.path.join(d, "driver", "images"))
+        self._write_config()
+
+    def _install(self, source, target):
+        path = os.path.join(self.dir, "bin", target)
+        shutil.copyfile(source, path)
+        os.chown(path, 0, 0)
+        os.chmod(path, 0o755)
+
+    def _write_config(self):
+        d = self.dir
+        files = [
+            "ServerRoot %s/etc" % d,
+            "RequestRoot %s/spool" % d,
+            "TempDir %s/spool/tmp" % d,
+            "CacheDir %s/cache" % d,
+            "StateDir %s/state" % d,
+            "ServerBin %s/bin" % d,
+            "DataDir /usr/share/cups",
+            "AccessLog %s/log/access_log" % d,
+            "ErrorLog %s/log/error_log" % d,
+            "PageLog %s/log/page_log" % d,
+            "Printcap %s/state/printcap" % d,
+            "ServerKeychain %s/etc/ssl" % d,
+            "CreateSelfSignedCerts no",
+            "User lp",
+            "Group lp",
+            "SystemGroup root",
+            "SetEnv DV_TMP_DIR %s/tmp" % d,
+            "SetEnv DV_DRIVER_DIR %s/driver/" % d,
+        ]
+        conf = [
+            "LogLevel debug",
+            "Listen %s" % self.host,
+            "Listen %s/run/cups.sock" % d,
+            "Browsing No",
+            "BrowseLocalProtocols none",
+            "WebInterface No",
+            "DefaultAuthType None",
+            "JobKillDelay %d" % self.kill_delay,
+            "<Location />",
+            "  Order allow,deny",
+            "  Allow all",
+            "</Location>",
+            "<Policy default>",
+            "  <Limit All>",
+            "    Order deny,allow",
+            "  </Limit>",
+            "</Policy>",
+        ]
+        with open(os.path.join(d, "etc", "cups-files.conf"), "w", encoding="ascii") as f:
+            f.write("\n".join(files) + "\n")
+        with open(os.path.join(d, "etc", "cupsd.conf"), "w", encoding="ascii") as f:
+            f.write("\n".join(conf) + "\n")
+
+    def start(self):
+        etc = os.path.join(self.dir, "etc")
+        self.proc = subprocess.Popen(
+            ["cupsd", "-f", "-c", os.path.join(etc, "cupsd.conf"), "-s",
+             os.path.join(etc, "cups-files.conf")],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def running():
+            if self.proc.poll() is not None:
+                raise Failure("cupsd exited with status %d" % self.proc.returncode)
+            r = self.client(["lpstat", "-r"], check=False)
+            return r.returncode == 0 and "is running" in r.stdout
+        wait_for("the scheduler to answer", running, 15)
+
+    def client(self, argv, check=True, timeout=20):
+        cmd = [argv[0], "-h", self.host] + argv[1:]
+        r = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                           timeout=timeout)
+        if check and r.returncode != 0:
+            raise Failure("%s failed (%d): %s" % (" ".join(cmd), r.returncode, r.stderr.strip()))
+        return r
+
+    def add_queue(self, name, ppd, port):
+        uri = "socket://127.0.0.1:%d/?snmp=false&contimeout=10" % port
+        self.client(["lpadmin", "-p", name, "-v", uri, "-P", ppd, "-E"])
+
+    def submit(self, queue, path, options):
+        r = self.client(["lp", "-d", queue] + options + [path])
+        # "request id is RK410-1 (1 file(s))"
+        words = r.stdout.split()
+        if "id" not in words:
+            raise Failure("lp printed no request id: %r" % r.stdout)
+        request = words[words.index("id") + 2]
+        return request, int(request.rsplit("-", 1)[1])
+
+    def error_log(self):
+        try:
+            with open(os.path.join(self.dir, "log", "error_log"), "r", encoding="utf-8",
+                      errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def job_end(self, job_id):
+        """The line that ended the job, or None while it runs."""
+        for line in self.error_log().splitlines():
+            if "[Job %d]" % job_id not in line:
+                continue
+            for end in ("Job completed.", "Job stopped due to filter errors",
+                        "Job aborted due to backend errors", "Job canceled",
+                        "Canceled by"):
+                if end in line:
+                    return line
+        return None
+
+    def wait_job_end(self, job_id, timeout):
+        return wait_for("job %d to end" % job_id, lambda: self.job_end(job_id), timeout, 0.2)
+
+    def active_jobs(self, queue):
+        r = self.client(["lpstat", "-W", "not-completed", "-o", queue], check=False)
+        return r.stdout.strip()
+
+    def printing(self, queue, request):
+        r = self.client(["lpstat", "-p", queue], check=False)
+        return ("now printing %s" % request) in r.stdout
+
+    def job_processes(self):
+        return children_of(self.proc.pid) if self.proc else []
+
+    def dump(self):
+        log("---- error_log (last 60 lines) ----")
+        log("\n".join(self.error_log().splitlines()[-60:]))
+        flog = os.path.join(self.dir, "cache", "DvFilter.log")
+        if os.path.exists(flog):
+            with open(flog, "r", encoding="utf-8", errors="replace") as f:
+                log("---- DvFilter.log (last 40 lines) ----")
+                log("\n".join(f.read().splitlines()[-40:]))
+
+    def stop(self):
+        stop_process(self.proc, "cupsd")
+        if not self.args.keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
+        else:
+            log("kept %s" % self.dir)
+
+
+# ---------------------------------------------------------------------------
+# What arrived at the printer
+
+def check_card_jobs(frames, expected_cards):
+    """Checks the stand-in saw the job's road: the three status requests, then
+    per card a start, the record stream as data, the end and job-status polls."""
+    commands = [(c, s) for _, c, s, _, _ in frames]
+    first_start = next((i for i, (c, _) in enumerate(commands) if c == 0xA0), None)
+    if first_start is None:
+        raise Failure("no start-action frame arrived; frames: %s" % summary(frames))
+    asked = [cs for cs in commands[:first_start] if cs in ((0xA8, 6), (0xA6, 0), (0xA8, 8))]
+    if asked[:3] != [(0xA8, 6), (0xA6, 0), (0xA8, 8)]:
+        raise Failure("media status, configuration and cleaning count were not asked "
+                      "first, in that order: %s" % summary(frames))
+
+    cards = []
+    declared = None
+    data = None
+    for _, command, sub, parameter, payload in frames:
+        if command == 0xA0:
+            if len(payload) != 4:
+                raise Failure("start action carries %d payload bytes, not 4" % len(payload))
+            declared = struct.unpack("<I", payload)[0]
+            data = bytearray()
+        elif command == 0xA1:
+            if data is None:
+                raise Failure("action data before any start action")
+            if len(payload) > 65500:
+                raise Failure("data frame of %d bytes exceeds 65,500" % len(payload))
+            data += payload
+        elif command == 0xA2:
+            if data is None:
+                raise Failure("end action without a start")
+            if len(data) != declared:
+                raise Failure("start announced %d bytes, %d arrived" % (declared, len(data)))
+            check_record_stream(bytes(data))
+            cards.append(len(data))
+            data = None
+        elif command == 0xA8 and sub == 2:
+            if payload != struct.pack("<I", ACTION_ID):
+                raise Failure("job status asked for action %r, not %d" % (payload.hex(), ACTION_ID))
+    if len(cards) != expected_cards:
+        raise Failure("%d card jobs arrived, %d expected" % (len(cards), expected_cards))
+    if not any(c == 0xA8 and s == 2 for c, s in commands):
+        raise Failure("the job status was never polled")
+    return cards
+
+
+def check_record_stream(data):
+    at = 0
+    expected_bitmap = 1
+    tags = []
+    while at < len(data):
+        if len(data) - at < 16:
+            raise Failure("record stream ends inside a header at %d" % at)
+        magic, tag, _, value, length = struct.unpack_from("<4s4sHHI", data, at)
+        if magic != b"HVO1":
+            raise Failure("record at %d has magic %r" % (at, magic))
+        tag = tag.decode("ascii", "replace")
+        tags.append(tag)
+        at += 16
+        if tag == "BGJB":
+            if at != 16 or value != 1:
+                raise Failure("job begin record misplaced or numbered %d" % value)
+            xml = data[at:at + length]
+            if not xml.startswith(b"<?xml") or b"skd_job" not in xml:
+                raise Failure("job document is not an skd_job XML text")
+        elif tag == "BTMP":
+            if value != expected_bitmap:
+                raise Failure("bitmap record %d where %d was due" % (value, expected_bitmap))
+            if data[at:at + 2] != b"BM":
+                raise Failure("bitmap record %d does not hold a BMP file" % value)
+            expected_bitmap += 1
+        elif tag == "ENJB":
+            if length != 0 or at != len(data):
+                raise Failure("job end record is not the last 16 bytes")
+        else:
+            raise Failure("unknown record tag %r" % tag)
+        at += length
+    if not tags or tags[0] != "BGJB" or tags[-1] != "ENJB" or "BTMP" not in tags:
+        raise Failure("record stream has the records %s" % tags)
+
+
+def summary(frames):
+    return " ".join("%02X/%d" % (c, s) for _, c, s, _, _ in frames[:40])
+
+
+# ---------------------------------------------------------------------------
+# Cases
+
+def case_ppdcheck(args):
+    root = tempfile.mkdtemp(prefix="dv-ppdroot-")
+    try:
+        target = os.path.join(root, SYSTEM_SERVERBIN.lstrip("/"), "filter")
+        os.makedirs(target)
+        shutil.copyfile(args.filter, os.path.join(target, "rastertoDv"))
+        os.chmod(os.path.join(target, "rastertoDv"), 0o755)
+        ppds = [os.path.join(args.ppd_dir, m + ".ppd") for m in MODELS]
+        r = subprocess.run(["cupstestppd", "-R", root] + ppds, capture_output=True, text=True,
+                           timeout=60)
+        log(r.stdout + r.stderr)
+        if r.returncode != 0:
+            raise Failure("cupstestppd failed with status %d" % r.returncode)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def case_raw(args, sched, work):
+    peers = []
+    jobs = []
+    # A status request and one data frame, as the filter would write them.
+    data_payload = b"HVO1" + bytes(range(256)) * 4
+    frames = (struct.pack("<4sBBBBII", b"SKC1", 0xA8, 10, 0, 0, 0, 0) +
+              struct.pack("<4sBBBBII", b"SKC1", 0xA1, 0, 0, 0, 0, len(data_payload)) +
+              data_payload)
+    raw = os.path.join(work, "frames.bin")
+    with open(raw, "wb") as f:
+        f.write(frames)
+    os.chmod(raw, 0o644)
+    try:
+        for model in MODELS:
+            peer = StandIn(args.peers, None, os.path.join(work, model + ".rec"), 90)
+            peers.append(peer)
+            sched.add_queue(model, os.path.join(args.ppd_dir, model + ".ppd"), peer.port)
+            jobs.append((model, peer) + sched.submit(model, raw, ["-o", "raw"]))
+        for model, peer, request, job_id in jobs:
+            end = sched.wait_job_end(job_id, JOB_END_BOUND)
+            if "Job completed." not in end:
+                raise Failure("%s: %s" % (request, end))
+            got = [(c, s, p) for _, c, s, _, p in peer.frames()]
+            if got != [(0xA8, 10, b""), (0xA1, 0, data_payload)]:
+                raise Failure("%s: the stand-in got %s" % (model, summary(peer.frames())))
+            log("%s: raw job %s completed, frames arrived unchanged" % (model, request))
+    finally:
+        for peer in peers:
+            peer.stop()
+
+
+def make_card_raster(work):
+    path = os.path.join(work, "card.ras")
+    write_raster(path, [raster_page(CARD_WIDTH, CARD_HEIGHT, (200, 30, 60))])
+    os.chmod(path, 0o644)
+    return path
+
+
+RASTER = ["-o", "document-format=application/vnd.cups-raster"]
+
+
+def case_print(args, sched, work):
+    raster = make_card_raster(work)
+    script = os.path.join(args.fixtures, "printer_ready.json")
+    peers = []
+    jobs = []
+    try:
+        for model in MODELS:
+            peer = StandIn(args.peers, script, os.path.join(work, model + ".rec"), 150)
+            peers.append(peer)
+            sched.add_queue(model, os.path.join(args.ppd_dir, model + ".ppd"), peer.port)
+            jobs.append((model, peer) + sched.submit(model, raster, RASTER))
+        for model, peer, request, job_id in jobs:
+            end = sched.wait_job_end(job_id, JOB_END_BOUND)
+            if "Job completed." not in end:
+                raise Failure("%s: %s" % (request, end))
+            sizes = check_card_jobs(peer.frames(), 1)
+            log("%s: %s completed, one card job of %d bytes" % (model, request, sizes[0]))
+        wait_for("the job processes to end", lambda: not sched.job_processes(), 10)
+    finally:
+        for peer in peers:
+            peer.stop()
+
+
+def cancel_and_check(sched, queue, request, bound):
+    started = time.monotonic()
+    sched.client(["cancel", request])
+    wait_for("%s to leave the queue after cancel" % request,
+             lambda: not sched.active_jobs(queue), bound)
+    left = bound - (time.monotonic() - started)
+    try:
+        wait_for("the filter and backend to end", lambda: not sched.job_processes(), max(left, 0.5))
+    except Failure:
+        raise Failure("still running after cancel: %s" % sched.job_processes())
+    log("%s ended %.1f s after cancel" % (request, time.monotonic() - started))
+
+
+def case_cancel_busy(args, sched, work):
+    raster = make_card_raster(work)
+    peer = StandIn(args.peers, os.path.join(args.fixtures, "printer_busy.json"),
+                   os.path.join(work, "busy.rec"), 150)
+    try:
+        sched.add_queue("RK460", os.path.join(args.ppd_dir, "RK460.ppd"), peer.port)
+        request, job_id = sched.submit("RK460", raster, RASTER)
+        # Busy: the card was sent and the printer keeps reporting it in progress.
+        wait_for("the card to reach the printer",
+                 lambda: any(c == 0xA8 and s == 2 for _, c, s, _, _ in peer.frames()),
+                 JOB_END_BOUND)
+        if sched.job_end(job_id):
+            raise Failure("job ended while the printer was busy: %s" % sched.job_end(job_id))
+        cancel_and_check(sched, "RK460", request, CANCEL_BOUND)
+        # The backend outlives the filter's SIGTERM, so the filter's cancel
+        # of the printer job still reaches the printer.
+        if not any(c == 0xA3 and s == 1 and p == ACTION_ID for _, c, s, p, _ in peer.frames()):
+            raise Failure("the printer job was not cancelled: %s" % summary(peer.frames()[-10:]))
+    finally:
+        peer.stop()
+
+
+def case_silent_printer(args, sched, work):
+    raster = make_card_raster(work)
+    peer = SilentPrinter()
+    try:
+        sched.add_queue("RK710", os.path.join(args.ppd_dir, "RK710.ppd"), peer.port)
+        request, job_id = sched.submit("RK710", raster, RASTER)
+        wait_for("the job to reach the printer", lambda: peer.received > 0, JOB_END_BOUND)
+        deadline = time.monotonic() + SILENT_HOLD
+        while time.monotonic() < deadline:
+            end = sched.job_end(job_id)
+            if end:
+                raise Failure("job ended although the printer never answered: %s" % end)
+            if not sched.printing("RK710", request):
+                raise Failure("%s is not processing while the printer is silent" % request)
+            time.sleep(0.5)
+        cancel_and_check(sched, "RK710", request, SILENT_CANCEL_BOUND)
+    finally:
+        peer.stop()
+
+
+CASES = {
+    "raw": case_raw,
+    "print": case_print,
+    "cancel_busy": case_cancel_busy,
+    "silent_printer": case_silent_printer,
+}
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("case", choices=sorted(CASES) + ["ppdcheck"])
+    parser.add_argument("--ppd-dir", required=True)
+    parser.add_argument("--peers", required=True)
+    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--filter", default="")
+    parser.add_argument("--shapes", default="")
+    parser.add_argument("--keep", action="store_true", help="keep the scheduler's folder")
+    args = parser.parse_args(argv)
+
+    needs_filter = args.case != "raw"
+    if needs_filter and not args.filter:
+        log("SKIP: the filter rastertoDv is not built")
+        return SKIP
+    if needs_filter and not os.access(args.filter, os.X_OK):
+        log("FAIL: no executable filter at %s" % args.filter)
+        return 1
+    if args.case == "ppdcheck":
+        try:
+            case_ppdcheck(args)
+        except Failure as e:
+            log("FAIL: %s" % e)
+            return 1
+        return 0
+    if os.geteuid() != 0:
+        log("FAIL: must run as root (cupsd runs filters as lp and accepts only root-owned ones)")
+        return 1
+    for tool in ("cupsd", "lpadmin", "lp", "lpstat", "cancel"):
+        if shutil.which(tool) is None:
+            log("FAIL: %s is missing (scripts/setup installs it)" % tool)
+            return 1
+    if not os.path.exists(os.path.join(SYSTEM_SERVERBIN, "backend", "socket")):
+        log("FAIL: the socket backend is missing (package cups; scripts/setup installs it)")
+        return 1
+
+    kill_delay = SILENT_KILL_DELAY if args.case == "silent_printer" else KILL_DELAY
+    sched = Scheduler(args, args.filter if needs_filter else None, kill_delay)
+    work = os.path.join(sched.dir, "work")
+    status = 0
+    try:
+        sched.start()
+        CASES[args.case](args, sched, work)
+        log("PASS: %s" % args.case)
+    except (Failure, subprocess.TimeoutExpired) as e:
+        log("FAIL: %s" % e)
+        sched.dump()
+        status = 1
+    finally:
+        # Jobs still running are cancelled so that no filter outlives the test.
+        if sched.proc and sched.proc.poll() is None and sched.job_processes():
+            sched.client(["cancel", "-a"], check=False)
+            try:
+                wait_for("leftover jobs to end", lambda: not sched.job_processes(), CANCEL_BOUND)
+            except Failure:
+                log("leftover processes: %s" % sched.job_processes())
+        sched.stop()
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
