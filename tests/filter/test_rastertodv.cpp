@@ -1,0 +1,935 @@
+// The built rastertoDv run as CUPS runs it, without a scheduler: standard
+// output goes to the printer stand-in and its answers come back on descriptor
+// 3 through a relay that acts as the backend; the PPD comes from the
+// environment, the raster stream from a file or standard input.
+// What the printer received is taken apart into card jobs (start, data, end
+// actions) and their records.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PrinterPeer.h"
+#include "RasterWriter.h"
+
+namespace {
+
+const char* const kFilter = DV_BINARY_DIR "/filter/rastertoDv";
+const char* const kBasePpd = DV_FIXTURES "/filter/card.ppd";
+const char* const kReadyPrinter = DV_FIXTURES "/filter/ready_printer.json";
+
+// Printer commands as they appear on the wire.
+const int kStartAction = 0xA0;
+const int kActionData = 0xA1;
+const int kEndAction = 0xA2;
+const int kCancelJob = 0xA3;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+uint32_t Le32(const std::string& s, size_t at)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+}
+
+uint16_t Le16(const std::string& s, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) |
+                                 static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+// ---------------------------------------------------------------------------
+// Card jobs as the printer received them
+// ---------------------------------------------------------------------------
+
+struct Bitmap {
+    int number = 0;
+    std::string bytes;
+
+    int Width() const { return static_cast<int>(Le32(bytes, 18)); }
+    int Height() const { return static_cast<int>(Le32(bytes, 22)); }
+    int Depth() const { return Le16(bytes, 28); }
+    // The colour (R, G, B) of the middle pixel of a 24-bit bitmap.
+    std::vector<int> MiddleRgb() const
+    {
+        const int w = Width(), h = Height();
+        const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~static_cast<size_t>(3);
+        const size_t at = Le32(bytes, 10) + stride * static_cast<size_t>(h / 2) + 3 * static_cast<size_t>(w / 2);
+        return {static_cast<unsigned char>(bytes[at + 2]), static_cast<unsigned char>(bytes[at + 1]),
+                static_cast<unsigned char>(bytes[at])};
+    }
+};
+
+struct CardJob {
+    std::string stream;
+    bool wellFormed = false;
+    std::string xml;
+    std::vector<Bitmap> bitmaps;
+
+    // 'R', 'G', 'B' by the strongest channel of the first panel; '?' otherwise.
+    char Colour() const
+    {
+        if (bitmaps.empty() || bitmaps[0].Depth() != 24)
+            return '?';
+        std::vector<int> rgb = bitmaps[0].MiddleRgb();
+        const char names[] = {'R', 'G', 'B'};
+        for (int i = 0; i < 3; ++i) {
+            if (rgb[i] > 150 && rgb[(i + 1) % 3] < 100 && rgb[(i + 2) % 3] < 100)
+                return names[i];
+        }
+        return '?';
+    }
+};
+
+// Splits the stream into its "HVO1" records.
+void ParseStream(CardJob& job)
+{
+    const std::string& s = job.stream;
+    size_t at = 0;
+    bool begun = false;
+    int expectNumber = 1;
+    while (at + 16 <= s.size()) {
+        if (s.compare(at, 4, "HVO1") != 0)
+            return;
+        const std::string tag = s.substr(at + 4, 4);
+        const uint16_t value = Le16(s, at + 10);
+        const uint32_t length = Le32(s, at + 12);
+        at += 16;
+        if (length > s.size() - at)
+            return;
+        if (tag == "BGJB") {
+            if (begun || value != 1)
+                return;
+            begun = true;
+            job.xml = s.substr(at, length);
+        } else if (tag == "BTMP") {
+            if (!begun || value != expectNumber++)
+                return;
+            job.bitmaps.push_back(Bitmap{value, s.substr(at, length)});
+        } else if (tag == "ENJB") {
+            job.wellFormed = begun && length == 0 && value == 0 && at == s.size();
+            return;
+        } else {
+            return;
+        }
+        at += length;
+    }
+}
+
+// One card job per start action: its data frames up to the end action.
+std::vector<CardJob> CardJobs(const std::vector<PrinterPeer::Frame>& frames)
+{
+    std::vector<CardJob> jobs;
+    bool open = false;
+    for (const PrinterPeer::Frame& f : frames) {
+        if (f.command == kStartAction) {
+            jobs.emplace_back();
+            open = true;
+        } else if (f.command == kActionData && open) {
+            jobs.back().stream += f.payload;
+        } else if (f.command == kEndAction) {
+            open = false;
+        }
+    }
+    for (CardJob& job : jobs)
+        ParseStream(job);
+    return jobs;
+}
+
+std::string Colours(const std::vector<CardJob>& jobs)
+{
+    std::string out;
+    for (const CardJob& job : jobs)
+        out += job.Colour();
+    return out;
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// The magnetic-data segment
+// ---------------------------------------------------------------------------
+
+// Every run of the filter attaches (and removes) the one segment of the
+// magnetic-data writer. Runs that write it hold the lock alone; the others
+// share it, so no other run can take their data.
+class SegmentLock {
+public:
+    explicit SegmentLock(bool exclusive)
+    {
+        m_fd = open(DV_BINARY_DIR "/rastertodv-segment.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            flock(m_fd, exclusive ? LOCK_EX : LOCK_SH);
+    }
+    ~SegmentLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    SegmentLock(const SegmentLock&) = delete;
+    SegmentLock& operator=(const SegmentLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+const size_t kSegmentSize = 102400;
+const size_t kRecordSize = 772;
+
+// Writes the tracks of some pages the way the writer does: record N at
+// N x 772, the page number, then three 256-byte texts each led by a marker.
+bool WriteSegment(const std::map<int, std::vector<std::string>>& pages)
+{
+    key_t key = ftok("/dev/null", 'G');
+    int id = shmget(key, 0, 0);
+    if (id >= 0)
+        shmctl(id, IPC_RMID, nullptr);
+    id = shmget(key, kSegmentSize, IPC_CREAT | IPC_EXCL | 0600);
+    if (id < 0)
+        return false;
+    void* at = shmat(id, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1))
+        return false;
+    char* base = static_cast<char*>(at);
+    std::memset(base, 0, kSegmentSize);
+    for (const auto& page : pages) {
+        char* rec = base + static_cast<size_t>(page.first) * kRecordSize;
+        int32_t number = page.first;
+        std::memcpy(rec, &number, 4);
+        for (size_t t = 0; t < page.second.size() && t < 3; ++t) {
+            if (!page.second[t].empty()) {
+                std::string text = "%" + page.second[t];
+                std::memcpy(rec + 4 + 256 * t, text.data(), text.size());
+            }
+        }
+    }
+    shmdt(at);
+    return true;
+}
+
+void RemoveSegment()
+{
+    int id = shmget(ftok("/dev/null", 'G'), 0, 0);
+    if (id >= 0)
+        shmctl(id, IPC_RMID, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Running the filter
+// ---------------------------------------------------------------------------
+
+struct FilterRun {
+    bool finished = false;
+    int status = -1;
+    std::string err;
+    std::string log;
+    std::vector<PrinterPeer::Frame> frames;
+    std::vector<CardJob> jobs;
+};
+
+// A port on which nothing listens: the error-dialog service stays absent.
+int QuietPort()
+{
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+int ConnectTo(int port)
+{
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Stands where the CUPS backend stands: what the filter writes goes to the
+// printer, what the printer answers comes back on the filter's descriptor 3.
+// Once the filter's output ends, the printer side is shut for writing and its
+// last answers are drained, so nothing the filter sent is lost to a reset.
+void Relay(int filterOut, int filterBack, int printer, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool outputOpen = true;
+    char buf[65536];
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p[2] = {{outputOpen ? filterOut : -1, POLLIN, 0}, {printer, POLLIN, 0}};
+        if (poll(p, 2, 100) <= 0)
+            continue;
+        if (p[0].revents != 0) {
+            ssize_t n = read(filterOut, buf, sizeof(buf));
+            if (n <= 0) {
+                outputOpen = false;
+                shutdown(printer, SHUT_WR);
+            } else {
+                for (ssize_t done = 0; done < n;) {
+                    ssize_t w = send(printer, buf + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
+                    if (w <= 0)
+                        return;
+                    done += w;
+                }
+            }
+        }
+        if (p[1].revents != 0) {
+            ssize_t n = recv(printer, buf, sizeof(buf), 0);
+            if (n <= 0)
+                return;
+            // Answers the filter no longer reads are dropped.
+            for (ssize_t done = 0; done < n;) {
+                ssize_t w = write(filterBack, buf + done, static_cast<size_t>(n - done));
+                if (w <= 0)
+                    break;
+                done += w;
+            }
+        }
+    }
+}
+
+class FilterTest : public ::testing::Test {
+protected:
+    // Card settings: PPD lines "*Key: value" / "*Key:value" replaced by key.
+    void WritePpd(const std::map<std::string, std::string>& defaults,
+                  const std::map<std::string, std::string>& attributes = {})
+    {
+        std::string text = ReadFile(kBasePpd);
+        ASSERT_FALSE(text.empty());
+        for (const auto& d : defaults) {
+            const std::string key = "*Default" + d.first + ": ";
+            size_t at = text.find(key);
+            ASSERT_NE(at, std::string::npos) << d.first;
+            size_t end = text.find('\n', at);
+            text.replace(at, end - at, key + d.second);
+        }
+        for (const auto& a : attributes) {
+            const std::string key = "\n*" + a.first + ":";
+            size_t at = text.find(key);
+            ASSERT_NE(at, std::string::npos) << a.first;
+            size_t end = text.find('\n', at + 1);
+            text.replace(at + 1, end - at - 1, "*" + a.first + ":" + a.second);
+        }
+        m_ppd = m_cache.File("card.ppd");
+        std::ofstream(m_ppd) << text;
+    }
+
+    // The ready printer, with another installed ribbon when one is named.
+    std::string PrinterScript(const std::string& ribbon = "YMCKO")
+    {
+        std::string script = ReadFile(kReadyPrinter);
+        if (ribbon != "YMCKO") {
+            const std::string from = "<description>YMCKO</description>";
+            for (size_t at = script.find(from); at != std::string::npos; at = script.find(from, at + 1))
+                script.replace(at, from.size(), "<description>" + ribbon + "</description>");
+        }
+        return script;
+    }
+
+    std::string RasterFile(const std::vector<dvtest::RasterPage>& pages, const std::string& name = "job.ras")
+    {
+        std::string path = m_cache.File(name);
+        EXPECT_TRUE(dvtest::WriteRasterFile(path, pages));
+        return path;
+    }
+
+    struct Options {
+        std::vector<std::string> args;      // after the program name
+        std::string stdinPath;              // raster on standard input; empty: /dev/null
+        std::string script;                 // printer answers; empty: the ready printer
+        // Magnetic tracks by page, written to the segment before the run.
+        std::map<int, std::vector<std::string>> magPages;
+        int sigtermAfterStarts = 0;         // SIGTERM once this many jobs were started
+        int timeoutSeconds = 120;
+    };
+
+    FilterRun RunFilter(Options options)
+    {
+        FilterRun run;
+        SegmentLock lock(!options.magPages.empty());
+        if (!options.magPages.empty() && !WriteSegment(options.magPages)) {
+            ADD_FAILURE() << "magnetic-data segment not written";
+            return run;
+        }
+        PrinterPeer::Options peerOptions;
+        peerOptions.scriptJson = options.script.empty() ? PrinterScript() : options.script;
+        peerOptions.lifetimeSeconds = options.timeoutSeconds + 30;
+        PrinterPeer peer(peerOptions);
+        if (!peer.Started()) {
+            ADD_FAILURE() << "printer stand-in did not start";
+            return run;
+        }
+        int sock = ConnectTo(peer.Port());
+        int out[2], back[2];
+        if (sock < 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(back, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no connection to the printer stand-in";
+            return run;
+        }
+        const std::string errPath = m_cache.File("stderr.txt");
+        const std::string errdlgPort = std::to_string(QuietPort());
+
+        pid_t pid = fork();
+        if (pid == 0) {
+            // Nothing but 0 to 3 reaches the filter: an open descriptor 4
+            // would pass for the CUPS side channel.
+            int in = open(options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            dup2(in, 0);
+            dup2(out[1], 1);
+            dup2(err, 2);
+            dup2(back[0], 3);
+            setenv("PPD", m_ppd.c_str(), 1);
+            setenv("PRINTER", "filter-test", 1);
+            setenv("DEVICE_URI", "socket://127.0.0.1:9100", 1);
+            setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+            setenv("DV_ERRDLG_PORT", errdlgPort.c_str(), 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>("rastertoDv"));
+            for (std::string& a : options.args)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execv(kFilter, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(back[0]);
+        std::thread relay(Relay, out[0], back[1], sock, options.timeoutSeconds + 10);
+
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+        bool signalled = false;
+        int wstatus = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+                run.finished = true;
+                break;
+            }
+            if (options.sigtermAfterStarts > 0 && !signalled) {
+                int starts = 0;
+                for (const PrinterPeer::Frame& f : peer.Frames())
+                    starts += f.command == kStartAction;
+                if (starts >= options.sigtermAfterStarts) {
+                    // Let the job reach its status loop first.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    kill(pid, SIGTERM);
+                    signalled = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!run.finished) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            ADD_FAILURE() << "rastertoDv did not end within " << options.timeoutSeconds << " s";
+        }
+        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        relay.join();
+        close(out[0]);
+        close(back[1]);
+        close(sock);
+        peer.WaitClosed(1, 5000);
+        run.frames = peer.Frames();
+        run.jobs = CardJobs(run.frames);
+        if (!options.magPages.empty())
+            RemoveSegment();  // left over only when the filter never took it
+        run.err = ReadFile(errPath);
+        run.log = ReadFile(m_cache.File("DvFilter.log"));
+        return run;
+    }
+
+    void SetUp() override
+    {
+        // The relay writes answers to a filter that may have ended.
+        signal(SIGPIPE, SIG_IGN);
+        ASSERT_FALSE(m_cache.Path().empty());
+        ASSERT_EQ(access(kFilter, X_OK), 0) << kFilter;
+    }
+
+    dvtest::ScratchCacheDir m_cache;
+    std::string m_ppd;
+};
+
+dvtest::RasterPage Page(char colour, unsigned copies = 1)
+{
+    dvtest::RasterPage page;
+    switch (colour) {
+    case 'R': page = dvtest::SolidPage(1006, 640, 255, 0, 0); break;
+    case 'G': page = dvtest::SolidPage(1006, 640, 0, 255, 0); break;
+    case 'B': page = dvtest::SolidPage(1006, 640, 0, 0, 255); break;
+    default: page = dvtest::SolidPage(1006, 640, 255, 255, 255); break;
+    }
+    page.copies = copies;
+    return page;
+}
+
+std::vector<dvtest::RasterPage> Pages(const std::string& colours, unsigned copies = 1)
+{
+    std::vector<dvtest::RasterPage> pages;
+    for (char c : colours)
+        pages.push_back(Page(c, copies));
+    return pages;
+}
+
+// Every line CUPS reads from standard error carries a message prefix.
+void ExpectPrefixedLines(const std::string& err)
+{
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        bool prefixed = false;
+        for (const char* p : {"DEBUG:", "DEBUG2:", "INFO:", "WARNING:", "ERROR:", "PAGE:", "STATE:", "ATTR:"})
+            prefixed = prefixed || line.rfind(p, 0) == 0;
+        EXPECT_TRUE(prefixed) << "unprefixed line on standard error: " << line;
+    }
+}
+
+const std::vector<std::string> kSingleSided = {"1", "user", "title", "1", ""};
+
+// ---------------------------------------------------------------------------
+// Command line
+// ---------------------------------------------------------------------------
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* errText;   // expected on standard error
+    const char* logText;   // expected in the debug log
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public FilterTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, RefusesWithStatusOneAndSendsNothing)
+{
+    WritePpd({});
+    const CommandLineCase& c = GetParam();
+    Options options;
+    options.args = c.args;
+    for (std::string& a : options.args) {
+        if (a == "@missing")
+            a = m_cache.File("no-such.ras");
+    }
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.errText), std::string::npos) << run.err;
+    EXPECT_NE(run.log.find(c.logText), std::string::npos) << run.log;
+    EXPECT_TRUE(run.frames.empty());
+    ExpectPrefixedLines(run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"four", {"1", "user", "title", "1"},
+                        "rastertoDv job-id user title copies options [file]\n", ""},
+        CommandLineCase{"seven", {"1", "user", "title", "1", "", "a.ras", "extra"},
+                        "rastertoDv job-id user title copies options [file]\n", ""},
+        CommandLineCase{"missingFile", {"1", "user", "title", "1", "", "@missing"}, "",
+                        "File : No such file or directory\n"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FilterTest, StreamWithoutPagesEndsCleanWithoutAskingThePrinter)
+{
+    WritePpd({});
+    std::string empty = m_cache.File("empty.ras");
+    std::ofstream(empty).close();
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = empty;
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.frames.empty());
+    EXPECT_NE(run.log.find("DoPrinting::Can't open CUPS raster file."), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Main::Returning from Filter\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Cards and copies
+// ---------------------------------------------------------------------------
+
+TEST_F(FilterTest, SingleSidedPagesBecomeOneCardEachInPageOrder)
+{
+    WritePpd({{"DualSidePrinting", "0false"}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("RGB"));
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Colours(run.jobs), "RGB");
+    for (const CardJob& job : run.jobs) {
+        EXPECT_TRUE(job.wellFormed);
+        EXPECT_NE(job.xml.find("skd_job"), std::string::npos);
+        EXPECT_EQ(job.stream.size(), Le32(job.stream, 12) + 32 + [&] {
+            size_t n = 0;
+            for (const Bitmap& b : job.bitmaps)
+                n += 16 + b.bytes.size();
+            return n;
+        }());
+    }
+    // The printer is asked for media, configuration and cleaning count, in
+    // that order, before the first card.
+    ASSERT_GE(run.frames.size(), 3u);
+    EXPECT_EQ(run.frames[0].command, 0xA8);
+    EXPECT_EQ(run.frames[0].sub, 6);
+    EXPECT_EQ(run.frames[1].command, 0xA6);
+    EXPECT_EQ(run.frames[2].command, 0xA8);
+    EXPECT_EQ(run.frames[2].sub, 8);
+    EXPECT_NE(run.log.find("Ribbon Name is YMCKO\n"), std::string::npos);
+    EXPECT_NE(run.log.find("Remaining Ribbon Length is 480\n"), std::string::npos);
+    EXPECT_NE(run.log.find("Total Number of Pages 3\n"), std::string::npos);
+    ExpectPrefixedLines(run.err);
+}
+
+struct CopiesCase {
+    const char* name;
+    std::string copiesArg;
+    std::string options;
+    unsigned headerCopies;
+    std::string expected;  // card colours in the order the printer got them
+};
+
+void PrintTo(const CopiesCase& c, std::ostream* os) { *os << c.name; }
+
+class Copies : public FilterTest, public ::testing::WithParamInterface<CopiesCase> {};
+
+TEST_P(Copies, EachCardIsSentAllItsCopiesBeforeTheNext)
+{
+    const CopiesCase& c = GetParam();
+    WritePpd({{"DualSidePrinting", "0false"}});
+    Options options;
+    options.args = {"7", "user", "title", c.copiesArg, c.options};
+    options.stdinPath = RasterFile(Pages("RG", c.headerCopies));
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Colours(run.jobs), c.expected);
+    EXPECT_NE(run.log.find(c.options.find("collate=true") == 0 ? "Collate is enabled\n" : "Collate is disabled\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, Copies,
+    ::testing::Values(
+        // Collation takes the copies argument, ...
+        CopiesCase{"collateTakesArgument", "2", "collate=true", 1, "RRGG"},
+        // ... also when other options follow it in the sorted list ...
+        CopiesCase{"collateFirstOfSeveral", "2", "collate=true copies=2 noop=1", 1, "RRGG"},
+        // ... but only when it is the first option; otherwise the page
+        // headers decide.
+        CopiesCase{"collateNotFirst", "2", "brightness=10 collate=true", 1, "RG"},
+        CopiesCase{"headerCopies", "1", "", 2, "RRGG"},
+        CopiesCase{"collateFalse", "3", "collate=false", 1, "RG"},
+        CopiesCase{"zeroCopies", "0", "collate=true", 1, ""}),
+    [](const ::testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FilterTest, DoubleSidedJobWithOddPageCountSendsTheLastHalfCardAtTheEnd)
+{
+    WritePpd({{"DualSidePrinting", "1true"}, {"RibbonCombination", "1FrontYmckoBackYmcko"}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("RGB"));
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.jobs.size(), 2u);
+    // Card 1: front from page 1, back from page 2.
+    EXPECT_EQ(run.jobs[0].Colour(), 'R');
+    ASSERT_GE(run.jobs[0].bitmaps.size(), 2u);
+    bool greenBack = false;
+    for (const Bitmap& b : run.jobs[0].bitmaps) {
+        if (b.Depth() == 24 && b.MiddleRgb()[1] > 150 && b.MiddleRgb()[0] < 100)
+            greenBack = true;
+    }
+    EXPECT_TRUE(greenBack);
+    // Card 2 has only page 3, sent once the stream ended.
+    EXPECT_EQ(run.jobs[1].Colour(), 'B');
+    EXPECT_LT(run.jobs[1].bitmaps.size(), run.jobs[0].bitmaps.size());
+    EXPECT_EQ(Count(run.log, "@Printing Copies Loop Start"), 1);
+    EXPECT_EQ(Count(run.log, "\nPrinting Copies Loop Start"), 1);
+    EXPECT_NE(run.log.find("Total Number of Pages 3\n"), std::string::npos);
+}
+
+struct SizeCase {
+    const char* name;
+    const char* imageSize;  // PPD default choice; null: key left out
+    int width;
+    int height;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ImageSize : public FilterTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ImageSize, PanelsHaveTheTargetSize)
+{
+    const SizeCase& c = GetParam();
+    if (c.imageSize != nullptr) {
+        WritePpd({{"DualSidePrinting", "0false"}, {"ImageSize", c.imageSize}});
+    } else {
+        WritePpd({{"DualSidePrinting", "0false"}});
+        std::string text = ReadFile(m_ppd);
+        size_t open = text.find("*OpenUI *ImageSize");
+        size_t close = text.find("*CloseUI: *ImageSize");
+        ASSERT_NE(open, std::string::npos);
+        text.erase(open, close + std::strlen("*CloseUI: *ImageSize") - open);
+        std::ofstream(m_ppd) << text;
+    }
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("R"));
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.jobs.size(), 1u);
+    ASSERT_FALSE(run.jobs[0].bitmaps.empty());
+    EXPECT_EQ(run.jobs[0].bitmaps[0].Width(), c.width);
+    EXPECT_EQ(run.jobs[0].bitmaps[0].Height(), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filter, ImageSize,
+                         ::testing::Values(SizeCase{"standard", "0Standard", 1006, 640},
+                                           SizeCase{"wide", "1Wide", 1024, 640},
+                                           SizeCase{"compatibility", "2Compatibility", 1024, 648},
+                                           SizeCase{"missing", nullptr, 1006, 640}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Laminate panels
+// ---------------------------------------------------------------------------
+
+struct LaminateCase {
+    const char* name;
+    const char* combination;
+    bool fullPanel;  // the file-based first laminate became a full panel
+};
+
+void PrintTo(const LaminateCase& c, std::ostream* os) { *os << c.name; }
+
+class Laminate : public FilterTest, public ::testing::WithParamInterface<LaminateCase> {};
+
+TEST_P(Laminate, FileLaminateOfTheLaminatingCombinationsBecomesAFullPanel)
+{
+    const LaminateCase& c = GetParam();
+    WritePpd({{"DualSidePrinting", "0false"}, {"RibbonCombination", c.combination}},
+             {{"FrontLType", "2"}, {"FrontLBMP", "\"" + m_cache.File("no-laminate.bmp") + "\""}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("R"));
+    options.script = PrinterScript("YMCKLL");
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.jobs.size(), 1u);
+    const std::string& xml = run.jobs[0].xml;
+    EXPECT_EQ(xml.find("fill_r=\"1\"") != std::string::npos, c.fullPanel) << xml;
+    EXPECT_EQ(xml.find("no-laminate.bmp"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filter, Laminate,
+                         ::testing::Values(LaminateCase{"frontYmckll", "6FrontYmckll", true},
+                                           LaminateCase{"frontYmclBackKl", "8FrontYmclBackKl", false}),
+                         [](const ::testing::TestParamInfo<LaminateCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Failures and cancellation
+// ---------------------------------------------------------------------------
+
+TEST_F(FilterTest, PageThatCannotBeConvertedEndsTheJobWithAnError)
+{
+    WritePpd({{"DualSidePrinting", "0false"}});
+    std::vector<dvtest::RasterPage> pages = Pages("RGB");
+    pages[1].rowsToWrite = 100;  // the stream ends inside page 2
+    pages.resize(2);
+    Options options;
+    options.args = {"1", "user", "title", "1", ""};
+    options.args.push_back(RasterFile(pages));
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Colours(run.jobs), "R");
+    EXPECT_NE(run.err.find("ERROR:"), std::string::npos) << run.err;
+    EXPECT_NE(run.log.find("RasterToBitmap Returns False\n"), std::string::npos);
+    // The stream is closed and the job's resources released on the way out.
+    EXPECT_NE(run.log.find("DoPrinting::Closing Files 2\n"), std::string::npos);
+    EXPECT_NE(run.log.find("Main::Closing fd \n"), std::string::npos);
+    ExpectPrefixedLines(run.err);
+}
+
+TEST_F(FilterTest, SigtermCancelsTheJobAtThePrinterAndEndsTheFilter)
+{
+    WritePpd({{"DualSidePrinting", "0false"}});
+    std::string script = PrinterScript();
+    Replace(script, "<print_state>done_ok</print_state>", "<print_state>printing</print_state>");
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("RG"));
+    options.script = script;
+    options.sigtermAfterStarts = 1;
+    options.timeoutSeconds = 60;
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.jobs.size(), 1u);
+    bool cancelled = false;
+    std::string commands;
+    for (const PrinterPeer::Frame& f : run.frames) {
+        cancelled = cancelled || f.command == kCancelJob;
+        commands += std::to_string(f.command) + "/" + std::to_string(f.sub) + " ";
+    }
+    EXPECT_TRUE(cancelled) << commands;
+    EXPECT_NE(run.log.find("JOB CANCELLED BY USER\n"), std::string::npos) << run.log;
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic data
+// ---------------------------------------------------------------------------
+
+using MagneticData = FilterTest;
+
+struct EncodeOnlyCase {
+    const char* name;
+    const char* duplex;
+    std::string colours;                // one raster page each
+    std::string copies;
+    std::vector<std::string> expected;  // track 1 of each card job, in order
+};
+
+void PrintTo(const EncodeOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class EncodeOnly : public MagneticData, public ::testing::WithParamInterface<EncodeOnlyCase> {};
+
+TEST_P(EncodeOnly, EveryCardCarriesOnlyItsDocumentWithThePagesTracks)
+{
+    const EncodeOnlyCase& c = GetParam();
+    WritePpd({{"DualSidePrinting", c.duplex}, {"EncodingOnly", "1yes"}});
+    Options options;
+    options.args = {"1", "user", "title", c.copies, ""};
+    options.stdinPath = RasterFile(Pages(c.colours));
+    options.magPages = {{1, {"PAGEONE"}}, {2, {"PAGETWO"}}, {3, {"PAGETHREE"}}, {4, {"PAGEFOUR"}}};
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.jobs.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+        const CardJob& job = run.jobs[i];
+        EXPECT_TRUE(job.wellFormed);
+        EXPECT_TRUE(job.bitmaps.empty());
+        EXPECT_EQ(job.stream.size(), job.xml.size() + 32);
+        EXPECT_NE(job.xml.find(">" + c.expected[i] + "<"), std::string::npos) << i << ": " << job.xml;
+    }
+    EXPECT_NE(run.log.find("Total Number of Pages " + std::to_string(c.colours.size()) + "\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, EncodeOnly,
+    ::testing::Values(
+        EncodeOnlyCase{"singleSided", "0false", "RG", "2", {"PAGEONE", "PAGEONE", "PAGETWO", "PAGETWO"}},
+        EncodeOnlyCase{"doubleSided", "1true", "RGBR", "1", {"PAGEONE", "PAGETHREE"}}),
+    [](const ::testing::TestParamInfo<EncodeOnlyCase>& info) { return std::string(info.param.name); });
+
+struct CardTracksCase {
+    const char* name;
+    const char* sameSide;  // PrintAndEncodeOnSameSide: 0 front first, 1 back first
+    std::map<int, std::vector<std::string>> pages;
+    std::vector<std::string> expected;  // track 1 of each card; "" none
+};
+
+void PrintTo(const CardTracksCase& c, std::ostream* os) { *os << c.name; }
+
+class CardTracks : public MagneticData, public ::testing::WithParamInterface<CardTracksCase> {};
+
+TEST_P(CardTracks, CardCarriesItsLastPagesTracksElseItsFrontPages)
+{
+    const CardTracksCase& c = GetParam();
+    WritePpd({{"DualSidePrinting", "1true"}, {"RibbonCombination", "1FrontYmckoBackYmcko"}},
+             {{"PrintAndEncodeOnSameSide", c.sameSide}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("RGBR"));
+    options.magPages = c.pages;
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.jobs.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+        const std::string& xml = run.jobs[i].xml;
+        if (c.expected[i].empty()) {
+            EXPECT_EQ(xml.find("magdata"), std::string::npos) << i << ": " << xml;
+        } else {
+            EXPECT_NE(xml.find(">" + c.expected[i] + "<"), std::string::npos) << i << ": " << xml;
+        }
+        for (const auto& page : c.pages) {
+            if (page.second[0] != c.expected[i]) {
+                EXPECT_EQ(xml.find(">" + page.second[0] + "<"), std::string::npos) << i;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, CardTracks,
+    ::testing::Values(
+        // Front page first: card 1 keeps its front page's tracks, card 2
+        // takes its back page's.
+        CardTracksCase{"frontFirst", "0", {{1, {"FRONTONE"}}, {4, {"BACKTWO"}}}, {"FRONTONE", "BACKTWO"}},
+        // Back page first: the front page comes last and decides, also when
+        // it has none.
+        CardTracksCase{"backFirst", "1", {{1, {"BACKONE"}}, {4, {"FRONTTWO"}}}, {"", "FRONTTWO"}}),
+    [](const ::testing::TestParamInfo<CardTracksCase>& info) { return std::string(info.param.name); });
+
+} // namespace
