@@ -3,6 +3,8 @@
 #include <cups/sidechannel.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 
 #include <cerrno>
@@ -32,6 +34,35 @@ bool DescriptorOpen(int fd)
 {
     return fcntl(fd, F_GETFD) != -1;
 }
+
+// A handled signal (SIGTERM) that lands while a write to standard output
+// blocks ends that write with EINTR, and stdio then drops every byte it still
+// held. The frame in hand arrives cut short and the printer takes the frames
+// after it, the cancel among them, as its payload. Writes therefore run with
+// the asynchronous signals held back on this thread; they are delivered (and
+// the cancel flag set) as soon as the write is through.
+class HoldSignals {
+public:
+    HoldSignals()
+    {
+        sigset_t set;
+        sigfillset(&set);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+            sigdelset(&set, fault);
+        m_held = pthread_sigmask(SIG_BLOCK, &set, &m_saved) == 0;
+    }
+    ~HoldSignals()
+    {
+        if (m_held)
+            pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+    }
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
+
+private:
+    sigset_t m_saved;
+    bool m_held;
+};
 
 } // namespace
 
@@ -130,14 +161,22 @@ int BackChannelCommunication::SendDataToPrinter(const char* data, int len)
 {
     if (!data || len < 0)
         return -1;
-    size_t written = fwrite(data, 1, static_cast<size_t>(len), stdout);
+    size_t written = 0;
+    {
+        HoldSignals hold;
+        written = fwrite(data, 1, static_cast<size_t>(len), stdout);
+        fflush(stdout);
+    }
     DrainToPrinter();
     return static_cast<int>(written);
 }
 
 void BackChannelCommunication::DrainToPrinter()
 {
-    fflush(stdout);
+    {
+        HoldSignals hold;
+        fflush(stdout);
+    }
     // Without a side channel (a filter run by hand) there is nobody to ask.
     if (!m_sideChannel || !DescriptorOpen(kSideChannelFd))
         return;

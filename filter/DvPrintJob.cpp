@@ -267,6 +267,10 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
         memset(&general, 0, sizeof general);
         if (m_protocol)
             m_protocol->PxGetGeneralStatus(general);
+        // A read cut short by the cancel leaves a zeroed record, which would
+        // pass for a ready printer and send the job.
+        if (Canceled)
+            EndCancelled();
 
         if ((general.warning == kCodeCleaningSoon || general.warning == kCodeCleaningDue) && !m_preWarningShown) {
             CloseMessage();
@@ -321,7 +325,12 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
         m_errorHandler.ShowLowRibbonDialog(m_ribbonCount);
     }
 
-    if (!StartJob(size)) {
+    bool started = StartJob(size);
+    // Cancelled while the start was under way: the printer may hold the
+    // action (unnamed when its answer was cut off), and no data follows.
+    if (Canceled)
+        EndCancelled();
+    if (!started) {
         hDebugPrint("StartJob Failed\n");
         return GetJobStatusAndDisplayError();
     }
@@ -443,7 +452,11 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         // 1: the general status.
         Serak::SKGeneralStatus general;
         memset(&general, 0, sizeof general);
-        if (m_protocol->PxGetGeneralStatus(general)) {
+        bool generalRead = m_protocol->PxGetGeneralStatus(general);
+        // No further request goes out once the job is cancelled.
+        if (Canceled)
+            EndCancelled();
+        if (generalRead) {
             generalClear = general.error == 0;
             if (general.printer_state == kInsertCard) {
                 code = DV_CODE_INSERT_CARD;

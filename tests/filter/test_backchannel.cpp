@@ -3,10 +3,14 @@
 #include <cups/sidechannel.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -118,6 +122,61 @@ TEST(BackChannelWrite, EachWriteArrivesWholeBeforeItsDrainRequest)
     EXPECT_EQ(atDrain, (std::vector<size_t>{16, 16 + 65500}));
 }
 
+volatile sig_atomic_t g_terminated = 0;
+
+void NoteTerm(int)
+{
+    g_terminated = 1;
+}
+
+TEST(BackChannelWrite, SigtermDuringABlockedWriteLosesNoBytes)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    // A small pipe, so the child's write blocks at once.
+    fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+    const int capacity = fcntl(pipeFds[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    const std::string data = Pattern(100000, 3);
+    const std::string cancel = Pattern(16, 9);
+    Descriptors fds;
+    fds.out = pipeFds[1];
+    fds.sideChannel = -1;
+    pid_t pid = filter_child::Start(fds, [&] {
+        // As the filter does it: no SA_RESTART.
+        struct sigaction sa = {};
+        sa.sa_handler = NoteTerm;
+        sigaction(SIGTERM, &sa, nullptr);
+        BackChannelCommunication link;
+        int a = link.SendDataToPrinter(data.data(), static_cast<int>(data.size()));
+        int b = link.SendDataToPrinter(cancel.data(), static_cast<int>(cancel.size()));
+        // The signal is not lost either.
+        return a == 100000 && b == 16 && g_terminated ? 0 : 1;
+    });
+    close(pipeFds[1]);
+
+    // A full pipe: the child waits in its write.
+    int queued = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until && ioctl(pipeFds[0], FIONREAD, &queued) == 0 && queued < capacity)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(queued, capacity);
+    for (int i = 0; i < 3; ++i) {
+        kill(pid, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    std::string received;
+    char buf[8192];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
+        received.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    EXPECT_EQ(filter_child::Wait(pid), 0);
+    EXPECT_EQ(received.size(), data.size() + cancel.size());
+    EXPECT_TRUE(received == data + cancel);
+}
+
 TEST(BackChannelRead, PiecesAreGatheredIntoOneHeader)
 {
     Pair channel;
@@ -150,6 +209,12 @@ struct EndCase {
     int result;
     int error;
 };
+
+// Names the case in test listings instead of its raw bytes.
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BackChannelReadEnd : public ::testing::TestWithParam<EndCase> {};
 

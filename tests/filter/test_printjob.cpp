@@ -274,14 +274,21 @@ Outcome RunJob(const JobRun& run)
         bool done = printJob.PrintJob(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<int>(bytes.size()));
         return done ? kReturnedTrue : kReturnedFalse;
     });
-    close(link);
     close(devnull);
     close(err);
     if (run.during)
         run.during(pid, printer, dialog.get());
     out.exit = filter_child::Wait(pid, 60000);
-    // Let the stand-ins record what was still in flight.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The link outlives the filter, as the backend's link to the printer
+    // does: a filter that ends with answers still unread (a poll cut short by
+    // a cancel) must not reset it under frames the printer has yet to read.
+    shutdown(link, SHUT_WR);
+    // The printer stand-in has recorded every frame once it saw the link close;
+    // the dialog stand-in gets a moment for what was still in flight.
+    EXPECT_TRUE(printer.WaitClosed(1, 10000));
+    close(link);
+    if (dialog)
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
     out.frames = printer.Frames();
     if (dialog) {
         out.dialog = dialog->Events();
@@ -349,6 +356,13 @@ struct ReadyCase {
     size_t generalBeforeStart;
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers
+// included, which differ from run to run).
+void PrintTo(const ReadyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ReadyWait : public ::testing::TestWithParam<ReadyCase> {};
 
 TEST_P(ReadyWait, ShowsAPrinterConditionOnceAndClosesItWhenCleared)
@@ -393,6 +407,11 @@ struct NoticeCase {
     int code; // 0: no notice
     int count;
 };
+
+void PrintTo(const NoticeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Notices : public ::testing::TestWithParam<NoticeCase> {};
 
@@ -491,10 +510,19 @@ TEST(PrintJobCancel, PrinterCode3003CancelsTheCupsJob)
 struct TermCase {
     const char* name;
     std::vector<std::string> printer;
-    int waitSub;          // poll to see twice before SIGTERM
+    // SIGTERM goes once the printer saw this many frames of the kind.
+    int waitCommand;
+    int waitSub;
+    size_t waitCount;
     uint32_t cancelAction;
     bool started;
+    bool dataSent;
 };
+
+void PrintTo(const TermCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Sigterm : public ::testing::TestWithParam<TermCase> {};
 
@@ -502,25 +530,37 @@ TEST_P(Sigterm, EndsTheProgramAndCancelsEverywhere)
 {
     const TermCase& c = GetParam();
     JobRun run;
+    // Longer than any wait for SIGTERM: only the cancel cuts a read short.
+    run.readTimeout = 5.0;
     run.printer = Script(c.printer);
     run.during = [&c](pid_t pid, const PrinterPeer& printer, const DialogPeer*) {
-        ASSERT_TRUE(WaitForFrames(printer, kStatus, c.waitSub, c.waitSub == kGeneral ? 3 : 2));
+        ASSERT_TRUE(WaitForFrames(printer, c.waitCommand, c.waitSub, c.waitCount));
         kill(pid, SIGTERM);
     };
     Outcome o = RunJob(run);
 
-    EXPECT_EQ(o.exit, kEndedProgram);
+    EXPECT_EQ(o.exit, kEndedProgram) << o.log;
     ASSERT_EQ(o.Of(kCancel).size(), 1u);
     EXPECT_EQ(o.Of(kCancel)[0].parameter, c.cancelAction);
     EXPECT_EQ(o.First(kStart) >= 0, c.started);
+    EXPECT_EQ(o.Of(kData).empty(), !c.dataSent);
     EXPECT_EQ(o.cups, kCupsCancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, Sigterm,
     ::testing::Values(TermCase{"StatusPoll",
                           {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, Job("in_progress"))},
-                          kJob, kActionId, true},
-        TermCase{"ReadyWait", {Rule(kStatus, kGeneral, 0, General("idle", 4001))}, kGeneral, kNoAction, false}),
+                          kStatus, kJob, 2, kActionId, true, true},
+        TermCase{"ReadyWait", {Rule(kStatus, kGeneral, 0, General("idle", 4001))}, kStatus, kGeneral, 3, kNoAction,
+            false, false},
+        // A status cut short must not pass for a ready printer.
+        TermCase{"ReadyAnswer",
+            {Rule(kStatus, kGeneral, 1, "", "\"silent\": true"), Rule(kStatus, kGeneral, 0, General()), StartRule()},
+            kStatus, kGeneral, 1, kNoAction, false, false},
+        // The start's answer is still awaited: its action id is unknown.
+        TermCase{"StartAnswer",
+            {Rule(kStatus, kGeneral, 0, General()), Rule(kStart, -1, 1, "", "\"silent\": true"), StartRule()},
+            kStart, 0, 1, kNoAction, true, false}),
     [](const ::testing::TestParamInfo<TermCase>& info) { return std::string(info.param.name); });
 
 TEST(PrintJobCancel, JobCancelledInCupsEndsTheProgram)
@@ -543,6 +583,11 @@ struct AtPrinterCase {
     int code;
     bool dialog;
 };
+
+void PrintTo(const AtPrinterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CancelledAtPrinter : public ::testing::TestWithParam<AtPrinterCase> {};
 
