@@ -149,11 +149,14 @@ const char* const kJobDone =
     "    <status_printing>\n        <print_state>done_ok</print_state>\n    </status_printing>\n"
     "</get_job_status>\n";
 
-bool ReadAll(int fd, unsigned char* buf, size_t len)
+// Moves exactly len bytes with io (read or write), going on after a signal;
+// false on an error or an early end.
+template <typename Io, typename Byte>
+bool Whole(Io io, int fd, Byte* buf, size_t len)
 {
     size_t done = 0;
     while (done < len) {
-        ssize_t n = read(fd, buf + done, len - done);
+        ssize_t n = io(fd, buf + done, len - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -163,18 +166,14 @@ bool ReadAll(int fd, unsigned char* buf, size_t len)
     return true;
 }
 
+bool ReadAll(int fd, unsigned char* buf, size_t len)
+{
+    return Whole(::read, fd, buf, len);
+}
+
 bool WriteAll(int fd, const unsigned char* buf, size_t len)
 {
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = write(fd, buf + done, len - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return Whole(::write, fd, buf, len);
 }
 
 uint32_t Le32(const unsigned char* p)

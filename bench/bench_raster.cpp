@@ -3,13 +3,13 @@
 // reads the same raster pixels. Prints conversion time / read time.
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ namespace {
 const int kWidth = 1006;
 const int kHeight = 640;
 
-std::string g_dir;
+std::unique_ptr<dvtest::ScratchCacheDir> g_cache;
 std::string g_page;
 
 // A photo-like gradient with blocks of pure black text.
@@ -42,14 +42,12 @@ dvtest::RasterPage CardPage()
 
 void Setup()
 {
-    char tmpl[] = "/tmp/dvbench.XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) {
+    g_cache.reset(new dvtest::ScratchCacheDir("dvbench."));
+    if (g_cache->Path().empty()) {
         std::perror("mkdtemp");
         std::exit(1);
     }
-    g_dir = tmpl;
-    ::setenv("CUPS_CACHEDIR", g_dir.c_str(), 1);
-    g_page = g_dir + "/card.ras";
+    g_page = g_cache->File("card.ras");
     if (!dvtest::WriteRasterFile(g_page, {CardPage()})) {
         std::fprintf(stderr, "cannot write %s\n", g_page.c_str());
         std::exit(1);
@@ -58,13 +56,7 @@ void Setup()
 
 void Cleanup()
 {
-    if (DIR* dir = ::opendir(g_dir.c_str())) {
-        while (dirent* e = ::readdir(dir))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                std::remove((g_dir + "/" + e->d_name).c_str());
-        ::closedir(dir);
-    }
-    ::rmdir(g_dir.c_str());
+    g_cache.reset();
 }
 
 void FreeBuffer(__PrinterBuffer& b)

@@ -164,23 +164,34 @@ int SendClose(int sock)
     return static_cast<int>(send(sock, text, strlen(text), MSG_NOSIGNAL));
 }
 
+// Opens a message connection and sends the show request on it; when the
+// connect failed the service counts as absent and the message goes to CUPS
+// as well. Returns the socket, negative when none could be opened.
+int SendShowRequest(int code, int count, bool timed, bool* connected)
+{
+    hDebugPrint("Inside Mac ShowErrorDialog :: Error Code is %d \n", code);
+    int sock = OpenMessageConnection(connected);
+    ErrSockFd = sock;
+    if (sock >= 0) {
+        if (!*connected) {
+            g_absent = true;
+            ReportToCups(code, count, timed);
+        }
+        char text[kRequestSize];
+        FormatRequest(text, code, count);
+        SendToErrorDialogSocket(sock, text);
+    }
+    return sock;
+}
+
 // A show request; runs on the caller's thread or as a request thread.
 void RunShowRequest(int code, int count)
 {
     if (code == 0)
         return;
-    hDebugPrint("Inside Mac ShowErrorDialog :: Error Code is %d \n", code);
     bool connected = false;
-    int sock = OpenMessageConnection(&connected);
-    ErrSockFd = sock;
+    int sock = SendShowRequest(code, count, false, &connected);
     if (sock >= 0) {
-        if (!connected) {
-            g_absent = true;
-            ReportToCups(code, count, false);
-        }
-        char text[kRequestSize];
-        FormatRequest(text, code, count);
-        SendToErrorDialogSocket(sock, text);
         char reply[kReplySize];
         int n = RecvFromErrorDialogSocket(sock, reply, kReplySize);
         if (n == 1) {
@@ -204,18 +215,9 @@ void RunShowRequest(int code, int count)
 void RunTimedNotice(int code, int count)
 {
     nErrDlgRetVal = 0;
-    hDebugPrint("Inside Mac ShowErrorDialog :: Error Code is %d \n", code);
     bool connected = false;
-    int sock = OpenMessageConnection(&connected);
-    ErrSockFd = sock;
+    int sock = SendShowRequest(code, count, true, &connected);
     if (sock >= 0) {
-        if (!connected) {
-            g_absent = true;
-            ReportToCups(code, count, true);
-        }
-        char text[kRequestSize];
-        FormatRequest(text, code, count);
-        SendToErrorDialogSocket(sock, text);
         DvSleepSeconds(kNoticeSeconds);
         int sent = SendClose(sock);
         hDebugPrint("Send KILL CloseErrorDialog Data %d\n", sent);

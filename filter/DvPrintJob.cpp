@@ -544,26 +544,16 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         if (code == kCodeJobError1 || code == kCodeJobError2 || code == kCodeJobError3)
             shown = acknowledge ? AcknowledgeCode(code) : code;
 
-        // 8
-        if (state == kCancelledByUser && !ended) {
-            hDebugPrint("User cancelled the job at OCP\n");
+        // 8, 9: cancelled at the printer, by its user or by an error.
+        if ((state == kCancelledByUser || state == kCancelledByError) && !ended) {
+            if (state == kCancelledByUser)
+                hDebugPrint("User cancelled the job at OCP\n");
+            const int endCode = state == kCancelledByUser ? DV_CODE_CANCELLED_AT_PRINTER : DV_CODE_JOB_ABORTED;
             last = 0;
-            code = g_ErrorCode = DV_CODE_CANCELLED_AT_PRINTER;
+            code = g_ErrorCode = endCode;
             ended = true;
             CloseMessage();
-            Show(DV_CODE_CANCELLED_AT_PRINTER);
-            WaitForCancelAnswer();
-            CancelCUPSJob();
-            break;
-        }
-
-        // 9
-        if (state == kCancelledByError && !ended) {
-            last = 0;
-            code = g_ErrorCode = DV_CODE_JOB_ABORTED;
-            ended = true;
-            CloseMessage();
-            Show(DV_CODE_JOB_ABORTED);
+            Show(endCode);
             WaitForCancelAnswer();
             CancelCUPSJob();
             break;

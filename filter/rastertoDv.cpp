@@ -95,6 +95,7 @@ private:
         int copies = 0;
     };
 
+    void QueryMedia(MediaStatus& media, Serak::_SKConfiguration& config);
     bool SetUpJob(Job& job, int fd);
     void FixLaminates(__CardSetup& setup);
     bool ConvertPage(Job& job);
@@ -201,16 +202,21 @@ void RasterToDv::SetJobLogValues(std::string user, std::string deviceUri, std::s
 // Printer queries
 // ---------------------------------------------------------------------------
 
-void RasterToDv::GetRibbonTypeFromPrinter(__CardSetup& setup)
+// Media status, configuration and cleaning count, asked in this order.
+void RasterToDv::QueryMedia(MediaStatus& media, Serak::_SKConfiguration& config)
 {
-    MediaStatus media;
     std::memset(&media, 0, sizeof(media));
-    Serak::_SKConfiguration config;
     std::memset(&config, 0, sizeof(config));
-
     m_pProtocol->PxGetMediaStatus(media);
     m_pProtocol->PxGetConfig(config);
     m_pProtocol->PxGetCleaningCardCount(m_CleaningCount);
+}
+
+void RasterToDv::GetRibbonTypeFromPrinter(__CardSetup& setup)
+{
+    MediaStatus media;
+    Serak::_SKConfiguration config;
+    QueryMedia(media, config);
 
     // The description is terminated within its field (zero-filled record).
     config.ribbon.description[sizeof(config.ribbon.description) - 1] = '\0';
@@ -224,13 +230,8 @@ void RasterToDv::GetRibbonTypeFromPrinter(__CardSetup& setup)
 void RasterToDv::UpdageRibbonAndCleanCount()
 {
     MediaStatus media;
-    std::memset(&media, 0, sizeof(media));
     Serak::_SKConfiguration config;
-    std::memset(&config, 0, sizeof(config));
-
-    m_pProtocol->PxGetMediaStatus(media);
-    m_pProtocol->PxGetConfig(config);
-    m_pProtocol->PxGetCleaningCardCount(m_CleaningCount);
+    QueryMedia(media, config);
 
     m_RemainingRibbon = media.ribbon.panels_remaining;
     hDebugPrint("UpdageRibbonAndCleanCount::Remaining Ribbon Length is %d\n", m_RemainingRibbon);

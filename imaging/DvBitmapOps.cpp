@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 
+#include "DvBmpHeader.h"
 #include "DvPaths.h"
 #include "DvUtil.h"
 #include "HArray.h"
@@ -23,11 +24,13 @@ unsigned char* BmpBuffer = nullptr;
 
 namespace {
 
-const int kFileHeaderSize = 14;
-const int kInfoHeaderSize = 40;
-const int kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+using DvBmp::kFileHeaderSize;
+using DvBmp::kHeadersSize;
+using DvBmp::kInfoHeaderSize;
+using DvBmp::PutBmpHeaders;
+using DvBmp::PutPalette;
+
 const int kMonoOffset = kHeadersSize + 8;
-const int kPixelsPerMetre = 11811;
 
 // Own copies of the bit masks and of the 8 x 8 halftone cell.
 const unsigned char kBit[8] = {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE};
@@ -43,42 +46,6 @@ uint32_t U32(const unsigned char* p)
 }
 
 unsigned U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-
-void Put16(unsigned char* p, unsigned v)
-{
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-
-void Put32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-    p[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
-    p[3] = static_cast<unsigned char>((v >> 24) & 0xFF);
-}
-
-void PutHeaders(unsigned char* p, int width, int height, int bitsPerPixel, int offset,
-                uint32_t imageSize, uint32_t fileSize)
-{
-    p[0] = 'B';
-    p[1] = 'M';
-    Put32(p + 2, fileSize);
-    Put32(p + 6, 0);
-    Put32(p + 10, static_cast<uint32_t>(offset));
-    Put32(p + 14, kInfoHeaderSize);
-    Put32(p + 18, static_cast<uint32_t>(width));
-    Put32(p + 22, static_cast<uint32_t>(height));
-    Put16(p + 26, 1);
-    Put16(p + 28, static_cast<unsigned>(bitsPerPixel));
-    Put32(p + 30, 0);
-    Put32(p + 34, imageSize);
-    Put32(p + 38, kPixelsPerMetre);
-    Put32(p + 42, kPixelsPerMetre);
-    const uint32_t colours = bitsPerPixel == 1 ? 2 : 0;
-    Put32(p + 46, colours);
-    Put32(p + 50, colours);
-}
 
 inline int GetBit(const unsigned char* row, int x)
 {
@@ -327,7 +294,7 @@ unsigned char* DvBitmaputil::GetBitmapImage(const unsigned char* source, int sou
 
     const bool bottomUp = static_cast<int32_t>(U32(source + 22)) > 0;
     unsigned char* target = new unsigned char[static_cast<size_t>(total)]();
-    PutHeaders(target, targetWidth, bottomUp ? targetHeight : -targetHeight, 1, kMonoOffset, 0,
+    PutBmpHeaders(target, targetWidth, bottomUp ? targetHeight : -targetHeight, 1, kMonoOffset, 0,
                static_cast<uint32_t>(total));
     std::memcpy(target + kHeadersSize, source + kHeadersSize, 8);
     SaveBitmap(target, static_cast<int>(total));
@@ -375,12 +342,9 @@ bool DvBitmaputil::WriteBitmap(unsigned char* buffer, int& size, int width, int 
     const int offset = bitsPerPixel == 1 ? kMonoOffset : kHeadersSize;
     if (size > INT32_MAX - offset)
         return false;
-    PutHeaders(buffer, width, height, bitsPerPixel, offset, static_cast<uint32_t>(size),
+    PutBmpHeaders(buffer, width, height, bitsPerPixel, offset, static_cast<uint32_t>(size),
                static_cast<uint32_t>(size + offset));
-    if (bitsPerPixel == 1) {
-        const unsigned char bw[8] = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00};
-        std::memcpy(buffer + kHeadersSize, bw, sizeof bw);
-    }
+    PutPalette(buffer + kHeadersSize, bitsPerPixel);
     BmpBuffer = buffer;
     size += offset;
     return true;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "DvBmpHeader.h"
 #include "DvUtil.h"
 #include "HArray.h"
 #include "ImageManip.h"
@@ -20,10 +21,9 @@ int g_cupsBytesPerLine = 0;
 
 namespace {
 
-const int kFileHeaderSize = 14;
-const int kInfoHeaderSize = 40;
-const int kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
-const int kPixelsPerMetre = 11811;
+using DvBmp::kHeadersSize;
+using DvBmp::PutBmpHeaders;
+using DvBmp::PutPalette;
 
 // Largest buffer a page may need: every size of this pipeline is a signed
 // 32-bit number.
@@ -32,61 +32,6 @@ const long long kMaxBufferBytes = INT32_MAX;
 // Debug-copy counters, process-wide.
 int g_saveBitmapCount = 0;
 int g_writeBitmapCount = 0;
-
-void Put16(unsigned char* p, unsigned v)
-{
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-
-void Put32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-    p[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
-    p[3] = static_cast<unsigned char>((v >> 24) & 0xFF);
-}
-
-// File header and info header of a BMP image at p.
-void PutBmpHeaders(unsigned char* p, int width, int height, int bitsPerPixel, int pixelOffset,
-                   uint32_t imageSize, uint32_t fileSize)
-{
-    p[0] = 'B';
-    p[1] = 'M';
-    Put32(p + 2, fileSize);
-    Put16(p + 6, 0);
-    Put16(p + 8, 0);
-    Put32(p + 10, static_cast<uint32_t>(pixelOffset));
-    Put32(p + 14, kInfoHeaderSize);
-    Put32(p + 18, static_cast<uint32_t>(width));
-    Put32(p + 22, static_cast<uint32_t>(height));
-    Put16(p + 26, 1);
-    Put16(p + 28, static_cast<unsigned>(bitsPerPixel));
-    Put32(p + 30, 0);
-    Put32(p + 34, imageSize);
-    Put32(p + 38, kPixelsPerMetre);
-    Put32(p + 42, kPixelsPerMetre);
-    const uint32_t colours = bitsPerPixel == 1 ? 2 : 0;
-    Put32(p + 46, colours);
-    Put32(p + 50, colours);
-}
-
-// The palette of that depth at p: 256 grey entries for 8 bits, black and
-// white for 1 bit, none for 24.
-void PutPalette(unsigned char* palette, int bitsPerPixel)
-{
-    if (bitsPerPixel == 8) {
-        for (int i = 0; i < 256; ++i) {
-            palette[4 * i] = static_cast<unsigned char>(i);
-            palette[4 * i + 1] = static_cast<unsigned char>(i);
-            palette[4 * i + 2] = static_cast<unsigned char>(i);
-            palette[4 * i + 3] = 0;
-        }
-    } else if (bitsPerPixel == 1) {
-        const unsigned char bw[8] = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00};
-        std::memcpy(palette, bw, sizeof bw);
-    }
-}
 
 // "dir/name" in CUPS_CACHEDIR; false when the folder is unset or the path is cut.
 bool CacheFilePath(char* path, size_t pathSize, const char* fmt, int counter, const char* name)
@@ -118,6 +63,22 @@ void StoreSlot(unsigned char*& slot, int32_t& slotSize, unsigned char* image, in
         delete[] slot;
     slot = image;
     slotSize = image != nullptr ? size : 0;
+}
+
+// One 1-bit page of the raster into the buffer slot given; without a buffer
+// the page is read and dropped.
+bool RasterToMonoSlot(DvBitmaputil& util, __PrinterBuffer* buffer, cups_raster_t* ras, __CardSetup& setup,
+                      unsigned char* __PrinterBuffer::*slot, int32_t __PrinterBuffer::*slotSize)
+{
+    unsigned char* image = nullptr;
+    int size = 0;
+    if (!util.RasterToMonoBitmap(buffer, ras, setup, image, size))
+        return false;
+    if (buffer == nullptr)
+        delete[] image;
+    else
+        StoreSlot(buffer->*slot, buffer->*slotSize, image, size);
+    return true;
 }
 
 void Swap3(unsigned char* a, unsigned char* b)
@@ -366,49 +327,25 @@ bool DvBitmaputil::RasterToMonoBitmap(__PrinterBuffer* buffer, cups_raster_t* ra
 bool DvBitmaputil::RasterToOverlayBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* buffer,
                                          cups_raster_t* ras, __CardSetup& setup)
 {
-    unsigned char* image = nullptr;
-    int size = 0;
-    if (!RasterToMonoBitmap(buffer, ras, setup, image, size))
-        return false;
-    if (buffer == nullptr)
-        delete[] image;
-    else if (pageType == SKD_PAGE_FRONT_OVERLAY)
-        StoreSlot(buffer->FrontOV, buffer->FrontOVBufSize, image, size);
-    else
-        StoreSlot(buffer->BackOV, buffer->BackOVBufSize, image, size);
-    return true;
+    const bool front = pageType == SKD_PAGE_FRONT_OVERLAY;
+    return RasterToMonoSlot(*this, buffer, ras, setup, front ? &__PrinterBuffer::FrontOV : &__PrinterBuffer::BackOV,
+                            front ? &__PrinterBuffer::FrontOVBufSize : &__PrinterBuffer::BackOVBufSize);
 }
 
 bool DvBitmaputil::RasterToSrBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* buffer, cups_raster_t* ras,
                                     __CardSetup& setup)
 {
-    unsigned char* image = nullptr;
-    int size = 0;
-    if (!RasterToMonoBitmap(buffer, ras, setup, image, size))
-        return false;
-    if (buffer == nullptr)
-        delete[] image;
-    else if (pageType == SKD_PAGE_FRONT_SILVER)
-        StoreSlot(buffer->FrontSr, buffer->FrontSrBufSize, image, size);
-    else
-        StoreSlot(buffer->BackSr, buffer->BackSrBufSize, image, size);
-    return true;
+    const bool front = pageType == SKD_PAGE_FRONT_SILVER;
+    return RasterToMonoSlot(*this, buffer, ras, setup, front ? &__PrinterBuffer::FrontSr : &__PrinterBuffer::BackSr,
+                            front ? &__PrinterBuffer::FrontSrBufSize : &__PrinterBuffer::BackSrBufSize);
 }
 
 bool DvBitmaputil::RasterToOviBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* buffer, cups_raster_t* ras,
                                      __CardSetup& setup)
 {
-    unsigned char* image = nullptr;
-    int size = 0;
-    if (!RasterToMonoBitmap(buffer, ras, setup, image, size))
-        return false;
-    if (buffer == nullptr)
-        delete[] image;
-    else if (pageType == SKD_PAGE_FRONT_PEARL)
-        StoreSlot(buffer->FrontP, buffer->FrontPBufSize, image, size);
-    else
-        StoreSlot(buffer->BackP, buffer->BackPBufSize, image, size);
-    return true;
+    const bool front = pageType == SKD_PAGE_FRONT_PEARL;
+    return RasterToMonoSlot(*this, buffer, ras, setup, front ? &__PrinterBuffer::FrontP : &__PrinterBuffer::BackP,
+                            front ? &__PrinterBuffer::FrontPBufSize : &__PrinterBuffer::BackPBufSize);
 }
 
 bool DvBitmaputil::PageFits(const __RasterSettings__& s)

@@ -3,22 +3,19 @@
 #ifndef DIALOGPEER_H
 #define DIALOGPEER_H
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "PeerProcess.h"
+#include "TempDir.h"
 
 class DialogPeer {
 public:
@@ -34,65 +31,20 @@ public:
 
     explicit DialogPeer(const std::string& scriptJson = std::string(), double lifetime = 60)
     {
-        char tmpl[] = "/tmp/dvdialog.XXXXXX";
-        if (!mkdtemp(tmpl))
+        if (m_dir.Path().empty())
             return;
-        m_dir = tmpl;
-        m_record = m_dir + "/events.txt";
+        m_record = m_dir.File("events.txt");
         std::vector<std::string> args = {"python3", std::string(DV_PEERS) + "/errordialog.py", "--port", "0",
             "--record", m_record, "--lifetime", std::to_string(lifetime)};
         if (!scriptJson.empty()) {
-            std::ofstream(m_dir + "/script.json") << scriptJson;
+            std::ofstream(m_dir.File("script.json")) << scriptJson;
             args.push_back("--script");
-            args.push_back(m_dir + "/script.json");
+            args.push_back(m_dir.File("script.json"));
         }
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return;
-        fflush(stdout);
-        fflush(stderr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execvp("python3", argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        if (pid < 0) {
-            close(out[0]);
-            return;
-        }
-        m_pid = pid;
-        std::string line;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-            struct pollfd p = {out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[64];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        if (sscanf(line.c_str(), "PORT %d", &m_port) != 1)
-            m_port = 0;
+        m_port = dvtest::StartPeer(args, m_pid);
     }
 
-    ~DialogPeer()
-    {
-        Stop();
-        if (!m_dir.empty()) {
-            unlink(m_record.c_str());
-            unlink((m_dir + "/script.json").c_str());
-            rmdir(m_dir.c_str());
-        }
-    }
+    ~DialogPeer() { Stop(); }
 
     DialogPeer(const DialogPeer&) = delete;
     DialogPeer& operator=(const DialogPeer&) = delete;
@@ -146,14 +98,7 @@ public:
         return Of(kind).size() >= n;
     }
 
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
+    void Stop() { dvtest::StopPeer(m_pid); }
 
     // A loopback port with nobody listening.
     static int ClosedPort()
@@ -174,7 +119,7 @@ public:
 private:
     pid_t m_pid = -1;
     int m_port = 0;
-    std::string m_dir;
+    dvtest::TempDir m_dir{ "dvdialog." };
     std::string m_record;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DvComposeJob.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -137,25 +138,13 @@ class ComposeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/composeXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        const char* old = std::getenv("CUPS_CACHEDIR");
-        hadOld_ = old != nullptr;
-        if (hadOld_)
-            old_ = old;
-        setenv("CUPS_CACHEDIR", dir_.c_str(), 1);
+        ASSERT_FALSE(cache_.Path().empty());
+        dir_ = cache_.Path();
         DvComposeJob::SetUuidSource([] { return std::string(kFixedUuid); });
     }
     void TearDown() override
     {
         DvComposeJob::SetUuidSource(nullptr);
-        if (hadOld_)
-            setenv("CUPS_CACHEDIR", old_.c_str(), 1);
-        else
-            unsetenv("CUPS_CACHEDIR");
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)std::system(cmd.c_str());
     }
 
     // Composes a printed card; returns the records and the document text.
@@ -179,9 +168,8 @@ protected:
         return records;
     }
 
+    dvtest::ScratchCacheDir cache_{ "compose" };
     std::string dir_;
-    std::string old_;
-    bool hadOld_ = false;
     std::vector<unsigned char> stream_;
 };
 

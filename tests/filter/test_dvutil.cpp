@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "DvUtil.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -29,23 +30,12 @@ class CacheDirTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/dvutilXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        const char* old = std::getenv("CUPS_CACHEDIR");
-        hadOld_ = old != nullptr;
-        if (hadOld_)
-            old_ = old;
-        setenv("CUPS_CACHEDIR", dir_.c_str(), 1);
+        ASSERT_FALSE(cache_.Path().empty());
+        dir_ = cache_.Path();
     }
     void TearDown() override
     {
-        if (hadOld_)
-            setenv("CUPS_CACHEDIR", old_.c_str(), 1);
-        else
-            unsetenv("CUPS_CACHEDIR");
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0)
+        if (!cache_.Remove())
             ADD_FAILURE() << "could not remove " << dir_;
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -59,9 +49,8 @@ protected:
     static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
     static void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
+    dvtest::ScratchCacheDir cache_{ "dvutil" };
     std::string dir_;
-    std::string old_;
-    bool hadOld_ = false;
 };
 
 TEST_F(CacheDirTest, LogAppendsMessagesAsFormatted)

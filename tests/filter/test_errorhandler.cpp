@@ -11,6 +11,7 @@
 #include "DialogPeer.h"
 #include "DvErrorHandler.h"
 #include "DvUtil.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ class ErrorHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/dverrh.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        setenv("CUPS_CACHEDIR", m_dir.c_str(), 1);
+        ASSERT_FALSE(m_cache.Path().empty());
         setenv("PRINTER", "CardQueue", 1);
         DvUtil::SetJobId(42);
         DvSetSleepUnit(20);
@@ -34,15 +32,13 @@ protected:
     {
         DvErrorDialogService::Reset();
         DvSetSleepUnit(1000);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        (void)system(cmd.c_str());
     }
     void Use(const DialogPeer& peer)
     {
         ASSERT_GT(peer.Port(), 0);
         DvErrorDialogService::SetAddress("127.0.0.1", peer.Port());
     }
-    std::string m_dir;
+    dvtest::ScratchCacheDir m_cache{ "dverrh." };
     DvErrorHandler m_handler;
 };
 

@@ -15,6 +15,7 @@
 
 #include "DvSemaphore.h"
 #include "TRVQ2Pipe.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -34,30 +35,18 @@ class ScratchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/dvsemXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        const char* old = std::getenv("CUPS_CACHEDIR");
-        hadOld_ = old != nullptr;
-        if (hadOld_)
-            old_ = old;
-        setenv("CUPS_CACHEDIR", dir_.c_str(), 1);
+        ASSERT_FALSE(cache_.Path().empty());
+        dir_ = cache_.Path();
     }
     void TearDown() override
     {
-        if (hadOld_)
-            setenv("CUPS_CACHEDIR", old_.c_str(), 1);
-        else
-            unsetenv("CUPS_CACHEDIR");
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0)
+        if (!cache_.Remove())
             ADD_FAILURE() << "could not remove " << dir_;
     }
     std::string DebugLog() const { return Read(dir_ + "/DvFilter.log"); }
 
+    dvtest::ScratchCacheDir cache_{ "dvsem" };
     std::string dir_;
-    std::string old_;
-    bool hadOld_ = false;
 };
 
 // Each test gets its own semaphore name, removed at the end.

@@ -18,6 +18,7 @@
 #include "DvBitmaputil.h"
 #include "DvComposeJob.h"
 #include "DvPaths.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -152,17 +153,11 @@ class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/panelsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(cache_.Path().empty());
+        dir_ = cache_.Path();
         ASSERT_EQ(mkdir((dir_ + "/images").c_str(), 0700), 0);
         oldDriver_ = DvPaths::DriverDir();
         DvPaths::SetDriverDir(dir_ + "/");
-        const char* old = std::getenv("CUPS_CACHEDIR");
-        hadCache_ = old != nullptr;
-        if (hadCache_)
-            oldCache_ = old;
-        setenv("CUPS_CACHEDIR", dir_.c_str(), 1);
         DvComposeJob::SetUuidSource([] { return std::string("fixed"); });
         std::memset(&buf_, 0, sizeof buf_);
         // A colour panel: the composer copies it, it need not be a picture.
@@ -181,11 +176,6 @@ protected:
             delete[] *s;
         DvComposeJob::SetUuidSource(nullptr);
         DvPaths::SetDriverDir(oldDriver_);
-        if (hadCache_)
-            setenv("CUPS_CACHEDIR", oldCache_.c_str(), 1);
-        else
-            unsetenv("CUPS_CACHEDIR");
-        (void)std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     void WriteImage(const std::string& name, const Bytes& b)
@@ -253,10 +243,9 @@ protected:
 
     static Bytes Slot(const unsigned char* p, int32_t n) { return p ? Bytes(p, p + n) : Bytes(); }
 
+    dvtest::ScratchCacheDir cache_{ "panels" };
     std::string dir_;
     std::string oldDriver_;
-    std::string oldCache_;
-    bool hadCache_ = false;
     __PrinterBuffer buf_;
     DvBitmaputil util_;
 };

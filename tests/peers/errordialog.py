@@ -38,57 +38,21 @@ Script (JSON):
     delay_ms   pause before the answer
 """
 
-import argparse
-import ipaddress
-import json
-import os
 import re
-import signal
 import socket
 import sys
-import threading
 import time
+
+import peerlib
 
 SHOW = re.compile(rb"^SHOWERROR\|([^|]*)\|(-?\d+)\|(-?\d+)\|(-?\d+)")
 KILL = b"KILLERROR"
 QUIET = 0.05
 
 
-class Script:
-    def __init__(self, path=None):
-        self.lock = threading.Lock()
-        self.rules = []
-        self.default = {}
-        if path:
-            with open(path, "r", encoding="utf-8") as f:
-                data = json.load(f)
-            self.rules = [dict(r) for r in data.get("rules", [])]
-            self.default = dict(data.get("default", {}))
-        for rule in self.rules:
-            rule["_used"] = 0
-
+class Script(peerlib.RuleScript):
     def pick(self, code):
-        with self.lock:
-            for rule in self.rules:
-                if "code" in rule and int(rule["code"]) != code:
-                    continue
-                if "times" in rule and rule["_used"] >= int(rule["times"]):
-                    continue
-                rule["_used"] += 1
-                return rule
-            return self.default
-
-
-class Recorder:
-    def __init__(self, path):
-        self.lock = threading.Lock()
-        self.file = open(path, "a", encoding="utf-8") if path else None
-
-    def line(self, text):
-        if self.file:
-            with self.lock:
-                self.file.write(text + "\n")
-                self.file.flush()
+        return self.pick_first(lambda rule: "code" not in rule or int(rule["code"]) == code)
 
 
 def could_grow_into(buf):
@@ -153,44 +117,7 @@ def serve(conn, number, script, recorder, deadline):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description="Error-dialog service stand-in on loopback TCP")
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--script")
-    parser.add_argument("--record")
-    parser.add_argument("--lifetime", type=float, default=30.0)
-    args = parser.parse_args(argv)
-
-    if not ipaddress.ip_address(args.host).is_loopback:
-        parser.error("--host must be a loopback address")
-    lifetime = min(max(args.lifetime, 0.1), 3600.0)
-    deadline = time.monotonic() + lifetime
-
-    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
-    script = Script(args.script)
-    recorder = Recorder(args.record)
-
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind((args.host, args.port))
-    listener.listen(16)
-    print("PORT %d" % listener.getsockname()[1], flush=True)
-
-    number = 0
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
-        listener.settimeout(min(left, 0.5))
-        try:
-            conn, _ = listener.accept()
-        except socket.timeout:
-            continue
-        number += 1
-        threading.Thread(target=serve, args=(conn, number, script, recorder, deadline),
-                         daemon=True).start()
-    listener.close()
-    os._exit(0)
+    peerlib.run("Error-dialog service stand-in on loopback TCP", serve, Script, 16, argv)
 
 
 if __name__ == "__main__":

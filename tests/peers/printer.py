@@ -18,7 +18,9 @@ Usage:
 
 On start it prints "PORT <n>" on its own line on standard output and flushes.
 It serves any number of connections, one thread each, and closes each when
-the client does. SIGTERM stops it at once.
+the client does. When an answer cannot be sent (the client reset or no longer
+reads), it answers nothing more on that connection but goes on reading and
+recording its frames until the connection ends. SIGTERM stops it at once.
 
 Wire format (all little-endian):
   command frame: 16-byte header + payload
@@ -51,16 +53,13 @@ Script (JSON):
     close        true: close the connection instead of answering
 """
 
-import argparse
-import ipaddress
-import json
 import os
-import signal
 import socket
 import struct
 import sys
-import threading
 import time
+
+import peerlib
 
 NO_ANSWER = (0xA1, 0xA3)
 MAX_PAYLOAD = 64 * 1024 * 1024
@@ -72,33 +71,15 @@ def parse_number(value):
     return int(value)
 
 
-class Script:
+class Script(peerlib.RuleScript):
     def __init__(self, path=None):
-        self.lock = threading.Lock()
-        self.rules = []
-        self.default = {}
-        self.base = os.getcwd()
-        if path:
-            self.base = os.path.dirname(os.path.abspath(path))
-            with open(path, "r", encoding="utf-8") as f:
-                data = json.load(f)
-            self.rules = [dict(r) for r in data.get("rules", [])]
-            self.default = dict(data.get("default", {}))
-        for rule in self.rules:
-            rule["_used"] = 0
+        super().__init__(path)
+        self.base = os.path.dirname(os.path.abspath(path)) if path else os.getcwd()
 
     def pick(self, command, sub):
-        with self.lock:
-            for rule in self.rules:
-                if "command" in rule and parse_number(rule["command"]) != command:
-                    continue
-                if "sub" in rule and parse_number(rule["sub"]) != sub:
-                    continue
-                if "times" in rule and rule["_used"] >= int(rule["times"]):
-                    continue
-                rule["_used"] += 1
-                return rule
-            return self.default
+        return self.pick_first(
+            lambda rule: ("command" not in rule or parse_number(rule["command"]) == command)
+            and ("sub" not in rule or parse_number(rule["sub"]) == sub))
 
     def payload(self, rule):
         if "payload_file" in rule:
@@ -120,18 +101,6 @@ def response(rule, payload):
     return bytes(header) + payload
 
 
-class Recorder:
-    def __init__(self, path):
-        self.lock = threading.Lock()
-        self.file = open(path, "a", encoding="ascii") if path else None
-
-    def line(self, text):
-        if self.file:
-            with self.lock:
-                self.file.write(text + "\n")
-                self.file.flush()
-
-
 def read_exact(conn, n):
     data = bytearray()
     while len(data) < n:
@@ -142,8 +111,24 @@ def read_exact(conn, n):
     return bytes(data)
 
 
+def send_answer(conn, rule, answer):
+    cuts = [int(c) for c in rule.get("chunks", [])]
+    pause = int(rule.get("chunk_delay_ms", 50)) / 1000.0
+    at = 0
+    for size in cuts:
+        conn.sendall(answer[at:at + size])
+        at += size
+        time.sleep(pause)
+    if at < len(answer):
+        conn.sendall(answer[at:])
+
+
 def serve(conn, number, script, recorder, deadline):
     recorder.line("OPEN %d" % number)
+    # Once an answer cannot be sent (the client reset or no longer reads),
+    # frames are still taken and recorded until the connection ends, as the
+    # printer does with the bytes it received.
+    answering = True
     try:
         conn.settimeout(max(0.1, deadline - time.monotonic()))
         while time.monotonic() < deadline:
@@ -161,7 +146,7 @@ def serve(conn, number, script, recorder, deadline):
             recorder.line("FRAME %d %s %d %d %d %d %d %d %s" % (
                 number, magic.hex(), command, sub, opt1, opt2, parameter, length,
                 payload.hex() if payload else "-"))
-            if magic != b"SKC1" or command in NO_ANSWER:
+            if magic != b"SKC1" or command in NO_ANSWER or not answering:
                 continue
             rule = script.pick(command, sub)
             if rule.get("close"):
@@ -170,15 +155,10 @@ def serve(conn, number, script, recorder, deadline):
                 continue
             time.sleep(int(rule.get("delay_ms", 0)) / 1000.0)
             answer = response(rule, script.payload(rule))
-            cuts = [int(c) for c in rule.get("chunks", [])]
-            pause = int(rule.get("chunk_delay_ms", 50)) / 1000.0
-            at = 0
-            for size in cuts:
-                conn.sendall(answer[at:at + size])
-                at += size
-                time.sleep(pause)
-            if at < len(answer):
-                conn.sendall(answer[at:])
+            try:
+                send_answer(conn, rule, answer)
+            except OSError:
+                answering = False
     except (OSError, socket.timeout):
         pass
     finally:
@@ -191,44 +171,7 @@ def serve(conn, number, script, recorder, deadline):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description="Card printer stand-in on loopback TCP")
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--script")
-    parser.add_argument("--record")
-    parser.add_argument("--lifetime", type=float, default=30.0)
-    args = parser.parse_args(argv)
-
-    if not ipaddress.ip_address(args.host).is_loopback:
-        parser.error("--host must be a loopback address")
-    lifetime = min(max(args.lifetime, 0.1), 3600.0)
-    deadline = time.monotonic() + lifetime
-
-    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
-    script = Script(args.script)
-    recorder = Recorder(args.record)
-
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind((args.host, args.port))
-    listener.listen(8)
-    print("PORT %d" % listener.getsockname()[1], flush=True)
-
-    number = 0
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
-        listener.settimeout(min(left, 0.5))
-        try:
-            conn, _ = listener.accept()
-        except socket.timeout:
-            continue
-        number += 1
-        threading.Thread(target=serve, args=(conn, number, script, recorder, deadline),
-                         daemon=True).start()
-    listener.close()
-    os._exit(0)
+    peerlib.run("Card printer stand-in on loopback TCP", serve, Script, 8, argv)
 
 
 if __name__ == "__main__":

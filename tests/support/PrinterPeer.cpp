@@ -1,15 +1,9 @@
 #include "PrinterPeer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "PeerProcess.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -57,24 +51,17 @@ PrinterPeer::PrinterPeer(const std::string& scriptJson)
 PrinterPeer::~PrinterPeer()
 {
     Stop();
-    if (!m_dir.empty()) {
-        unlink(m_record.c_str());
-        unlink((m_dir + "/script.json").c_str());
-        rmdir(m_dir.c_str());
-    }
 }
 
 void PrinterPeer::Start(const Options& options)
 {
     m_host = options.host;
-    char tmpl[] = "/tmp/dvpeer.XXXXXX";
-    if (!mkdtemp(tmpl))
+    if (m_dir.Path().empty())
         return;
-    m_dir = tmpl;
-    m_record = m_dir + "/frames.txt";
+    m_record = m_dir.File("frames.txt");
     std::string script;
     if (!options.scriptJson.empty()) {
-        script = m_dir + "/script.json";
+        script = m_dir.File("script.json");
         std::ofstream(script) << options.scriptJson;
     }
     std::string program = (options.peersDir.empty() ? DefaultPeersDir() : options.peersDir) + "/printer.py";
@@ -85,64 +72,14 @@ void PrinterPeer::Start(const Options& options)
         args.push_back("--script");
         args.push_back(script);
     }
-
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(out[0]);
-        close(out[1]);
-        return;
-    }
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execvp("python3", argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    m_pid = pid;
-
-    // The first line is "PORT <n>".
-    std::string line;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        struct pollfd p = {out[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char buf[64];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        line.append(buf, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int port = 0;
-    if (sscanf(line.c_str(), "PORT %d", &port) == 1 && port > 0)
-        m_port = port;
-    else
+    m_port = dvtest::StartPeer(args, m_pid);
+    if (m_port == 0)
         Stop();
 }
 
 void PrinterPeer::Stop()
 {
-    if (m_pid <= 0)
-        return;
-    kill(m_pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
+    dvtest::StopPeer(m_pid);
 }
 
 std::string PrinterPeer::ReadRecord() const

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 // Runs the printer stand-in (tests/peers/printer.py) on loopback with a free
 // port for as long as the object lives, and reads back what it received.
 class PrinterPeer {
@@ -42,7 +44,7 @@ public:
     const std::string& Host() const { return m_host; }
     pid_t Pid() const { return m_pid; }
     const std::string& RecordPath() const { return m_record; }
-    const std::string& Dir() const { return m_dir; }
+    const std::string& Dir() const { return m_dir.Path(); }
 
     // Frames recorded so far, in arrival order.
     std::vector<Frame> Frames() const;
@@ -63,7 +65,7 @@ private:
     pid_t m_pid = -1;
     int m_port = 0;
     std::string m_host;
-    std::string m_dir;
+    dvtest::TempDir m_dir{ "dvpeer." };
     std::string m_record;
 };
 

@@ -3,14 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace dvtest {
 
@@ -125,59 +119,6 @@ RasterReader::~RasterReader()
 bool RasterReader::NextPage(cups_page_header2_t& header)
 {
     return m_ras != nullptr && cupsRasterReadHeader2(m_ras, &header) != 0;
-}
-
-ScratchCacheDir::ScratchCacheDir() : m_hadOld(false)
-{
-    const char* old = std::getenv("CUPS_CACHEDIR");
-    if (old != nullptr) {
-        m_hadOld = true;
-        m_old = old;
-    }
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/dvcache.XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) != nullptr) {
-        m_path = buf.data();
-        ::setenv("CUPS_CACHEDIR", m_path.c_str(), 1);
-    }
-}
-
-ScratchCacheDir::~ScratchCacheDir()
-{
-    if (!m_path.empty()) {
-        for (const std::string& name : Files())
-            std::remove(File(name).c_str());
-        ::rmdir(m_path.c_str());
-    }
-    if (m_hadOld)
-        ::setenv("CUPS_CACHEDIR", m_old.c_str(), 1);
-    else
-        ::unsetenv("CUPS_CACHEDIR");
-}
-
-std::vector<std::string> ScratchCacheDir::Files() const
-{
-    std::vector<std::string> names;
-    DIR* dir = m_path.empty() ? nullptr : ::opendir(m_path.c_str());
-    if (dir == nullptr)
-        return names;
-    while (dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<unsigned char> ScratchCacheDir::Read(const std::string& name) const
-{
-    std::ifstream in(File(name), std::ios::binary);
-    if (!in)
-        return {};
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace dvtest

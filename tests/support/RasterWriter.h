@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 // Writes and reads CUPS raster streams for tests through libcups itself, so
 // the pages are what a real job delivers.
 namespace dvtest {
@@ -56,28 +58,6 @@ public:
 private:
     int m_fd;
     cups_raster_t* m_ras;
-};
-
-// A fresh folder that CUPS_CACHEDIR names while the object lives; removed
-// with its files afterwards, and the previous value restored.
-class ScratchCacheDir {
-public:
-    ScratchCacheDir();
-    ~ScratchCacheDir();
-    ScratchCacheDir(const ScratchCacheDir&) = delete;
-    ScratchCacheDir& operator=(const ScratchCacheDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    // Names of the files in the folder, sorted.
-    std::vector<std::string> Files() const;
-    // The whole content of a file in the folder; empty when it is missing.
-    std::vector<unsigned char> Read(const std::string& name) const;
-
-private:
-    std::string m_path;
-    bool m_hadOld;
-    std::string m_old;
 };
 
 } // namespace dvtest

@@ -1,0 +1,22 @@
+#ifndef PEERPROCESS_H
+#define PEERPROCESS_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace dvtest {
+
+// Starts a loopback stand-in: runs args (args[0] is the program) with its
+// standard output on a pipe and waits, at most 10 s, for its first line
+// "PORT <n>". Returns n, or 0 when no such line came. pid is the child's id
+// (-1 when it could not start); the caller stops it with StopPeer.
+int StartPeer(std::vector<std::string> args, pid_t& pid);
+
+// SIGTERM, then SIGKILL when the peer is not gone after 2 s; pid becomes -1.
+void StopPeer(pid_t& pid);
+
+} // namespace dvtest
+
+#endif
