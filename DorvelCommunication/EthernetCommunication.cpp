@@ -344,8 +344,11 @@ int EthernetCommunication::ReadDatagramAnswer(char* buf, int len)
         long avail = static_cast<long>(dgram.data() + n - start);
         if (body < 0 || body > avail)
             continue;
-        if (sequence == 1)
+        // Sequence 1 starts the answer over: its own header sets the length.
+        if (sequence == 1) {
             received = 0;
+            expected = -1;
+        }
         if (received + body > len) {
             errno = EMSGSIZE;
             return -1;

@@ -162,6 +162,15 @@ int BmpPixelOffset(int bitsPerPixel)
     }
 }
 
+template <typename E>
+static unsigned RawEnum(const E& field)
+{
+    static_assert(sizeof(E) == sizeof(unsigned), "raster enum fields are 32 bits");
+    unsigned raw;
+    std::memcpy(&raw, &field, sizeof raw);
+    return raw;
+}
+
 void RasterSettingsFromHeader(__RasterSettings__& settings, const cups_page_header2_t& header)
 {
     settings.cupsBytesPerLine = HeaderInt(header.cupsBytesPerLine);
@@ -169,8 +178,9 @@ void RasterSettingsFromHeader(__RasterSettings__& settings, const cups_page_head
     settings.cupsHeight = HeaderInt(header.cupsHeight);
     settings.cupsBitsPerColor = HeaderInt(header.cupsBitsPerColor);
     settings.cupsBitsPerPixel = HeaderInt(header.cupsBitsPerPixel);
-    settings.cupsColorSpace = HeaderInt(static_cast<unsigned>(header.cupsColorSpace));
-    settings.cupsColorOrder = HeaderInt(static_cast<unsigned>(header.cupsColorOrder));
+    // The stream may carry any 32-bit value in these enum fields: read the raw bits.
+    settings.cupsColorSpace = HeaderInt(RawEnum(header.cupsColorSpace));
+    settings.cupsColorOrder = HeaderInt(RawEnum(header.cupsColorOrder));
 }
 
 DvBitmaputil::DvBitmaputil() : m_settings(), m_height(0), m_width(0)

@@ -132,17 +132,38 @@ bool SKDCapsParser::parseCapabilities(const TiXmlElement* root, _Capabilities& c
 {
     if (!root)
         return false;
+    // An answer may repeat a list group. Once one of them has raised a count
+    // above the caller's array (counting mode), the count no longer tells the
+    // room: the later groups of that list are counted, never filled, and the
+    // count keeps the largest group, so a second pass gets room for all.
+    const _Capabilities room = caps;
+    auto list = [&](int& count, int capacity, auto*& entries, auto read) {
+        if (count <= capacity)
+            return read();
+        auto* kept = entries;
+        const int raised = count;
+        entries = nullptr;
+        const bool r = read();
+        entries = kept;
+        if (count < raised)
+            count = raised;
+        return r;
+    };
     bool result = false;
     for (const TiXmlElement* child = root->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         if (named(child, "host_ports"))
-            result = getHostPorts(child, caps);
+            result = list(caps.num_host_ports, room.num_host_ports, caps.host_ports,
+                          [&] { return getHostPorts(child, caps); });
         else if (named(child, "device_ports"))
-            result = getDevicePorts(child, caps);
+            result = list(caps.num_device_ports, room.num_device_ports, caps.device_ports,
+                          [&] { return getDevicePorts(child, caps); });
         else if (named(child, "software_interfaces"))
-            result = getSwInterfaces(child, caps);
+            result = list(caps.num_sw_interfaces, room.num_sw_interfaces, caps.sw_interfaces,
+                          [&] { return getSwInterfaces(child, caps); });
         else if (named(child, "ocp_languages"))
-            result = getOCPLanguages(child, caps);
+            result = list(caps.num_ocp_languages, room.num_ocp_languages, caps.ocp_languages,
+                          [&] { return getOCPLanguages(child, caps); });
         else if (named(child, "image_sharpening_levels"))
             result = getImageSharpeningLevels(child, caps);
         else if (named(child, "security"))
@@ -150,13 +171,17 @@ bool SKDCapsParser::parseCapabilities(const TiXmlElement* root, _Capabilities& c
         else if (named(child, "memory"))
             result = getMemoryCaps(child, caps);
         else if (named(child, "graphic_formats"))
-            result = getGraphicFormatCaps(child, caps);
+            result = list(caps.num_graphic_formats, room.num_graphic_formats, caps.graphic_formats,
+                          [&] { return getGraphicFormatCaps(child, caps); });
         else if (named(child, "fonts"))
-            result = getFontsCaps(child, caps);
+            result = list(caps.num_fonts, room.num_fonts, caps.fonts,
+                          [&] { return getFontsCaps(child, caps); });
         else if (named(child, "templates"))
-            result = getTemplates(child, caps);
+            result = list(caps.num_templates, room.num_templates, caps.templates,
+                          [&] { return getTemplates(child, caps); });
         else if (named(child, "graphics"))
-            result = getGraphics(child, caps);
+            result = list(caps.num_graphics, room.num_graphics, caps.graphics,
+                          [&] { return getGraphics(child, caps); });
         else if (named(child, "print_system"))
             result = getPrintSystem(child, caps);
         else if (named(child, "print_type"))
@@ -176,7 +201,8 @@ bool SKDCapsParser::parseCapabilities(const TiXmlElement* root, _Capabilities& c
         else if (named(child, "internal_encoder"))
             result = getInternalEncoderInfo(child, caps.internal_encoder);
         else if (named(child, "barcodes"))
-            result = getBarCodes(child, caps);
+            result = list(caps.num_barcodes, room.num_barcodes, caps.barcodes,
+                          [&] { return getBarCodes(child, caps); });
     }
     return result;
 }

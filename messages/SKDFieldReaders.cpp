@@ -1,26 +1,11 @@
 #include "SKDFieldReaders.h"
 
-#include <cctype>
+#include <cstdio>
 
 #include "SKDHelper.h"
 
 namespace Serak {
 namespace FieldReaders {
-
-namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 bool ReadWord(const TiXmlElement* element, int (*toCode)(const char*), int32_t& value)
 {
@@ -45,20 +30,15 @@ bool ReadPrefixedHex(const TiXmlElement* element, unsigned maxDigits, uint32_t& 
     char text[kWordSize] = {};
     if (!SKDHelper::GetString(element, text, sizeof text))
         return false;
-    if (text[0] != '0' || text[1] != 'x')
-        return true;
-    uint32_t result = 0;
-    unsigned digits = 0;
-    for (const char* p = text + 2; *p != '\0'; ++p) {
-        if (maxDigits != 0 && digits == maxDigits)
-            break;
-        int d = HexDigit(*p);
-        if (d < 0)
-            break;
-        result = (result << 4) | static_cast<uint32_t>(d);
-        ++digits;
-    }
-    if (digits > 0)
+    // The printer's own formats, "0x%x" or "0x%02x": scanf's rules apply
+    // behind the prefix (white space, a sign, a second "0x").
+    char format[16];
+    if (maxDigits == 0)
+        std::snprintf(format, sizeof format, "0x%%x");
+    else
+        std::snprintf(format, sizeof format, "0x%%%ux", maxDigits);
+    unsigned int result = 0;
+    if (std::sscanf(text, format, &result) == 1)
         value = result;
     return true;
 }
@@ -68,20 +48,9 @@ bool ReadUnsigned(const TiXmlElement* element, uint32_t& value)
     char text[kWordSize] = {};
     if (!SKDHelper::GetString(element, text, sizeof text))
         return false;
-    const char* p = text;
-    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = (*p == '-');
-        ++p;
-    }
-    if (!std::isdigit(static_cast<unsigned char>(*p)))
-        return true;
-    uint32_t result = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
-        result = result * 10u + static_cast<uint32_t>(*p - '0');
-    value = negative ? (0u - result) : result;
+    unsigned int result = 0;
+    if (std::sscanf(text, "%u", &result) == 1)
+        value = result;
     return true;
 }
 

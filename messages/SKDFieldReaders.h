@@ -75,14 +75,13 @@ bool ReadWord(const TiXmlElement* element, int (*toCode)(const char*), int32_t& 
 // !equal. False without text.
 bool ReadWordIs(const TiXmlElement* element, const char* word, bool equal, bool& value);
 
-// A text "0x" followed by hexadecimal digits, at most `maxDigits` of them
-// taken (0: no limit; the value wraps to 32 bits). A text that does not
-// match leaves `value` unchanged; the result is whether there was text.
+// The text read with "0x%x", or with "0x%<maxDigits>x" when maxDigits is
+// not 0 (so "0x%02x" takes at most two digits). A text that does not match
+// leaves `value` unchanged; the result is whether there was text.
 bool ReadPrefixedHex(const TiXmlElement* element, unsigned maxDigits, uint32_t& value);
 
-// A decimal text read as "%u" reads it (white space, optional sign, digits;
-// wraps to 32 bits). A text without digits leaves `value` unchanged; the
-// result is whether there was text.
+// The text read with "%u". A text without digits leaves `value` unchanged;
+// the result is whether there was text.
 bool ReadUnsigned(const TiXmlElement* element, uint32_t& value);
 
 // Appends `text` to the terminated text in `dst` (a field of `capacity`

@@ -14,6 +14,10 @@
 namespace Serak {
 namespace {
 
+// Zero bytes put behind a text before it is parsed; more than the longest
+// UTF-8 sequence TinyXML steps over.
+const size_t kParsePadding = 8;
+
 // Bytes of one wide character: itself up to 0xFF, else its UTF-8 form.
 // Returns 0 for a value that is no character at all.
 size_t EncodeWide(wchar_t wc, char (&out)[4])
@@ -125,7 +129,13 @@ TiXmlElement* ParseAnswer(TiXmlDocument& doc, const char* text,
 {
     if (text == nullptr || rootName == nullptr)
         return nullptr;
-    doc.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    // TinyXML steps over a whole UTF-8 sequence once it sees its lead byte,
+    // even when the text ends inside it, and reads on behind the terminator.
+    // Zero bytes behind the text stop it there: what follows the answer in
+    // the caller's buffer never gets into the document.
+    std::string padded(text);
+    padded.append(kParsePadding, '\0');
+    doc.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     TiXmlHandle handle(&doc);
     TiXmlElement* root = handle.FirstChildElement(rootName).ToElement();
     if (root == nullptr && altRootName != nullptr)

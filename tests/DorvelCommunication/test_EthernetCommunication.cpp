@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,5 +178,85 @@ TEST(TcpConnect, PortOverride)
     EthernetCommunication::SetPrinterPort(0);
     EXPECT_EQ(EthernetCommunication::PrinterPort(), 9100);
 }
+
+// The datagram variant against tests/peers/datagram_printer.py, which answers
+// one request with the listed datagrams.
+struct Datagram {
+    int sequence;
+    std::string body;
+};
+
+struct DatagramCase {
+    const char* name;
+    std::vector<Datagram> answer;
+    int expect;             // what the read returns
+    std::string expectTail; // the last bytes of the answer read
+};
+
+// A response header announcing `payload` bytes (length at byte 28).
+std::string Header(uint32_t payload)
+{
+    std::string h(32, '\0');
+    for (int i = 0; i < 4; ++i)
+        h[28 + static_cast<size_t>(i)] = static_cast<char>((payload >> (8 * i)) & 0xFF);
+    return h;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+class DatagramAnswer : public ::testing::TestWithParam<DatagramCase> {};
+
+TEST_P(DatagramAnswer, IsJoinedFromItsSequences)
+{
+    std::string command = std::string("python3 ") + DV_PEERS + "/datagram_printer.py --lifetime 10";
+    for (const Datagram& d : GetParam().answer)
+        command += " --answer " + std::to_string(d.sequence) + ":" + Hex(d.body);
+    FILE* peer = popen(command.c_str(), "r");
+    ASSERT_NE(peer, nullptr);
+    int port = 0;
+    char line[64] = {};
+    if (fgets(line, sizeof line, peer) == nullptr || sscanf(line, "PORT %d", &port) != 1) {
+        pclose(peer);
+        FAIL() << "the datagram peer did not start";
+    }
+    EthernetCommunication::SetPrinterPort(port);
+    EthernetCommunication link("127.0.0.1", false);
+    EthernetCommunication::SetPrinterPort(0);
+    ASSERT_GT(link.GetDeviceStatus(), 0);
+
+    EthernetCommunication::SetPrinterPort(port);
+    const int sent = link.SendDataToPrinter("SKC1", 4);
+    std::vector<char> buf(1024);
+    const int got = link.GetDataFromPrinter(buf.data(), static_cast<int>(buf.size()));
+    EthernetCommunication::SetPrinterPort(0);
+    pclose(peer);
+
+    ASSERT_EQ(sent, 4);
+    EXPECT_EQ(got, GetParam().expect);
+    const std::string& tail = GetParam().expectTail;
+    if (got >= static_cast<int>(tail.size())) {
+        EXPECT_EQ(std::string(buf.data() + got - tail.size(), tail.size()), tail);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, DatagramAnswer,
+    ::testing::Values(
+        DatagramCase{"TwoPieces", {{1, Header(10) + "abc"}, {2, "defghij"}}, 42, "abcdefghij"},
+        // A new sequence 1 starts the answer over, with its own length.
+        DatagramCase{"RestartedShorter", {{1, Header(100)}, {1, Header(0)}}, 32, Header(0)},
+        DatagramCase{"RestartedLonger",
+                     {{1, Header(100)}, {1, Header(200)}, {2, std::string(100, 'p')}, {2, std::string(100, 'q')}},
+                     232, "p" + std::string(100, 'q')}),
+    [](const ::testing::TestParamInfo<DatagramCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -331,6 +331,25 @@ TEST_F(Intake, HeaderFieldsBeyondIntRangeAreRefused)
     EXPECT_EQ(util.ExtractPrintData(settings, reinterpret_cast<cups_raster_t*>(&header)), nullptr);
 }
 
+TEST_F(Intake, ColourSpaceAndOrderOutsideTheirEnumsAreRefused)
+{
+    cups_page_header2_t header;
+    std::memset(&header, 0, sizeof header);
+    header.cupsWidth = 4;
+    header.cupsHeight = 2;
+    header.cupsBytesPerLine = 12;
+    header.cupsBitsPerColor = 8;
+    header.cupsBitsPerPixel = 24;
+    // A stream may carry any bits here; reading them as the enum would be undefined.
+    const uint32_t wild = 0xFFFFFFF0u;
+    std::memcpy(&header.cupsColorSpace, &wild, sizeof wild);
+    std::memcpy(&header.cupsColorOrder, &wild, sizeof wild);
+    RasterSettingsFromHeader(settings, header);
+    settings.TargetWidth = 4;
+    settings.TargetHeight = 2;
+    EXPECT_EQ(util.ExtractPrintData(settings, reinterpret_cast<cups_raster_t*>(&header)), nullptr);
+}
+
 TEST_F(Intake, ShortStreamFailsAndStoresNothing)
 {
     BlackSide(false);

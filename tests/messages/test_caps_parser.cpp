@@ -235,6 +235,56 @@ TEST(CapsParser, FillingNeverWritesPastTheCallersCount)
     }
 }
 
+// An answer that repeats a list group: counting, then filling, never writes
+// past the array sized from the count, and the count leaves room for every
+// group.
+TEST(CapsParser, RepeatedGroupsNeverFillPastTheArray)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> groups;  // barcodes in each "barcodes" group, in order
+        int count;                // after the first pass
+    };
+    const Case cases[] = {
+        {"one group", {3}, 3},
+        {"larger first", {3, 3, 1}, 3},
+        {"larger last", {1, 2}, 2},
+        {"largest in the middle", {1, 4, 2}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string children;
+        char letter = 'a';
+        for (int n : c.groups) {
+            children += "<barcodes>";
+            for (int i = 0; i < n; ++i)
+                children += std::string("<barcode>") + letter++ + "</barcode>";
+            children += "</barcodes>";
+        }
+        const std::string answer = capsDoc(children);
+
+        _Capabilities caps = zeroed();
+        ASSERT_TRUE(parse(answer, caps));
+        ASSERT_EQ(caps.num_barcodes, c.count);
+
+        // The caller's array, guarded by poisoned entries past its end.
+        std::vector<_BarCodeCaps> storage(static_cast<size_t>(c.count) + 4);
+        for (_BarCodeCaps& b : storage)
+            memset(b.name, 'z', sizeof(b.name));
+        _Capabilities fill = zeroed();
+        fill.num_barcodes = c.count;
+        fill.barcodes = storage.data();
+        ASSERT_TRUE(parse(answer, fill));
+        EXPECT_EQ(fill.num_barcodes, c.count);
+        for (size_t i = static_cast<size_t>(c.count); i < storage.size(); ++i)
+            EXPECT_EQ(storage[i].name[0], 'z') << i;
+        // The last group is read last: its entries come first in the array.
+        const int last = c.groups.back();
+        for (int i = 0; i < last; ++i)
+            EXPECT_EQ(storage[static_cast<size_t>(i)].name[0], letter - last + i) << i;
+    }
+}
+
 // ---- one-element fields and their word tables --------------------------
 
 TEST(CapsParser, WordsOfSingleFields)

@@ -126,6 +126,38 @@ TEST(Intake, AnswerWithHighByteKeepsItsFields)
     EXPECT_EQ(count, 12);
 }
 
+// An answer that ends inside a UTF-8 sequence, in a buffer that holds more
+// bytes behind its terminator: none of them may get into the document.
+struct CutCase {
+    const char* name;
+    const char* text;
+};
+
+class CutSequence : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutSequence, StopsAtTheTerminator)
+{
+    const std::string text = GetParam().text;
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    const std::string behind = "hhhidden\"/></a>";
+    buffer.insert(buffer.end(), behind.begin(), behind.end());
+    buffer.push_back('\0');
+
+    TiXmlDocument doc;
+    Serak::ParseAnswer(doc, buffer.data(), "a");
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    EXPECT_EQ(std::string(printer.CStr(), printer.Size()).find("idden"), std::string::npos) << printer.CStr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Intake, CutSequence,
+    ::testing::Values(CutCase{"TextTwoByteLead", "<?xml version=\"1.0\"?><a>x\xC3"},
+                      CutCase{"TextThreeByteLead", "<?xml version=\"1.0\"?><a>x\xE2"},
+                      CutCase{"TextFourByteLead", "<?xml version=\"1.0\"?><a>x\xF0"},
+                      CutCase{"AttributeFourByteLead", "<?xml version=\"1.0\"?><a><b c=\"x\xF0"}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
 TEST(Intake, FindsFirstRootThenTheSecondName)
 {
     TiXmlDocument a;
