@@ -24,6 +24,17 @@ uint32_t PayloadLengthOf(const char* header)
     return p;
 }
 
+// Header of a start-action command; its payload is the 4-byte data length.
+_tagSKCHdr StartActionHeader(unsigned long actionType)
+{
+    _tagSKCHdr cmd;
+    InitSKCHeader(&cmd);
+    cmd.command = SKC_START_ACTION;
+    cmd.parameter = static_cast<uint32_t>(actionType);
+    cmd.payloadLength = 4;
+    return cmd;
+}
+
 // A frame: the header and then the request bytes.
 std::vector<char> MakeFrame(const _tagSKCHdr& hdr, const char* request, int requestLen)
 {
@@ -388,11 +399,7 @@ bool DeviceCommunication::SendCmdHdr(_SKCResponseHdr* hdr, unsigned long actionT
 {
     if (!hdr)
         return false;
-    _tagSKCHdr cmd;
-    InitSKCHeader(&cmd);
-    cmd.command = SKC_START_ACTION;
-    cmd.parameter = static_cast<uint32_t>(actionType);
-    cmd.payloadLength = 4;
+    _tagSKCHdr cmd = StartActionHeader(actionType);
     uint32_t length = static_cast<uint32_t>(dataLength);
     std::vector<char> frame = MakeFrame(cmd, reinterpret_cast<const char*>(&length), sizeof length);
     return ExchangeHeaderOnly(hdr, frame.data(), static_cast<int>(frame.size()));
@@ -453,11 +460,7 @@ bool DeviceCommunication::StartAction(_SKCResponseHdr* hdr, unsigned long action
 {
     if (!hdr)
         return false;
-    _tagSKCHdr cmd;
-    InitSKCHeader(&cmd);
-    cmd.command = SKC_START_ACTION;
-    cmd.parameter = static_cast<uint32_t>(actionType);
-    cmd.payloadLength = 4;
+    _tagSKCHdr cmd = StartActionHeader(actionType);
     uint32_t length = static_cast<uint32_t>(dataLength);
     bool result = false;
     for (int i = 0; i < 2; ++i) {

@@ -23,15 +23,6 @@ const char* const SKCProtocol::kFilterName = "filter";
 
 namespace {
 
-SKCProtocol::BackChannelFactory g_backChannel;
-
-DeviceCommunication* MakeLink(const std::string& name, bool tcp)
-{
-    if (name == SKCProtocol::kFilterName && g_backChannel)
-        return new DeviceCommunication(name, g_backChannel(), false);
-    return new DeviceCommunication(name, tcp);
-}
-
 // Length of the text at the start of a zero-filled area of `cap` bytes.
 int TextLength(const char* area, int cap)
 {
@@ -51,13 +42,8 @@ bool WithWideText(const char* text, int len, int extra, Parse parse)
 
 } // namespace
 
-void SKCProtocol::SetBackChannelFactory(BackChannelFactory factory)
-{
-    g_backChannel = std::move(factory);
-}
-
 SKCProtocol::SKCProtocol(std::string name, bool tcp)
-    : m_dev(MakeLink(name, tcp)), m_filter(name == kFilterName)
+    : m_dev(new DeviceCommunication(name, tcp)), m_filter(name == kFilterName)
 {
 }
 

@@ -1,7 +1,6 @@
 #ifndef SKCPROTOCOL_H
 #define SKCPROTOCOL_H
 
-#include <functional>
 #include <string>
 
 #include "DeviceCommunication.h"
@@ -29,15 +28,11 @@
 // them unless the answer names the field.
 class SKCProtocol {
 public:
-    // Queue name of the print filter's link: the CUPS back channel.
+    // Queue name of the print filter's link: the CUPS back channel, which
+    // the filter program installs as DeviceCommunication's transport builder
+    // before it builds its SKCProtocol("filter"). Without that builder,
+    // "filter" is looked up like any other queue.
     static const char* const kFilterName; // "filter"
-
-    // Builds the back-channel transport for the filter's link; the link owns
-    // what it returns (null: no link).
-    typedef std::function<DorvelCommunication*()> BackChannelFactory;
-    // Installed by the filter program before it builds its SKCProtocol("filter").
-    // Without one, "filter" is looked up like any other queue.
-    static void SetBackChannelFactory(BackChannelFactory factory);
 
     // Link to the queue's printer, transport chosen from its device URI
     // (every caller of the settings program passes tcp = true).

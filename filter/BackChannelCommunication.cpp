@@ -15,7 +15,6 @@
 #include "DeviceCommunication.h"
 #include "DvPrintJob.h"
 #include "DvUtil.h"
-#include "SKCProtocol.h"
 
 namespace {
 
@@ -189,9 +188,6 @@ void BackChannelCommunication::DrainToPrinter()
 void InstallBackChannelTransport(double readTimeout)
 {
     BackChannelCommunication::SetUpStandardOutput();
-    SKCProtocol::SetBackChannelFactory([readTimeout]() -> DorvelCommunication* {
-        return new BackChannelCommunication(&Canceled, readTimeout);
-    });
     DeviceCommunication::SetTransportBuilder([readTimeout](const std::string& name, bool) {
         DeviceCommunication::TransportChoice choice = {nullptr, false};
         if (name.find("filter") != std::string::npos)

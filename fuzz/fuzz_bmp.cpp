@@ -2,15 +2,13 @@
 // as a bitmap file, read whole and as pixel data only; an accepted file is
 // fitted to the panel size as the panel builders fit it (1-bit files cut or
 // padded, 24-bit files of the panel size dithered).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FuzzFile.h"
 #include "DvBitmaputil.h"
 
 namespace {
@@ -19,44 +17,15 @@ const size_t kMaxBmp = 1 << 21;
 const int kPanelWidth = 1006;
 const int kPanelHeight = 640;
 
-const std::string& ScratchPath()
-{
-    static std::string path = [] {
-        const char* dir = getenv("TMPDIR");
-        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/fuzz_bmp_XXXXXX";
-        int fd = mkstemp(&pattern[0]);
-        if (fd < 0)
-            abort();
-        close(fd);
-        atexit([] { unlink(ScratchPath().c_str()); });
-        return pattern;
-    }();
-    return path;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        abort();
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0)
-            abort();
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > kMaxBmp)
         return -1;
-    const std::string& path = ScratchPath();
-    WriteFile(path, data, size);
+    const std::string& path = fuzzfile::ScratchPath("fuzz_bmp_");
+    if (!fuzzfile::WriteFile(path, data, size))
+        abort();
 
     int pixelBytes = -1;
     unsigned char* pixels = DvReadBmpFile(path.c_str(), pixelBytes, false);

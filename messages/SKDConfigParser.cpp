@@ -14,6 +14,7 @@ char szRibbonName[32];
 
 namespace {
 
+using FieldReaders::EachChild;
 using FieldReaders::Field;
 using FieldReaders::Walk;
 using FieldReaders::WordCode;
@@ -34,19 +35,14 @@ template <class Record, class Triple, size_t N>
 bool ReadTriples(const TiXmlElement* elem, Record& record,
                  const TripleField<Record, Triple> (&fields)[N])
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(elem, [&](const TiXmlElement* child, bool& result) {
         for (const auto& f : fields) {
             if (std::strcmp(child->Value(), f.name) == 0) {
                 result = SKDHelper::GetMinMaxVal(child, record.*f.member);
                 break;
             }
         }
-    }
-    return result;
+    });
 }
 
 // Text of `elem` into a cleared buffer of `size` bytes; an element without
@@ -270,11 +266,7 @@ bool SKDConfigParser::GetConfiguration(const char* text, int /*length*/, _SKConf
 
 bool SKDConfigParser::parseConfiguration(const TiXmlElement* root, _SKConfiguration& record)
 {
-    if (root == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(root, [&](const TiXmlElement* child, bool& result) {
         const char* name = child->Value();
         if (std::strcmp(name, "physical_address") == 0) {
             result = getPhysicalAddress(child, record.physical_address);
@@ -327,8 +319,7 @@ bool SKDConfigParser::parseConfiguration(const TiXmlElement* root, _SKConfigurat
         } else if (std::strcmp(name, "usb_speed") == 0) {
             result = getUSBSpeed(child, record.usb_speed);
         }
-    }
-    return result;
+    });
 }
 
 // ---- groups ------------------------------------------------------------
@@ -390,11 +381,7 @@ bool SKDConfigParser::getUsageCounters(const TiXmlElement* elem, _SKConfiguratio
 
 bool SKDConfigParser::getImagingParameters(const TiXmlElement* elem, _ImagingParams& imaging)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(elem, [&](const TiXmlElement* child, bool& result) {
         const char* name = child->Value();
         if (std::strcmp(name, "printhead_resistance") == 0)
             result = getMinMaxVal(child, imaging.printhead_resistance);
@@ -402,8 +389,7 @@ bool SKDConfigParser::getImagingParameters(const TiXmlElement* elem, _ImagingPar
             result = getPowerAdjustments(child, imaging.mfg_power_adjustments);
         else if (std::strcmp(name, "user_power_adjustments") == 0)
             result = getPowerAdjustments(child, imaging.user_power_adjustments);
-    }
-    return result;
+    });
 }
 
 bool SKDConfigParser::getPowerAdjustments(const TiXmlElement* elem, _PowerAdjustments& power)
@@ -428,13 +414,9 @@ bool SKDConfigParser::getTakeupMotor(const TiXmlElement* elem, _RibbonMotorParam
 
 bool SKDConfigParser::getRibbonMotorParams(const TiXmlElement* elem, _RibbonMotorParams& motor)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement("takeup_motor"); child != nullptr;
-         child = child->NextSiblingElement("takeup_motor"))
+    return EachChild(elem, "takeup_motor", [&](const TiXmlElement* child, bool& result) {
         result = getTakeupMotor(child, motor);
-    return result;
+    });
 }
 
 bool SKDConfigParser::getMechAdjustments(const TiXmlElement* elem, _MechanicalAdjustments& mech)
@@ -444,17 +426,12 @@ bool SKDConfigParser::getMechAdjustments(const TiXmlElement* elem, _MechanicalAd
 
 bool SKDConfigParser::getMediaInfo(const TiXmlElement* elem, _SKConfiguration& record)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(elem, [&](const TiXmlElement* child, bool& result) {
         if (std::strcmp(child->Value(), "ribbon") == 0)
             result = getRibbonInfo(child, record.ribbon);
         else if (std::strcmp(child->Value(), "film") == 0)
             result = getRibbonInfo(child, record.film);
-    }
-    return result;
+    });
 }
 
 bool SKDConfigParser::getRibbonInfo(const TiXmlElement* elem, _RibbonInfo& ribbon)
@@ -471,28 +448,19 @@ bool SKDConfigParser::getRibbonInfo(const TiXmlElement* elem, _RibbonInfo& ribbo
 
 bool SKDConfigParser::getCardsInfo(const TiXmlElement* elem, _CustomCardInfo (&cards)[2])
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement("card"); child != nullptr;
-         child = child->NextSiblingElement("card")) {
+    return EachChild(elem, "card", [&](const TiXmlElement* child, bool& result) {
         _CustomCardInfo card;
         std::memset(&card, 0, sizeof card);
         result = getCardInfo(child, card);
         // "Custom 1" is the user's own card type; any other lands in entry 1.
         _CustomCardInfo& slot = std::strcmp(card.description, "Custom 1") == 0 ? cards[0] : cards[1];
         std::memcpy(&slot, &card, sizeof card);
-    }
-    return result;
+    });
 }
 
 bool SKDConfigParser::getCardInfo(const TiXmlElement* elem, _CustomCardInfo& card)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(elem, [&](const TiXmlElement* child, bool& result) {
         const char* name = child->Value();
         if (std::strcmp(name, "information") == 0)
             result = getCardInformation(child, card);
@@ -504,8 +472,7 @@ bool SKDConfigParser::getCardInfo(const TiXmlElement* elem, _CustomCardInfo& car
             result = SKDHelper::GetNumber(child, card.cal_table);
         else if (std::strcmp(name, "laminator_adjustments") == 0)
             result = getLaminatorAdjustments(child, card.laminator_adjustments);
-    }
-    return result;
+    });
 }
 
 bool SKDConfigParser::getCardInformation(const TiXmlElement* elem, _CustomCardInfo& card)
@@ -558,11 +525,7 @@ bool SKDConfigParser::getTransferSpeed(const TiXmlElement* elem, _TransferSpeedI
 
 bool SKDConfigParser::getLaminatorAdjustments(const TiXmlElement* elem, _LaminationAdjustmentsNew& adj)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(elem, [&](const TiXmlElement* child, bool& result) {
         const char* name = child->Value();
         if (std::strcmp(name, "top_temp_adjust") == 0)
             result = getMinMaxVal(child, adj.top_temp_adjust);
@@ -570,17 +533,12 @@ bool SKDConfigParser::getLaminatorAdjustments(const TiXmlElement* elem, _Laminat
             result = getMinMaxVal(child, adj.bot_temp_adjust);
         else if (std::strcmp(name, "speed_adjust") == 0)
             result = getMinMaxVal(child, adj.speed_adjust);
-    }
-    return result;
+    });
 }
 
 bool SKDConfigParser::getTransferSettings(const TiXmlElement* elem, _ImageTransferInfo& transfer)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(elem, [&](const TiXmlElement* child, bool& result) {
         const char* name = child->Value();
         if (std::strcmp(name, "transfer_type") == 0) {
             char word[kWordSize];
@@ -591,8 +549,7 @@ bool SKDConfigParser::getTransferSettings(const TiXmlElement* elem, _ImageTransf
         } else if (std::strcmp(name, "transfer_speeds") == 0) {
             result = getTransferSpeed(child, transfer.transfer_speeds);
         }
-    }
-    return result;
+    });
 }
 
 bool SKDConfigParser::getInternalEncoderInfo(const TiXmlElement* elem, _InternalEncoderInfo& encoder)
@@ -622,11 +579,7 @@ bool SKDConfigParser::getInternalEncoderInfo(const TiXmlElement* elem, _Internal
 
 bool SKDConfigParser::getLaminationInfo(const TiXmlElement* elem, _LaminationIfo& lamination)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(elem, [&](const TiXmlElement* child, bool& result) {
         const char* name = child->Value();
         if (std::strcmp(name, "laminate_common") == 0) {
             result = getLaminteCommon(child, lamination.laminate_common);
@@ -638,8 +591,7 @@ bool SKDConfigParser::getLaminationInfo(const TiXmlElement* elem, _LaminationIfo
             result = getLaminteInfo(child, lamination.bottom_laminate);
             lamination.bottom_present = true;
         }
-    }
-    return result;
+    });
 }
 
 bool SKDConfigParser::getLaminteCommon(const TiXmlElement* elem, _laminate_common& common)
@@ -649,17 +601,12 @@ bool SKDConfigParser::getLaminteCommon(const TiXmlElement* elem, _laminate_commo
 
 bool SKDConfigParser::getLaminteInfo(const TiXmlElement* elem, _Laminate& laminate)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(elem, [&](const TiXmlElement* child, bool& result) {
         if (std::strcmp(child->Value(), "laminate_installed") == 0)
             result = getLaminteInstalledInfo(child, laminate.laminate_installed);
         else if (std::strcmp(child->Value(), "laminate_control") == 0)
             result = getLaminteControlInfo(child, laminate.laminate_control);
-    }
-    return result;
+    });
 }
 
 namespace {
@@ -717,14 +664,10 @@ bool SKDConfigParser::getCleaningThresholdsInfo(const TiXmlElement* elem, _Clean
 
 bool SKDConfigParser::getCleanParams(const TiXmlElement* elem, _CleaningParams& cleaning)
 {
-    if (elem == nullptr)
-        return false;
-    bool result = false;
-    for (const TiXmlElement* child = elem->FirstChildElement("cleaning_deadline_is_soft"); child != nullptr;
-         child = child->NextSiblingElement("cleaning_deadline_is_soft"))
+    return EachChild(elem, "cleaning_deadline_is_soft", [&](const TiXmlElement* child, bool& result) {
         result = SKDHelper::GetString(child, cleaning.cleaning_deadline_is_soft,
                                       sizeof cleaning.cleaning_deadline_is_soft);
-    return result;
+    });
 }
 
 // ---- words and single fields -------------------------------------------

@@ -24,28 +24,51 @@ struct Field {
     bool (*read)(const TiXmlElement* child, Record& record);
 };
 
+// Hands each child element of `element` to `read(child, result)` in
+// document order; `read` sets `result` for the children it reads. False for
+// a null element, otherwise what the last child read left in `result`.
+template <class Element, class Read>
+bool EachChild(Element* element, Read read)
+{
+    if (element == nullptr)
+        return false;
+    bool result = false;
+    for (Element* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+        read(child, result);
+    return result;
+}
+
+// The same over the children named `name` only.
+template <class Element, class Read>
+bool EachChild(Element* element, const char* name, Read read)
+{
+    if (element == nullptr)
+        return false;
+    bool result = false;
+    for (Element* child = element->FirstChildElement(name); child != nullptr;
+         child = child->NextSiblingElement(name))
+        read(child, result);
+    return result;
+}
+
 // Walks the child elements of `element` in document order; a child named in
 // `fields` is read, others are skipped. The result is that of the last
 // listed child read, false when there is none.
 template <class Record, size_t N>
 bool Walk(const TiXmlElement* element, Record& record, const Field<Record> (&fields)[N])
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](const TiXmlElement* child, bool& result) {
         const char* name = child->Value();
         if (name == nullptr)
-            continue;
+            return;
         for (const Field<Record>& f : fields) {
             if (std::strcmp(name, f.name) == 0) {
                 result = f.read(child, record);
                 break;
             }
         }
-    }
-    return result;
+    });
 }
 
 // One row of a word table.

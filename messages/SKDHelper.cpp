@@ -17,6 +17,18 @@ const char* ElementText(const TiXmlElement* elem)
     return child != nullptr ? child->Value() : nullptr;
 }
 
+// The element text read with atoi and cast to the field's type; false
+// (field unchanged) without text.
+template <class Number>
+bool ReadAtoi(const TiXmlElement* elem, Number& value)
+{
+    const char* text = ElementText(elem);
+    if (text == nullptr)
+        return false;
+    value = static_cast<Number>(std::atoi(text));
+    return true;
+}
+
 bool IsOnWord(const char* text)
 {
     return std::strcmp(text, "enabled") == 0 || std::strcmp(text, "yes") == 0;
@@ -244,38 +256,22 @@ bool SKDHelper::GetBool(const TiXmlElement* elem, bool& value)
 
 bool SKDHelper::GetNumber(const TiXmlElement* elem, int& value, bool)
 {
-    const char* text = ElementText(elem);
-    if (text == nullptr)
-        return false;
-    value = std::atoi(text);
-    return true;
+    return ReadAtoi(elem, value);
 }
 
 bool SKDHelper::GetNumber(const TiXmlElement* elem, unsigned short& value, bool)
 {
-    const char* text = ElementText(elem);
-    if (text == nullptr)
-        return false;
-    value = static_cast<unsigned short>(std::atoi(text));
-    return true;
+    return ReadAtoi(elem, value);
 }
 
 bool SKDHelper::GetNumber(const TiXmlElement* elem, unsigned int& value, bool)
 {
-    const char* text = ElementText(elem);
-    if (text == nullptr)
-        return false;
-    value = static_cast<unsigned int>(std::atoi(text));
-    return true;
+    return ReadAtoi(elem, value);
 }
 
 bool SKDHelper::GetNumber(const TiXmlElement* elem, unsigned long& value, bool)
 {
-    const char* text = ElementText(elem);
-    if (text == nullptr)
-        return false;
-    value = static_cast<unsigned long>(std::atoi(text));
-    return true;
+    return ReadAtoi(elem, value);
 }
 
 bool SKDHelper::GetNumber(const TiXmlElement* elem, long& value, bool)

@@ -118,13 +118,7 @@ bool SKDSensorParser::ParseSensorStates(const char* text, int /*length*/, _SKPri
     TiXmlElement* root = ParseAnswer(doc, text, kRoot);
     if (root == nullptr || !Is(root, kRoot))
         return false;
-    bool result = false;
-    for (TiXmlElement* child = root->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
-        if (Is(child, "sensor_states"))
-            result = getSensorState(child, info);
-    }
-    return result;
+    return getSensorStates(root, info);
 }
 
 bool SKDSensorParser::ParseSensorInfo(const wchar_t& text, int length, SKSensorInfo& info)
@@ -143,24 +137,15 @@ bool SKDSensorParser::getSensorState(TiXmlElement* element, _SKPrinterSensorInfo
 
 bool SKDSensorParser::getSensorStates(TiXmlElement* element, _SKPrinterSensorInfo& info)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](TiXmlElement* child, bool& result) {
         if (Is(child, "sensor_states"))
             result = getSensorState(child, info);
-    }
-    return result;
+    });
 }
 
 bool SKDSensorParser::parseSensorInfo(TiXmlElement* element, SKSensorInfo& info)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](TiXmlElement* child, bool& result) {
         if (Is(child, "input_output"))
             result = getInputOutputSensorInfo(child, info);
         else if (Is(child, "card_path"))
@@ -171,8 +156,7 @@ bool SKDSensorParser::parseSensorInfo(TiXmlElement* element, SKSensorInfo& info)
             result = getPositioningSensorInfo(child, info);
         else if (Is(child, "web_media"))
             result = getWebMediaSensorInfo(child, info);
-    }
-    return result;
+    });
 }
 
 bool SKDSensorParser::getInputOutputSensorInfo(TiXmlElement* element, SKSensorInfo& info)
@@ -197,29 +181,20 @@ bool SKDSensorParser::getPositioningSensorInfo(TiXmlElement* element, SKSensorIn
 
 bool SKDSensorParser::getWebMediaSensorInfo(TiXmlElement* element, SKSensorInfo& info)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](TiXmlElement* child, bool& result) {
         if (Is(child, "ribbon"))
             result = getRibbonSensorInfo(child, info);
         else if (Is(child, "intm"))
             result = getInTMSensorInfo(child, info);
-    }
-    return result;
+    });
 }
 
 bool SKDSensorParser::getRibbonSensorInfo(TiXmlElement* element, SKSensorInfo& info)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](TiXmlElement* child, bool& result) {
         if (Is(child, "color")) {
             result = getRibbonColorSensorInfo(child, info);
-            continue;
+            return;
         }
         for (const Field<SKSensorInfo>& f : kRibbonReadingFields) {
             if (Is(child, f.name)) {
@@ -227,8 +202,7 @@ bool SKDSensorParser::getRibbonSensorInfo(TiXmlElement* element, SKSensorInfo& i
                 break;
             }
         }
-    }
-    return result;
+    });
 }
 
 bool SKDSensorParser::getInTMSensorInfo(TiXmlElement* element, SKSensorInfo& info)

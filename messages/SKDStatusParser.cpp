@@ -404,11 +404,7 @@ bool SKDStatusParser::parseStatus(TiXmlElement* element, SKGeneralStatus& status
 
 bool SKDStatusParser::parseJobStatus(TiXmlElement* element, SKJobStatus& status)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](TiXmlElement* child, bool& result) {
         if (Is(child, "action_id"))
             result = ReadU64(child, status.action_id);
         else if (Is(child, "uuid"))
@@ -419,8 +415,7 @@ bool SKDStatusParser::parseJobStatus(TiXmlElement* element, SKJobStatus& status)
             result = parseJobPrinting(child, status);
         else if (Is(child, "status_mag") || Is(child, "status_contact") || Is(child, "status_contactless"))
             result = getStatus(child, status);
-    }
-    return result;
+    });
 }
 
 bool SKDStatusParser::parseJobPrinting(TiXmlElement* element, SKJobStatus& status)
@@ -435,11 +430,7 @@ bool SKDStatusParser::getStatus(TiXmlElement* element, SKJobStatus& status)
 
 bool SKDStatusParser::parseMediaStatus(TiXmlElement* element, MediaStatus& status)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](TiXmlElement* child, bool& result) {
         if (Is(child, "ribbon"))
             result = getRibbonStatus(child, status.ribbon);
         else if (Is(child, "film"))
@@ -448,17 +439,12 @@ bool SKDStatusParser::parseMediaStatus(TiXmlElement* element, MediaStatus& statu
             result = getLaminateStatus(child, status.top_laminate);
         else if (Is(child, "bottom_laminate"))
             result = getLaminateStatus(child, status.bottom_laminate);
-    }
-    return result;
+    });
 }
 
 bool SKDStatusParser::getRibbonStatus(TiXmlElement* element, _MediaStatusInfo& ribbon)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](TiXmlElement* child, bool& result) {
         if (Is(child, "type"))
             result = ReadType(child, ribbon);
         else if (Is(child, "description"))
@@ -477,8 +463,7 @@ bool SKDStatusParser::getRibbonStatus(TiXmlElement* element, _MediaStatusInfo& r
             result = ReadPayout(child, ribbon);
         else if (Is(child, "diam_ribbon_takeup"))
             result = ReadTakeup(child, ribbon);
-    }
-    return result;
+    });
 }
 
 bool SKDStatusParser::getInTMStatus(TiXmlElement* element, _MediaStatusInfo& film)
@@ -493,18 +478,12 @@ bool SKDStatusParser::getLaminateStatus(TiXmlElement* element, _MediaStatusInfo&
 
 bool SKDStatusParser::getRibbonDescription(TiXmlElement* element, _MediaStatusInfo& ribbon)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
-        if (!Is(child, "panel"))
-            continue;
+    bool result = EachChild(element, "panel", [&](TiXmlElement* child, bool& read) {
         char panel[kWordSize] = {};
-        result = SKDHelper::GetString(child, panel, sizeof panel);
-        if (result)
+        read = SKDHelper::GetString(child, panel, sizeof panel);
+        if (read)
             AppendBounded(ribbon.description, sizeof ribbon.description, panel);
-    }
+    });
     if (result)
         ribbon.code = SKDHelper::RibbonDescriptionToInt(ribbon.description);
     return result;
@@ -527,17 +506,12 @@ bool SKDStatusParser::getFreeSpace(TiXmlElement* element, __MEMORY& memory)
 
 bool SKDStatusParser::parseSensorStatus(TiXmlElement* element, _SENSOR& sensor)
 {
-    bool result = false;
-    if (element == nullptr)
-        return false;
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    return EachChild(element, [&](TiXmlElement* child, bool& result) {
         if (Is(child, "sensor_states"))
             result = parseSensorState(child, sensor);
         else if (Is(child, "sensor_values"))
             result = parseSensorValue(child, sensor);
-    }
-    return result;
+    });
 }
 
 bool SKDStatusParser::parseSensorState(TiXmlElement* element, _SENSOR& sensor)

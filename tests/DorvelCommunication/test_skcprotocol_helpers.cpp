@@ -8,6 +8,9 @@
 #include <ostream>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ScriptedTransport.h"
 #include "StandInPrinter.h"
@@ -116,7 +119,7 @@ class Construction : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        SKCProtocol::SetBackChannelFactory(nullptr);
+        DeviceCommunication::SetTransportBuilder(nullptr);
         DeviceCommunication::SetDeviceURILookup(nullptr);
     }
 };
@@ -149,9 +152,10 @@ TEST_F(Construction, FilterTakesTheBackChannel)
                 "</total_cards_until_next_cleaning></get_count>";
     channel->Answer(a.Bytes());
     int built = 0;
-    SKCProtocol::SetBackChannelFactory([&]() -> DorvelCommunication* {
+    DeviceCommunication::SetTransportBuilder([&](const std::string& name, bool) {
         ++built;
-        return channel;
+        EXPECT_EQ(name, SKCProtocol::kFilterName);
+        return DeviceCommunication::TransportChoice{channel, false};
     });
     DeviceCommunication::SetDeviceURILookup([](const std::string&) -> std::string {
         ADD_FAILURE() << "the filter's link is not looked up in CUPS";
@@ -176,17 +180,32 @@ TEST_F(Construction, FilterTakesTheBackChannel)
     EXPECT_EQ(p.GetDeviceStatus(), 7);
 }
 
-TEST_F(Construction, OtherQueuesIgnoreTheBackChannel)
+TEST_F(Construction, OtherQueuesPassTheirNameToTheTransportChoice)
 {
-    int built = 0;
-    SKCProtocol::SetBackChannelFactory([&]() -> DorvelCommunication* {
-        ++built;
-        return new ScriptedTransport;
+    std::vector<std::pair<std::string, bool>> asked;
+    DeviceCommunication::SetTransportBuilder([&](const std::string& name, bool tcp) {
+        asked.emplace_back(name, tcp);
+        return DeviceCommunication::TransportChoice{nullptr, false};
     });
-    DeviceCommunication::SetDeviceURILookup([](const std::string&) { return std::string(); });
     SKCProtocol p("RK_queue", true);
-    EXPECT_EQ(built, 0);
+    EXPECT_FALSE(p.IsFilterLink());
     EXPECT_EQ(p.GetDeviceStatus(), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "RK_queue");
+    EXPECT_TRUE(asked[0].second);
+}
+
+TEST_F(Construction, FilterWithoutABuilderIsLookedUpLikeAnyQueue)
+{
+    std::vector<std::string> looked;
+    DeviceCommunication::SetDeviceURILookup([&](const std::string& name) {
+        looked.push_back(name);
+        return std::string();
+    });
+    SKCProtocol p(SKCProtocol::kFilterName);
+    EXPECT_TRUE(p.IsFilterLink());
+    EXPECT_EQ(p.GetDeviceStatus(), 0);
+    EXPECT_EQ(looked, std::vector<std::string>{SKCProtocol::kFilterName});
 }
 
 TEST_F(Construction, DeviceUriThatIsNotUsbHasNoLink)
@@ -217,7 +236,9 @@ TEST_F(Construction, FilterLogsTheJobStatus)
     a.error = 4;
     a.payload = "<get_job_status><status_printing><error_code>3018</error_code></status_printing></get_job_status>";
     channel->Answer(a.Bytes());
-    SKCProtocol::SetBackChannelFactory([channel]() -> DorvelCommunication* { return channel; });
+    DeviceCommunication::SetTransportBuilder([channel](const std::string&, bool) {
+        return DeviceCommunication::TransportChoice{channel, false};
+    });
     {
         SKCProtocol p(SKCProtocol::kFilterName);
         SKJobStatus st;

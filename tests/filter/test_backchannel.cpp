@@ -72,7 +72,6 @@ TEST(BackChannelChoice, QueueNameSelectsTheTransport)
     SKCProtocol protocol("filter");
     EXPECT_EQ(protocol.GetDeviceStatus(), 1);
     DeviceCommunication::SetTransportBuilder(nullptr);
-    SKCProtocol::SetBackChannelFactory(nullptr);
 }
 
 TEST(BackChannelWrite, EachWriteArrivesWholeBeforeItsDrainRequest)

@@ -16,6 +16,7 @@
 #include "DvPaths.h"
 #include "SKDConfigParser.h"
 #include "SKDSetConfig.h"
+#include "scratch_tmp_dir.h"
 
 using namespace Serak;
 
@@ -54,28 +55,9 @@ _SKConfiguration Cleared()
 _MinMaxVal T(int min, int max, int val) { return _MinMaxVal{min, max, val}; }
 
 // Each composer call gets its own scratch folder for the debug copy.
-class ConfigComposer : public testing::Test {
+class ConfigComposer : public ScratchTmpDir {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/dvcfgXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        DvPaths::SetTmpDir(m_dir);
-    }
-
-    void TearDown() override
-    {
-        unlink(CopyPath().c_str());
-        rmdir(m_dir.c_str());
-    }
-
-    std::string CopyPath() const { return m_dir + "/firmwaresettings"; }
-    bool CopyExists() const
-    {
-        struct stat st;
-        return lstat(CopyPath().c_str(), &st) == 0;
-    }
+    ConfigComposer() : ScratchTmpDir("firmwaresettings") {}
 
     // Composes and returns the text; `ok` gets the result.
     std::string Compose(const _SKConfiguration& record, long mask, int selector, bool direct, bool* ok = nullptr)
@@ -88,8 +70,6 @@ protected:
             *ok = result;
         return Narrow(out.data());
     }
-
-    std::string m_dir;
 };
 
 // ---- golden documents -------------------------------------------------------

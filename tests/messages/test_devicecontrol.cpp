@@ -13,6 +13,7 @@
 
 #include "DvPaths.h"
 #include "SKDDeviceControl.h"
+#include "scratch_tmp_dir.h"
 
 using namespace Serak;
 
@@ -28,33 +29,9 @@ std::string Doc(const std::string& child)
            "</device_control>\n";
 }
 
-class DeviceControl : public testing::Test {
+class DeviceControl : public ScratchTmpDir {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/dvdevXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        DvPaths::SetTmpDir(m_dir);
-    }
-
-    void TearDown() override
-    {
-        unlink(CopyPath().c_str());
-        rmdir(m_dir.c_str());
-    }
-
-    std::string CopyPath() const { return m_dir + "/composedXML"; }
-
-    std::string ReadCopy() const
-    {
-        std::ifstream in(CopyPath(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::string m_dir;
+    DeviceControl() : ScratchTmpDir("composedXML") {}
 };
 
 // Mutable texts for the char* parameters.
