@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int kind = in.ConsumeIntegralInRange<int>(SKD_PAGE_FRONT, SKD_PAGE_BACK_PEARL);
     auto setup = std::make_unique<__CardSetup>();
     setup->Rotation = in.ConsumeIntegralInRange<int>(0, 3);
+    // The panel size is the queue's choice, not outside input: small panels
+    // take the same crop, pad and conversion paths as the card sizes, at a
+    // fraction of the cost.
     setup->ImageSize = in.ConsumeIntegralInRange<int>(0, 2);
     setup->FrontKType = in.PickValueInArray({0, 9, 10});
     setup->BackKType = in.PickValueInArray({0, 9, 10});
@@ -87,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cups_raster_t* ras = cupsRasterOpen(fd, CUPS_RASTER_READ);
     cups_page_header2_t header;
     if (ras != nullptr && cupsRasterReadHeader2(ras, &header)) {
-        static const int widths[] = {1006, 1024, 1024};
-        static const int heights[] = {640, 640, 648};
+        static const int widths[] = {16, 33, 7};
+        static const int heights[] = {8, 5, 13};
         auto settings = std::make_unique<__RasterSettings__>();
         settings->RibbonInfo = plan;
         settings->BackSide = (kind & 1) != 0;

@@ -28,6 +28,9 @@ using DvBmp::PutPalette;
 // Largest buffer a page may need: every size of this pipeline is a signed
 // 32-bit number.
 const long long kMaxBufferBytes = INT32_MAX;
+// A card page is about 1000 x 650 dots at 300 dpi; the side limit leaves room
+// for 1200 dpi and keeps a header from sizing a buffer of gigabytes.
+const long long kMaxPageSide = 4800;
 
 // Debug-copy counters, process-wide.
 int g_saveBitmapCount = 0;
@@ -376,7 +379,8 @@ bool DvBitmaputil::PageFits(const __RasterSettings__& s)
         reason = "empty page";
     else if (s.cupsBytesPerLine != 3 * width)
         reason = "bytes per line do not match the width";
-    else if (((3 * width + 3) & ~3LL) * height > kMaxBufferBytes)
+    else if (width > kMaxPageSide || height > kMaxPageSide
+             || ((3 * width + 3) & ~3LL) * height > kMaxBufferBytes)
         reason = "page too large";
     else if (targetWidth <= 0 || targetHeight <= 0
              || ((3 * targetWidth + 3) & ~3LL) * targetHeight > kMaxBufferBytes)

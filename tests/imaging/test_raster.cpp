@@ -280,6 +280,8 @@ TEST_F(Intake, InconsistentSizesAreRefusedBeforeAnyBuffer)
     ASSERT_TRUE(reader.NextPage(header));
     struct { int w, h, bpl; } cases[] = {
         {100000, 100000, 300000},
+        {4801, 2, 14403},
+        {2, 4801, 6},
         {INT_MAX / 3, 8, (INT_MAX / 3) * 3},
         {-4, 2, -12},
         {0, 2, 0},
