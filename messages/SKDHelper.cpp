@@ -309,12 +309,16 @@ bool SKDHelper::GetIP(const TiXmlElement*, const char*, unsigned long&)
     return false;
 }
 
-bool SKDHelper::GetMinMaxVal(const TiXmlElement* elem, Serak::_MinMaxVal& triple)
+namespace {
+
+// Bounds from the attributes, the value from the text, the value kept inside the bounds.
+template <typename Triple, typename T>
+bool ReadTriple(const TiXmlElement* elem, Triple& triple)
 {
-    int lo = triple.min, hi = triple.max, v = triple.val;
-    GetNumberFromAttr(elem, "min", lo);
-    GetNumberFromAttr(elem, "max", hi);
-    bool ok = GetNumber(elem, v);
+    T lo = triple.min, hi = triple.max, v = triple.val;
+    SKDHelper::GetNumberFromAttr(elem, "min", lo);
+    SKDHelper::GetNumberFromAttr(elem, "max", hi);
+    bool ok = SKDHelper::GetNumber(elem, v);
     if (v < lo)
         v = lo;
     if (v > hi)
@@ -325,20 +329,16 @@ bool SKDHelper::GetMinMaxVal(const TiXmlElement* elem, Serak::_MinMaxVal& triple
     return ok;
 }
 
+} // namespace
+
+bool SKDHelper::GetMinMaxVal(const TiXmlElement* elem, Serak::_MinMaxVal& triple)
+{
+    return ReadTriple<Serak::_MinMaxVal, int>(elem, triple);
+}
+
 bool SKDHelper::GetMinMaxVal(const TiXmlElement* elem, Serak::_MinMaxValFloat& triple)
 {
-    float lo = triple.min, hi = triple.max, v = triple.val;
-    GetNumberFromAttr(elem, "min", lo);
-    GetNumberFromAttr(elem, "max", hi);
-    bool ok = GetNumber(elem, v);
-    if (v < lo)
-        v = lo;
-    if (v > hi)
-        v = hi;
-    triple.min = lo;
-    triple.max = hi;
-    triple.val = v;
-    return ok;
+    return ReadTriple<Serak::_MinMaxValFloat, float>(elem, triple);
 }
 
 // ---- writers -----------------------------------------------------------

@@ -1,5 +1,6 @@
 // Card job composition: the job document and the record stream that carries
 // it with the panel bitmaps.
+#include "Files.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -25,13 +26,7 @@ namespace {
 
 const char* kFixedUuid = "1234abcd-4321-8abc-9def-00cafe123456";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using dvtest::ReadFile;
 
 uint32_t LE32(const unsigned char* p)
 {

@@ -1,3 +1,4 @@
+#include "Files.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -35,13 +36,7 @@ std::time_t Utc(int year, int month, int day, int hour, int minute, int second)
     return timegm(&t);
 }
 
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using dvtest::ReadFile;
 
 bool Exists(const std::string& path)
 {
@@ -146,7 +141,7 @@ protected:
         CreateJobLogFile("alice", "never written", "42", "T1", "T2", "T3", "last");
     }
 
-    std::string DebugLog() const { return Read(root_ + "/DvFilter.log"); }
+    std::string DebugLog() const { return ReadFile(root_ + "/DvFilter.log"); }
 
     EnvGuard cache_{ "CUPS_CACHEDIR" };
     EnvGuard tz_{ "TZ" };
@@ -338,7 +333,7 @@ TEST_F(JobLogTest, WriterLineWithEveryFieldAndDefaultSeparator)
 {
     WritePpd(AllOn());
     Job();
-    EXPECT_EQ(Read(logDir_ + "/DvDriver.log"),
+    EXPECT_EQ(ReadFile(logDir_ + "/DvDriver.log"),
               "09:05:03 | 7-MAR-2024 | SN123 | Card job | 10.0.0.5 | alice | 42 | T1 | T2 | T3 | last\n");
     EXPECT_THAT(DebugLog(), HasSubstr("Return from CreateJobLogFile\n"));
 }
@@ -377,7 +372,7 @@ TEST_F(JobLogTest, WriterSwitchesAndSeparator)
         WritePpd(attrs);
         std::remove((logDir_ + "/DvDriver.log").c_str());
         Job();
-        EXPECT_EQ(Read(logDir_ + "/DvDriver.log"), c.line) << c.name;
+        EXPECT_EQ(ReadFile(logDir_ + "/DvDriver.log"), c.line) << c.name;
     }
 }
 
@@ -394,7 +389,7 @@ TEST_F(JobLogTest, EnableLogDecidesWhetherALineIsWritten)
     WritePpd(attrs);
     Job();
     Job();
-    std::string text = Read(logDir_ + "/DvDriver.log");
+    std::string text = ReadFile(logDir_ + "/DvDriver.log");
     std::string line = "09:05:03 | 7-MAR-2024 | SN123 | Card job | 10.0.0.5 | alice | 42 | T1 | T2 | T3 | last\n";
     EXPECT_EQ(text, line + line);
 }
@@ -462,7 +457,7 @@ TEST_F(JobLogTest, RefusesFileNamesThatLeaveThePlainName)
     attrs["PrinterSerialNo"] = "\"../odd\"";
     WritePpd(attrs);
     Job();
-    EXPECT_THAT(Read(logDir_ + "/DvDriver.log"), HasSubstr(" | ../odd | "));
+    EXPECT_THAT(ReadFile(logDir_ + "/DvDriver.log"), HasSubstr(" | ../odd | "));
 }
 
 TEST_F(JobLogTest, DoesNotWriteThroughALink)
@@ -473,7 +468,7 @@ TEST_F(JobLogTest, DoesNotWriteThroughALink)
     std::ofstream(target) << "keep";
     ASSERT_EQ(symlink(target.c_str(), (logDir_ + "/DvDriver.log").c_str()), 0);
     Job();
-    EXPECT_EQ(Read(target), "keep");
+    EXPECT_EQ(ReadFile(target), "keep");
     EXPECT_THAT(DebugLog(), HasSubstr("Failed to create job Log file"));
     EXPECT_THAT(DebugLog(), Not(HasSubstr("File Opened")));
 }
@@ -514,7 +509,7 @@ TEST_F(JobLogTest, LongTextsAreCutAndTheLineStillEnds)
     WritePpd(AllOn());
     std::string longUser(300, 'u');
     CreateJobLogFile(longUser, "", "42", "T1", "T2", "T3", "last");
-    std::string text = Read(logDir_ + "/DvDriver.log");
+    std::string text = ReadFile(logDir_ + "/DvDriver.log");
     EXPECT_THAT(text, HasSubstr(" | " + std::string(255, 'u') + " | 42 | "));
     EXPECT_THAT(text, Not(HasSubstr(std::string(256, 'u'))));
 
@@ -526,7 +521,7 @@ TEST_F(JobLogTest, LongTextsAreCutAndTheLineStillEnds)
     std::string big(300, 'z');
     CreateJobLogFile(big, "", big, big, big, big, big);
     CreateJobLogFile("second", "", "", "", "", "", "");
-    text = Read(logDir_ + "/DvDriver.log");
+    text = ReadFile(logDir_ + "/DvDriver.log");
     size_t first = text.find('\n');
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(first + 1, 2047u);

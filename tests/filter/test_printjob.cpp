@@ -1,3 +1,4 @@
+#include "Files.h"
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -172,13 +173,7 @@ struct Outcome {
     }
 };
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using dvtest::ReadFile;
 
 uint32_t U32(const std::string& bytes)
 {

@@ -5,6 +5,7 @@
 // What the printer received is taken apart into card jobs (start, data, end
 // actions) and their records.
 
+#include "Files.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
@@ -44,13 +45,7 @@ const int kActionData = 0xA1;
 const int kEndAction = 0xA2;
 const int kCancelJob = 0xA3;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using dvtest::ReadFile;
 
 void Replace(std::string& text, const std::string& from, const std::string& to)
 {

@@ -1,3 +1,4 @@
+#include "Files.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,13 +23,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using dvtest::ReadFile;
 
 // A scratch folder that receives the debug log (CUPS_CACHEDIR) and the FIFOs.
 class ScratchTest : public ::testing::Test {
@@ -43,7 +38,7 @@ protected:
         if (!cache_.Remove())
             ADD_FAILURE() << "could not remove " << dir_;
     }
-    std::string DebugLog() const { return Read(dir_ + "/DvFilter.log"); }
+    std::string DebugLog() const { return ReadFile(dir_ + "/DvFilter.log"); }
 
     dvtest::ScratchCacheDir cache_{ "dvsem" };
     std::string dir_;

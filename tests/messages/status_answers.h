@@ -2,6 +2,7 @@
 #ifndef STATUS_ANSWERS_H
 #define STATUS_ANSWERS_H
 
+#include "Files.h"
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,10 +11,7 @@ namespace status_answers {
 
 inline std::string Fixture(const std::string& name)
 {
-    std::ifstream in(std::string(DV_FIXTURES) + "/messages/status/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return dvtest::ReadFixture("messages/status/" + name);
 }
 
 // The answer as the link hands it over: one wide character a byte.

@@ -1,5 +1,6 @@
 // Composing a "capabilities" document: the golden text of each selector,
 // the parts that follow switches rather than the record, and the converters.
+#include "Files.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,11 +18,7 @@ namespace {
 
 std::string readFixture(const std::string& name)
 {
-    std::ifstream in(std::string(DV_FIXTURES) + "/messages/caps/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return dvtest::ReadFixture(std::string("messages/caps/") + name);
 }
 
 // The composed text, one byte per wide character; empty when refused.

@@ -1,5 +1,6 @@
 // Reading the printer's capabilities answer: the count-then-fill use of the
 // list groups, the word tables, and answers that must be refused.
+#include "Files.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,11 +19,7 @@ namespace {
 
 std::string readFixture(const std::string& name)
 {
-    std::ifstream in(std::string(DV_FIXTURES) + "/messages/caps/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return dvtest::ReadFixture(std::string("messages/caps/") + name);
 }
 
 // The command layer hands answers over one byte per wide character.

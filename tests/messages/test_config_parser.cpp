@@ -1,4 +1,5 @@
 // Reading the printer's configuration answer into _SKConfiguration.
+#include "Files.h"
 #include <arpa/inet.h>
 
 #include <cstring>
@@ -17,10 +18,7 @@ namespace {
 
 std::string ReadFixture(const char* name)
 {
-    std::ifstream in(std::string(DV_FIXTURES) + "/messages/config/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return dvtest::ReadFixture(std::string("messages/config/") + name);
 }
 
 // A record whose every byte is set, so both "cleared" and "untouched"

@@ -1,6 +1,7 @@
 // Media catalogue: building and destroying it, reading "media" documents into
 // it and composing its card types.
 
+#include "Files.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,11 +21,7 @@ namespace {
 
 std::string ReadFixture(const std::string& name)
 {
-    std::ifstream in(std::string(DV_FIXTURES) + "/messages/docs/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return dvtest::ReadFixture(std::string("messages/docs/") + name);
 }
 
 // A built catalogue, destroyed with DestroySKMedia at the end of the test.

@@ -1,6 +1,7 @@
 // Secure-action documents: reading nonces, Diffie-Hellman values,
 // directives, requests and keys, and composing every outgoing document.
 
+#include "Files.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,11 +25,7 @@ std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()
 
 std::wstring WideFixture(const std::string& name)
 {
-    std::ifstream in(std::string(DV_FIXTURES) + "/messages/docs/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Wide(text.str());
+    return dvtest::Widen(dvtest::ReadFixture("messages/docs/" + name));
 }
 
 std::string Narrow(const std::vector<wchar_t>& out)

@@ -1,5 +1,6 @@
 // Magnetic track reads, the laminator's reply and the log histories.
 
+#include "Files.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,11 +18,7 @@ namespace {
 
 std::string ReadFixture(const std::string& name)
 {
-    std::ifstream in(std::string(DV_FIXTURES) + "/messages/docs/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return dvtest::ReadFixture(std::string("messages/docs/") + name);
 }
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }

@@ -1,6 +1,7 @@
 // Wireless status, radio counters, access points, job list and laminator
 // up-times.
 
+#include "Files.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,12 +17,7 @@ namespace {
 
 std::wstring WideFixture(const std::string& name)
 {
-    std::ifstream in(std::string(DV_FIXTURES) + "/messages/docs/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    return std::wstring(s.begin(), s.end());
+    return dvtest::Widen(dvtest::ReadFixture("messages/docs/" + name));
 }
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
