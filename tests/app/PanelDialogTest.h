@@ -3,8 +3,10 @@
 #ifndef DV_TEST_PANELDIALOGTEST_H
 #define DV_TEST_PANELDIALOGTEST_H
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,9 +35,42 @@ inline __CardSetup PatternedSetup()
     return setup;
 }
 
+// A byte-exact copy, padding included.
+inline __CardSetup CopyOf(const __CardSetup& setup)
+{
+    __CardSetup copy;
+    std::memcpy(&copy, &setup, sizeof copy);
+    return copy;
+}
+
 inline bool SameBytes(const __CardSetup& a, const __CardSetup& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A dialog titled as the properties window titles it and loaded with `setup`.
+template <class Dialog>
+struct Opened {
+    Opened(__CardSetup& setup, const char* title)
+    {
+        dialog.setWindowTitle(QString::fromLatin1(title));
+        dialog.LoadSettings(setup);
+    }
+    Dialog dialog;
+};
+
+inline void Click(QWidget& dialog, const char* button)
+{
+    Child<QAbstractButton>(dialog, button)->click();
+}
+
+// Leaves the dialog by its Cancel button or by the Escape key.
+inline void LeaveWithoutOk(QDialog& dialog, bool escape)
+{
+    if (escape)
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        Click(dialog, "btnCancel");
 }
 
 // Collects the Qt debug lines written while it lives.

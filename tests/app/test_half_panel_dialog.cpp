@@ -68,16 +68,14 @@ void SetSide(__CardSetup& setup, bool back, Shown values)
 }
 
 // A dialog titled for the side and loaded with `setup`.
-struct Loaded {
+struct Loaded : Opened<HalfPanelDlg> {
     Loaded(__CardSetup& setup, bool back)
+        : Opened(setup, back ? "Back Half panel options" : "Front Half panel options")
     {
-        dialog.setWindowTitle(back ? "Back Half panel options" : "Front Half panel options");
-        dialog.LoadSettings(setup);
     }
-    HalfPanelDlg dialog;
 };
 
-void ClickOk(HalfPanelDlg& dialog) { Child<QPushButton>(dialog, "btnOK")->click(); }
+void ClickOk(HalfPanelDlg& dialog) { Click(dialog, "btnOK"); }
 void Choose(HalfPanelDlg& dialog, int index) { Child<QComboBox>(dialog, "cmboHalfOffset")->setCurrentIndex(index); }
 
 struct LoadCase {
@@ -98,8 +96,7 @@ TEST_P(HalfLoadAndOk, ShowsTheStoredValuesAndOkStoresWhatIsShown)
     __CardSetup setup = PatternedSetup();
     SetSide(setup, back, c.stored);
     SetSide(setup, !back, {1, 77, 4});  // the other side, which nothing may touch
-    __CardSetup expected;
-    std::memcpy(&expected, &setup, sizeof setup);
+    __CardSetup expected = CopyOf(setup);
 
     Loaded loaded(setup, back);
     ExpectShown(loaded.dialog, c.shown);
@@ -229,11 +226,10 @@ TEST(HalfPanelDlg, RestoreDefaultsShowsAutoTenZeroAndStoresNothingUntilOk)
     for (int from : {-1, 0, 1, 2, 3}) {
         __CardSetup setup = PatternedSetup();
         SetSide(setup, true, {from == -1 ? 9 : from, 300, 3});
-        __CardSetup before;
-        std::memcpy(&before, &setup, sizeof setup);
+        const __CardSetup before = CopyOf(setup);
 
         Loaded loaded(setup, true);
-        Child<QPushButton>(loaded.dialog, "btnHalfResotreDefaults")->click();
+        Click(loaded.dialog, "btnHalfResotreDefaults");
         ExpectShown(loaded.dialog, {0, 0, 10});
         EXPECT_EQ(EnabledStates(loaded.dialog), kAutoEnabled) << from;
         EXPECT_TRUE(SameBytes(setup, before)) << from;
@@ -256,18 +252,14 @@ TEST(HalfPanelDlg, CancelAndEscapeWriteNothing)
     for (bool escape : {false, true}) {
         __CardSetup setup = PatternedSetup();
         SetSide(setup, false, {2, 200, 5});
-        __CardSetup before;
-        std::memcpy(&before, &setup, sizeof setup);
+        const __CardSetup before = CopyOf(setup);
 
         Loaded loaded(setup, false);
         HalfPanelDlg& dialog = loaded.dialog;
         EXPECT_TRUE(RunModal(dialog, [&] {
             Choose(dialog, 1);
             Child<QSpinBox>(dialog, "spinHalfOffset")->setValue(99);
-            if (escape)
-                QTest::keyClick(&dialog, Qt::Key_Escape);
-            else
-                Child<QPushButton>(dialog, "btnCancel")->click();
+            LeaveWithoutOk(dialog, escape);
         })) << "escape " << escape;
         EXPECT_TRUE(SameBytes(setup, before)) << "escape " << escape;
     }
@@ -343,10 +335,8 @@ TEST(HalfPanelDlg, BuiltAsDesigned)
 TEST(HalfPanelDlg, LoadWritesTheTitleToTheDebugStream)
 {
     __CardSetup setup = PatternedSetup();
-    HalfPanelDlg dialog;
-    dialog.setWindowTitle("Front Half panel options");
     DebugCapture capture;
-    dialog.LoadSettings(setup);
+    Loaded loaded(setup, false);
     EXPECT_TRUE(capture.lines().join('\n').contains("Front Half panel options"));
 }
 

@@ -59,17 +59,15 @@ TEST_P(KLoadAndOk, ShowsTheSidesTypeAndOkWritesOnlyThatSide)
     // The other side holds a type of its own so a wrong side shows.
     setup.FrontKType = c.back ? 10 : c.stored;
     setup.BackKType = c.back ? c.stored : 10;
-    __CardSetup expected;
-    std::memcpy(&expected, &setup, sizeof setup);
+    __CardSetup expected = CopyOf(setup);
 
-    KPanelDialog dialog;
-    dialog.setWindowTitle(QString::fromLatin1(c.title));
-    dialog.LoadSettings(setup);
+    Opened<KPanelDialog> opened(setup, c.title);
+    KPanelDialog& dialog = opened.dialog;
     EXPECT_EQ(CheckedRadio(dialog), QString::fromLatin1(c.shown));
     EXPECT_TRUE(SameBytes(setup, expected)) << "loading wrote into the record";
 
     dialog.show();
-    Child<QPushButton>(dialog, "btnOK")->click();
+    Click(dialog, "btnOK");
     EXPECT_FALSE(dialog.isVisible());
     ExpectKWritten(expected, c.back, c.savedByOk);
     EXPECT_TRUE(SameBytes(setup, expected));
@@ -102,14 +100,11 @@ TEST_P(KChoice, OkStoresTheCodeOfTheChosenButton)
 {
     __CardSetup setup = PatternedSetup();
     setup.BackKType = 9;
-    __CardSetup expected;
-    std::memcpy(&expected, &setup, sizeof setup);
+    __CardSetup expected = CopyOf(setup);
 
-    KPanelDialog dialog;
-    dialog.setWindowTitle("Back K panel extraction");
-    dialog.LoadSettings(setup);
-    QTest::mouseClick(Child<QRadioButton>(dialog, GetParam().radio), Qt::LeftButton);
-    Child<QPushButton>(dialog, "btnOK")->click();
+    Opened<KPanelDialog> opened(setup, "Back K panel extraction");
+    QTest::mouseClick(Child<QRadioButton>(opened.dialog, GetParam().radio), Qt::LeftButton);
+    Click(opened.dialog, "btnOK");
 
     ExpectKWritten(expected, true, GetParam().code);
     EXPECT_TRUE(SameBytes(setup, expected));
@@ -122,16 +117,14 @@ INSTANTIATE_TEST_SUITE_P(Buttons, KChoice,
 TEST(KPanelDialog, OkWithNothingCheckedStoresZero)
 {
     __CardSetup setup = PatternedSetup();
-    KPanelDialog dialog;
-    dialog.setWindowTitle("Front K panel extraction");
-    dialog.LoadSettings(setup);
+    Opened<KPanelDialog> opened(setup, "Front K panel extraction");
     // LoadSettings always checks one; clear them all as a fresh form has them.
     for (const char* name : kRadios) {
-        auto* radio = Child<QRadioButton>(dialog, name);
+        auto* radio = Child<QRadioButton>(opened.dialog, name);
         radio->setAutoExclusive(false);
         radio->setChecked(false);
     }
-    Child<QPushButton>(dialog, "btnOK")->click();
+    Click(opened.dialog, "btnOK");
     EXPECT_EQ(setup.FrontKType, 0);
 }
 
@@ -139,17 +132,14 @@ TEST(KPanelDialog, RestoreDefaultsChecksPrintAllAndStoresNothingUntilOk)
 {
     __CardSetup setup = PatternedSetup();
     setup.FrontKType = 0;
-    __CardSetup before;
-    std::memcpy(&before, &setup, sizeof setup);
+    const __CardSetup before = CopyOf(setup);
 
-    KPanelDialog dialog;
-    dialog.setWindowTitle("Front K panel extraction");
-    dialog.LoadSettings(setup);
-    Child<QPushButton>(dialog, "btnRestoreDefaults")->click();
-    EXPECT_EQ(CheckedRadio(dialog), "rdoPrintAll");
+    Opened<KPanelDialog> opened(setup, "Front K panel extraction");
+    Click(opened.dialog, "btnRestoreDefaults");
+    EXPECT_EQ(CheckedRadio(opened.dialog), "rdoPrintAll");
     EXPECT_TRUE(SameBytes(setup, before));
 
-    Child<QPushButton>(dialog, "btnOK")->click();
+    Click(opened.dialog, "btnOK");
     EXPECT_EQ(setup.FrontKType, 9);
 }
 
@@ -158,18 +148,13 @@ TEST(KPanelDialog, CancelAndEscapeWriteNothing)
     for (bool escape : {false, true}) {
         __CardSetup setup = PatternedSetup();
         setup.FrontKType = 10;
-        __CardSetup before;
-        std::memcpy(&before, &setup, sizeof setup);
+        const __CardSetup before = CopyOf(setup);
 
-        KPanelDialog dialog;
-        dialog.setWindowTitle("Front K panel extraction");
-        dialog.LoadSettings(setup);
+        Opened<KPanelDialog> opened(setup, "Front K panel extraction");
+        KPanelDialog& dialog = opened.dialog;
         EXPECT_TRUE(RunModal(dialog, [&] {
-            Child<QRadioButton>(dialog, "rdoDisableBlkExtract")->click();
-            if (escape)
-                QTest::keyClick(&dialog, Qt::Key_Escape);
-            else
-                Child<QPushButton>(dialog, "btnCancel")->click();
+            Click(dialog, "rdoDisableBlkExtract");
+            LeaveWithoutOk(dialog, escape);
         })) << "escape " << escape;
         EXPECT_TRUE(SameBytes(setup, before)) << "escape " << escape;
     }
@@ -179,12 +164,11 @@ TEST(KPanelDialog, OkEndsTheModalRun)
 {
     __CardSetup setup = PatternedSetup();
     setup.BackKType = 0;
-    KPanelDialog dialog;
-    dialog.setWindowTitle("Back K panel extraction");
-    dialog.LoadSettings(setup);
+    Opened<KPanelDialog> opened(setup, "Back K panel extraction");
+    KPanelDialog& dialog = opened.dialog;
     EXPECT_TRUE(RunModal(dialog, [&] {
-        Child<QRadioButton>(dialog, "rdoPrintYMC")->click();
-        Child<QPushButton>(dialog, "btnOK")->click();
+        Click(dialog, "rdoPrintYMC");
+        Click(dialog, "btnOK");
     }));
     EXPECT_EQ(setup.BackKType, 10);
 }
@@ -204,8 +188,8 @@ TEST(KPanelDialog, BuiltAsDesigned)
     QWidget* frame = Child<QWidget>(dialog, "frame1");
     for (const char* name : kRadios)
         EXPECT_EQ(Child<QRadioButton>(dialog, name)->parentWidget(), frame) << name;
-    Child<QRadioButton>(dialog, "rdoPrintYMC")->click();
-    Child<QRadioButton>(dialog, "rdoPrintAll")->click();
+    Click(dialog, "rdoPrintYMC");
+    Click(dialog, "rdoPrintAll");
     EXPECT_EQ(CheckedRadio(dialog), "rdoPrintAll");
 
     for (QWidget* w : dialog.findChildren<QWidget*>())
@@ -226,10 +210,8 @@ TEST(KPanelDialog, BuiltAsDesigned)
 TEST(KPanelDialog, LoadWritesTheTitleToTheDebugStream)
 {
     __CardSetup setup = PatternedSetup();
-    KPanelDialog dialog;
-    dialog.setWindowTitle("Back K panel extraction");
     DebugCapture capture;
-    dialog.LoadSettings(setup);
+    Opened<KPanelDialog> opened(setup, "Back K panel extraction");
     EXPECT_TRUE(capture.lines().join('\n').contains("Back K panel extraction"));
 }
 
