@@ -1,0 +1,420 @@
+// Network printer discovery: an SNMP probe to the all-hosts group from every
+// local IPv4 address, then a device-id request to every host that answered.
+// Supported printers become entries of g_PrinterList.
+#include "IpPicker.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int Timeout = 1000;
+QStringList g_PrinterList;
+
+namespace {
+
+// The parsed IEEE 1284 device id of one printer.
+struct PrinterInfo {
+    char szManufacturer[30];
+    char szCommandSet[20];
+    char szModel[20];
+    char szClass[20];
+    char szDescription[50];
+    char szSerial[66];
+};
+
+const char* const kSupportedModels[] = {
+    "HLV RK410", "HLV RK410N", "RK410", "RK410N",
+    "HLV RK460", "HLV RK460N", "RK460", "RK460N",
+    "HLV RK710", "HLV RK710N", "RK710", "RK710N",
+    "HLV RK760", "HLV RK760N", "RK760", "RK760N",
+};
+
+struct ShortName {
+    const char* number;
+    const char* name;
+};
+const ShortName kShortNames[] = {
+    {"410", "RK410"}, {"460", "RK460"}, {"710", "RK710"}, {"760", "RK760"},
+};
+
+const char kDefaultCommunity[] = "gossam";
+const char kDefaultProbeTarget[] = "224.0.0.1";
+const int kSnmpPort = 161;
+const size_t kMaxResponders = 256;
+const int kDeviceIdWaitMs = 1000;
+const size_t kReceiveBuffer = 1024;
+const size_t kDeviceIdText = 256;
+
+// Probe: GetNextRequest, request-id 1, on the Printer MIB (1.3.6.1.2.1.43).
+const unsigned char kProbePdu[] = {
+    0xA1, 0x17, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00,
+    0x30, 0x0C, 0x30, 0x0A, 0x06, 0x06, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x2B,
+    0x05, 0x00,
+};
+
+// Device id: GetRequest, request-id 2, on 1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1.
+const unsigned char kDeviceIdPdu[] = {
+    0xA0, 0x20, 0x02, 0x01, 0x02, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00,
+    0x30, 0x15, 0x30, 0x13, 0x06, 0x0F, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x95, 0x0B,
+    0x01, 0x02, 0x01, 0x02, 0x01, 0x01, 0x03, 0x01,
+    0x05, 0x00,
+};
+
+// The read community: DV_SNMP_COMMUNITY when it holds 1 to 64 bytes. Within
+// that bound every length of both requests fits one BER byte.
+std::string Community()
+{
+    const char* env = getenv("DV_SNMP_COMMUNITY");
+    return (env && *env && strlen(env) <= 64) ? std::string(env) : std::string(kDefaultCommunity);
+}
+
+int SnmpPort()
+{
+    const char* env = getenv("DV_SNMP_PORT");
+    if (env && *env) {
+        char* end = nullptr;
+        long v = strtol(env, &end, 10);
+        if (end != env && *end == '\0' && v > 0 && v < 65536)
+            return static_cast<int>(v);
+    }
+    return kSnmpPort;
+}
+
+in_addr ProbeTarget()
+{
+    in_addr target{};
+    const char* env = getenv("DV_SNMP_PROBE_TARGET");
+    if (!(env && *env && inet_pton(AF_INET, env, &target) == 1))
+        inet_pton(AF_INET, kDefaultProbeTarget, &target);
+    return target;
+}
+
+// SNMPv1 message: SEQUENCE { version 0, community, pdu }.
+std::vector<unsigned char> SnmpMessage(const std::string& community, const unsigned char* pdu, size_t pduSize)
+{
+    const size_t body = 3 + 2 + community.size() + pduSize;
+    std::vector<unsigned char> m = {0x30, static_cast<unsigned char>(body), 0x02, 0x01, 0x00,
+                                    0x04, static_cast<unsigned char>(community.size())};
+    m.insert(m.end(), community.begin(), community.end());
+    m.insert(m.end(), pdu, pdu + pduSize);
+    return m;
+}
+
+std::string Dotted(const in_addr& a)
+{
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+// IPv4 addresses to probe from: DV_SNMP_LOCAL_ADDRESSES (comma or space
+// separated) when set, else those of the interfaces that are up and not
+// loopback, in the system's order. The host name would resolve to loopback.
+std::vector<in_addr> LocalAddresses()
+{
+    std::vector<in_addr> found;
+    const char* env = getenv("DV_SNMP_LOCAL_ADDRESSES");
+    if (env && *env) {
+        std::string list(env);
+        std::replace(list.begin(), list.end(), ',', ' ');
+        size_t pos = 0;
+        while (pos < list.size()) {
+            size_t end = list.find(' ', pos);
+            if (end == std::string::npos)
+                end = list.size();
+            const std::string word = list.substr(pos, end - pos);
+            in_addr a{};
+            if (!word.empty() && inet_pton(AF_INET, word.c_str(), &a) == 1)
+                found.push_back(a);
+            pos = end + 1;
+        }
+        return found;
+    }
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return found;
+    for (ifaddrs* i = all; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        found.push_back(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+    }
+    freeifaddrs(all);
+    return found;
+}
+
+// Waits up to ms for fd to become readable: 1 readable, 0 time over, -1 failed
+// (errno set). An interrupted wait goes on with the time left.
+int WaitReadable(int fd, int ms)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd p = {fd, POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::max(0LL, left)));
+        if (r >= 0)
+            return r > 0 ? 1 : 0;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+int ProbeWaitMs()
+{
+    const long long seconds = std::max(0, Timeout) / 1000;
+    return static_cast<int>(std::min<long long>(seconds * 1000, INT_MAX));
+}
+
+void SetReceiveTimeout(int fd)
+{
+    timeval tv = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+sockaddr_in Endpoint(const in_addr& a, int port)
+{
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_addr = a;
+    s.sin_port = htons(static_cast<uint16_t>(port));
+    return s;
+}
+
+// Probes from one local address and notes every sender until a full wait
+// passes in silence. False once the responder table is full.
+bool Probe(const in_addr& local, const in_addr& target, int port, const std::vector<unsigned char>& probe,
+           std::vector<in_addr>& responders)
+{
+    const std::string dotted = Dotted(local);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        hDebugPrint("No socket for %s: %s\n", dotted.c_str(), strerror(errno));
+        return true;
+    }
+    hDebugPrint("**** %s\n", dotted.c_str());
+    sockaddr_in me = Endpoint(local, 0);
+    (void)bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me);
+    SetReceiveTimeout(fd);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local, sizeof local);
+    sockaddr_in to = Endpoint(target, port);
+    (void)sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+
+    const int waitMs = ProbeWaitMs();
+    bool room = true;
+    for (;;) {
+        const int ready = WaitReadable(fd, waitMs);
+        if (ready == 0)
+            break;
+        if (ready < 0) {
+            hDebugPrint("Select return -1 %s\n", strerror(errno));
+            break;
+        }
+        hDebugPrint("Waiting for Recevfrom\n");
+        unsigned char buffer[kReceiveBuffer];
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        if (recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize) < 0) {
+            const int err = errno;
+            perror("recev");
+            hDebugPrint("Cant able to receive anything %s\n", strerror(err));
+            continue;
+        }
+        responders.push_back(from.sin_addr);
+        if (responders.size() >= kMaxResponders) {
+            hDebugPrint("Responder table full at %zu hosts\n", responders.size());
+            room = false;
+            break;
+        }
+    }
+    hDebugPrint("Out of While loop\n");
+    close(fd);
+    return room;
+}
+
+// Copies the value at text into dest (at most size - 1 bytes, the rest
+// skipped) and returns where it ends: up to ';' for the delimited keys, up to
+// white space (after leading white space) for the last one. Null when empty.
+const char* ReadValue(const char* text, char* dest, size_t size, bool toWhiteSpace)
+{
+    if (toWhiteSpace) {
+        while (*text && isspace(static_cast<unsigned char>(*text)))
+            ++text;
+    }
+    const char* end = text;
+    while (*end && (toWhiteSpace ? !isspace(static_cast<unsigned char>(*end)) : *end != ';'))
+        ++end;
+    if (end == text)
+        return nullptr;
+    const size_t n = std::min(static_cast<size_t>(end - text), size - 1);
+    memcpy(dest, text, n);
+    dest[n] = '\0';
+    return end;
+}
+
+// "MFG:%[^;];CMD:%[^;];MDL:%[^;];CLS:%[^;];DES:%[^;];SERN:%s", each value cut
+// to its field: stops at the first key that does not follow or empty value.
+void ParseDeviceId(const char* text, PrinterInfo& info)
+{
+    struct Field {
+        const char* key;
+        char* dest;
+        size_t size;
+    };
+    const Field fields[] = {
+        {"MFG:", info.szManufacturer, sizeof info.szManufacturer},
+        {";CMD:", info.szCommandSet, sizeof info.szCommandSet},
+        {";MDL:", info.szModel, sizeof info.szModel},
+        {";CLS:", info.szClass, sizeof info.szClass},
+        {";DES:", info.szDescription, sizeof info.szDescription},
+        {";SERN:", info.szSerial, sizeof info.szSerial},
+    };
+    const size_t count = sizeof fields / sizeof fields[0];
+    for (size_t i = 0; i < count; ++i) {
+        const size_t keyLength = strlen(fields[i].key);
+        if (strncmp(text, fields[i].key, keyLength) != 0)
+            return;
+        text = ReadValue(text + keyLength, fields[i].dest, fields[i].size, i + 1 == count);
+        if (text == nullptr)
+            return;
+    }
+}
+
+const char* ShortModelName(const char* model)
+{
+    for (const ShortName& s : kShortNames) {
+        if (strstr(model, s.number) != nullptr)
+            return s.name;
+    }
+    return "";
+}
+
+// Asks one responder for its device id and lists it when it is supported.
+void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>& request)
+{
+    const std::string dotted = Dotted(host);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        hDebugPrint("No socket for %s: %s\n", dotted.c_str(), strerror(errno));
+        return;
+    }
+    SetReceiveTimeout(fd);
+    unsigned char answer[kReceiveBuffer];
+    memset(answer, 0, sizeof answer);
+    // Connected: the kernel passes on only the asked host's answers.
+    sockaddr_in to = Endpoint(host, port);
+    (void)connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    (void)send(fd, request.data(), request.size(), 0);
+    hDebugPrint("Waiting for receive from 2@@@ \n");
+    hDebugPrint("IP address is: %s\n", dotted.c_str());
+
+    // At most size - 1 bytes, so a zero byte always ends the text.
+    ssize_t n = -1;
+    int err = EAGAIN;
+    const int ready = WaitReadable(fd, kDeviceIdWaitMs);
+    if (ready > 0) {
+        n = recv(fd, answer, sizeof answer - 1, MSG_DONTWAIT);
+        err = errno;
+    } else if (ready < 0) {
+        err = errno;
+    }
+    close(fd);
+    if (n < 0) {
+        errno = err;
+        perror("recev");
+        hDebugPrint("Cant able to receive anything %s\n", strerror(err));
+        return;
+    }
+
+    const void* mfg = memmem(answer, static_cast<size_t>(n), "MFG:", 4);
+    if (mfg == nullptr)
+        return;
+    const char* from = static_cast<const char*>(mfg);
+    char deviceId[kDeviceIdText];
+    memset(deviceId, 0, sizeof deviceId);
+    strncpy(deviceId, from, sizeof deviceId - 1);
+
+    PrinterInfo info;
+    memset(&info, 0, sizeof info);
+    ParseDeviceId(deviceId, info);
+    if (!IsDorvel(info.szModel))
+        return;
+
+    char entry[256];
+    snprintf(entry, sizeof entry, "Halvo %s @%s\n", ShortModelName(info.szModel), dotted.c_str());
+    hDebugPrint("Response is %s\n", info.szModel);
+    g_PrinterList.append(QString::fromLatin1(entry));
+    hDebugPrint("Count Inside Is %d\n", static_cast<int>(g_PrinterList.count()));
+    hDebugPrint("Printer manufacture is %s\n", info.szManufacturer);
+    hDebugPrint("Printer modal is %s\n", info.szModel);
+}
+
+std::string AddressList(const std::vector<in_addr>& addresses)
+{
+    std::string text;
+    for (const in_addr& a : addresses)
+        text += (text.empty() ? "" : " ") + Dotted(a);
+    return text.empty() ? "none" : text;
+}
+
+} // namespace
+
+bool IsDorvel(const char* model)
+{
+    printf("PrinterInfo.szModel %s\n", model);
+    for (const char* supported : kSupportedModels) {
+        if (strcmp(model, supported) == 0)
+            return true;
+    }
+    return false;
+}
+
+void GetHalvoDorvelPrinters()
+{
+    hDebugPrint("GetHalvoDorvelPrinters\n");
+
+    char hostName[256];
+    memset(hostName, 0, sizeof hostName);
+    errno = 0;
+    gethostname(hostName, sizeof hostName - 1);
+    perror("gethostname ");
+    errno = 0;
+    const std::vector<in_addr> locals = LocalAddresses();
+    const int err = errno;
+    fprintf(stderr, "getifaddrs : %s: %s\n", strerror(err), AddressList(locals).c_str());
+    if (locals.empty())
+        hDebugPrint("No local IPv4 address to probe from\n");
+
+    g_PrinterList = QStringList{QStringLiteral("Enter IP Address Manually\n")};
+
+    const std::string community = Community();
+    const int port = SnmpPort();
+    const in_addr target = ProbeTarget();
+    const std::vector<unsigned char> probe = SnmpMessage(community, kProbePdu, sizeof kProbePdu);
+    std::vector<in_addr> responders;
+    for (const in_addr& local : locals) {
+        if (!Probe(local, target, port, probe, responders))
+            break;
+    }
+    hDebugPrint("Total Printers avialable in the Network %d\n", static_cast<int>(responders.size()));
+
+    const std::vector<unsigned char> request = SnmpMessage(community, kDeviceIdPdu, sizeof kDeviceIdPdu);
+    for (const in_addr& host : responders)
+        AskDeviceId(host, port, request);
+    hDebugPrint("Returning to UI**\n");
+}

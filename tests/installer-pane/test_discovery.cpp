@@ -1,0 +1,286 @@
+// Discovery against SNMP stand-ins on loopback: what goes out, which answers
+// become list entries, how long it waits.
+#include "IpPicker.h"
+#include "SnmpAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using dvtest::Agent;
+using dvtest::DiscoverySettings;
+using dvtest::EnvOverride;
+using dvtest::SnmpAgent;
+using dvtest::TempDir;
+
+namespace {
+
+// The plug-in logs into the Documents folder below HOME: a scratch one.
+class ScratchHome : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_home = std::make_unique<TempDir>("dvhome.");
+        m_envHome = std::make_unique<EnvOverride>("HOME", m_home->Path());
+        m_envConfig = std::make_unique<EnvOverride>("XDG_CONFIG_HOME", m_home->File(".config"));
+    }
+    void TearDown() override
+    {
+        m_envConfig.reset();
+        m_envHome.reset();
+        m_home.reset();
+    }
+
+private:
+    std::unique_ptr<TempDir> m_home;
+    std::unique_ptr<EnvOverride> m_envHome;
+    std::unique_ptr<EnvOverride> m_envConfig;
+};
+const auto* const g_home = ::testing::AddGlobalTestEnvironment(new ScratchHome);
+
+std::vector<std::string> List()
+{
+    std::vector<std::string> out;
+    for (const QString& entry : g_PrinterList)
+        out.push_back(entry.toStdString());
+    return out;
+}
+
+std::vector<std::string> Discover()
+{
+    GetHalvoDorvelPrinters();
+    return List();
+}
+
+double SecondsOf(void (*run)())
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string DeviceId(const std::string& model)
+{
+    return "MFG:Halvo;CMD:SKC;MDL:" + model + ";CLS:PRINTER;DES:Card printer;SERN:A1234567;";
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+const char kManual[] = "Enter IP Address Manually\n";
+
+} // namespace
+
+TEST(Discovery, RequestsCarryTheCommunityWithMatchingLengths)
+{
+    struct Case {
+        std::string community;
+        std::string probe;
+        std::string request;
+    };
+    const std::string probePdu = "a117020101020100020100300c300a06062b060102012b0500";
+    const std::string requestPdu = "a0200201020201000201003015301306"
+                                   "0f2b06010401950b01020102010103010500";
+    const std::vector<Case> table = {
+        {"gossam", "3024020100" "0406" + Hex("gossam") + probePdu, "302d020100" "0406" + Hex("gossam") + requestPdu},
+        {"abc", "3021020100" "0403" + Hex("abc") + probePdu, "302a020100" "0403" + Hex("abc") + requestPdu},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.community);
+        SnmpAgent agent({{"127.0.0.10", 1, DeviceId("RK460")}}, c.community);
+        DiscoverySettings settings(agent);
+        EnvOverride community("DV_SNMP_COMMUNITY", c.community);
+
+        EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK460 @127.0.0.10\n"}));
+        EXPECT_EQ(agent.ReceivedAt(agent.Group()), std::vector<std::string>{c.probe});
+        EXPECT_EQ(agent.ReceivedAt("127.0.0.10"), std::vector<std::string>{c.request});
+    }
+}
+
+TEST(Discovery, CommunityOutsideOneToSixtyFourBytesFallsBackToTheDefault)
+{
+    SnmpAgent agent({{"127.0.0.10", 1, DeviceId("RK710")}}, "gossam");
+    DiscoverySettings settings(agent);
+    EnvOverride community("DV_SNMP_COMMUNITY", std::string(65, 'c'));
+
+    EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK710 @127.0.0.10\n"}));
+}
+
+TEST(Discovery, DeviceIdsToListEntries)
+{
+    struct Case {
+        std::string deviceId;
+        const char* listedAs; // null: not listed
+        std::string rawHex = {};
+    };
+    std::vector<Case> table;
+    for (const char* number : {"410", "460", "710", "760"}) {
+        const std::string name = std::string("RK") + number;
+        for (const std::string& model : {"HLV " + name, "HLV " + name + "N", name, name + "N"})
+            table.push_back({DeviceId(model), nullptr});
+    }
+    const char* const shortNames[] = {"RK410", "RK460", "RK710", "RK760"};
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i].listedAs = shortNames[i / 4];
+
+    std::string raw = "MFG:Halvo;CMD:SKC;MDL:RK760;CLS:PRINTER;DES:";
+    raw.resize(1024, 'D'); // a full datagram, no zero byte in it
+    const std::vector<Case> others = {
+        {DeviceId("RK460 "), nullptr},
+        {DeviceId("rk460"), nullptr},
+        {DeviceId("RK4600"), nullptr},
+        {DeviceId("HLV RK460NX"), nullptr},
+        {"MFG:Halvo;MDL:RK460;CMD:SKC;CLS:PRINTER;DES:x;SERN:1;", nullptr},
+        {"MFG:;CMD:SKC;MDL:RK460;CLS:PRINTER;DES:x;SERN:1;", nullptr},
+        {"MFG:Halvo;CMD:;MDL:RK460;CLS:PRINTER;DES:x;SERN:1;", nullptr},
+        {"MANUFACTURER:Halvo;COMMAND SET:SKC;MODEL:RK460;", nullptr},
+        {"MFG:Halvo;CMD:" + std::string(40, 'C') + ";MDL:RK410N;CLS:PRINTER;DES:x;SERN:1;", "RK410"},
+        {"MFG:Halvo;CMD:SKC;MDL:HLV RK710;CLS:PRINTER;DES:" + std::string(300, 'd') + ";SERN:1;", "RK710"},
+        {"MFG:" + std::string(100, 'M') + ";CMD:SKC;MDL:RK460N;", "RK460"},
+        {"", "RK760", Hex(raw)},
+    };
+    table.insert(table.end(), others.begin(), others.end());
+
+    std::vector<Agent> agents;
+    std::vector<std::string> expected = {kManual};
+    for (size_t i = 0; i < table.size(); ++i) {
+        Agent a;
+        a.address = "127.0.0." + std::to_string(10 + i);
+        if (table[i].rawHex.empty())
+            a.deviceId = table[i].deviceId;
+        a.rawHex = table[i].rawHex;
+        agents.push_back(a);
+        if (table[i].listedAs)
+            expected.push_back(std::string("Halvo ") + table[i].listedAs + " @" + a.address + "\n");
+    }
+    SnmpAgent agent(agents);
+    DiscoverySettings settings(agent);
+
+    EXPECT_EQ(Discover(), expected);
+    for (const Agent& a : agents)
+        EXPECT_EQ(agent.ReceivedAt(a.address).size(), 1u) << a.address;
+}
+
+TEST(Discovery, NoResponderLeavesTheManualEntryAfterOneWait)
+{
+    SnmpAgent agent({});
+    DiscoverySettings settings(agent);
+
+    const double seconds = SecondsOf(GetHalvoDorvelPrinters);
+    EXPECT_EQ(List(), std::vector<std::string>{kManual});
+    EXPECT_GE(seconds, 0.95);
+    EXPECT_LT(seconds, 1.9);
+    EXPECT_EQ(agent.Received().size(), 1u);
+}
+
+TEST(Discovery, EveryProbeAnswerIsAskedAndListed)
+{
+    struct Case {
+        const char* name;
+        int probeAnswers;
+        const char* locals;
+    };
+    const Case table[] = {
+        {"one host answering twice", 2, "127.0.0.1"},
+        {"one host answering from two local addresses", 1, "127.0.0.1,127.0.0.3"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        SnmpAgent agent({{"127.0.0.10", c.probeAnswers, DeviceId("RK410")}});
+        DiscoverySettings settings(agent, c.locals);
+
+        EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK410 @127.0.0.10\n",
+                                                        "Halvo RK410 @127.0.0.10\n"}));
+        EXPECT_EQ(agent.ReceivedAt("127.0.0.10").size(), 2u);
+    }
+}
+
+TEST(Discovery, OnlyTheAskedHostsTimelyAnswerCounts)
+{
+    Agent elsewhere{"127.0.0.10", 1, DeviceId("RK460")};
+    elsewhere.answerFrom = "127.0.0.99";
+    Agent late{"127.0.0.11", 1, DeviceId("RK460")};
+    late.delay = 1.5;
+    Agent silent{"127.0.0.12", 1, std::nullopt};
+    Agent fine{"127.0.0.13", 1, DeviceId("RK760N")};
+    SnmpAgent agent({elsewhere, late, silent, fine});
+    DiscoverySettings settings(agent);
+
+    EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK760 @127.0.0.13\n"}));
+    for (const char* address : {"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13"})
+        EXPECT_EQ(agent.ReceivedAt(address).size(), 1u) << address << ": no request is repeated";
+}
+
+TEST(Discovery, ResponderTableStopsAt256)
+{
+    SnmpAgent agent({{"127.0.0.10", 300, DeviceId("RK460")}});
+    DiscoverySettings settings(agent);
+
+    const std::vector<std::string> list = Discover();
+    EXPECT_EQ(agent.ReceivedAt("127.0.0.10").size(), 256u);
+    ASSERT_EQ(list.size(), 257u);
+    EXPECT_EQ(list.back(), "Halvo RK460 @127.0.0.10\n");
+}
+
+TEST(Discovery, WaitIsTimeoutInWholeSeconds)
+{
+    struct Case {
+        int timeout;
+        double atLeast;
+        double below;
+    };
+    const Case table[] = {{1500, 0.95, 1.45}, {900, 0.0, 0.5}, {-5, 0.0, 0.5}};
+    const int saved = Timeout;
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.timeout);
+        SnmpAgent agent({});
+        DiscoverySettings settings(agent);
+        Timeout = c.timeout;
+        const double seconds = SecondsOf(GetHalvoDorvelPrinters);
+        Timeout = saved;
+        EXPECT_GE(seconds, c.atLeast);
+        EXPECT_LT(seconds, c.below);
+        EXPECT_EQ(List(), std::vector<std::string>{kManual});
+    }
+}
+
+TEST(Discovery, NoLocalAddressProbesNothing)
+{
+    SnmpAgent agent({{"127.0.0.10", 1, DeviceId("RK460")}});
+    DiscoverySettings settings(agent, "not-an-address");
+
+    const double seconds = SecondsOf(GetHalvoDorvelPrinters);
+    EXPECT_EQ(List(), std::vector<std::string>{kManual});
+    EXPECT_LT(seconds, 0.5);
+    EXPECT_TRUE(agent.Received().empty());
+}
+
+TEST(Discovery, IsDorvelTakesExactlyTheSupportedModels)
+{
+    struct Case {
+        const char* model;
+        bool supported;
+    };
+    const Case table[] = {
+        {"RK410", true}, {"HLV RK760N", true}, {"RK710N", true},
+        {"", false}, {"RK 410", false}, {"HLV  RK460", false}, {"RK460n", false}, {"RK420", false},
+    };
+    for (const Case& c : table) {
+        testing::internal::CaptureStdout();
+        const bool supported = IsDorvel(c.model);
+        fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(supported, c.supported) << c.model;
+        EXPECT_EQ(out, std::string("PrinterInfo.szModel ") + c.model + "\n");
+    }
+}
