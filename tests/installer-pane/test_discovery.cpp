@@ -14,6 +14,7 @@ using dvtest::DiscoverySettings;
 using dvtest::EnvOverride;
 using dvtest::SnmpAgent;
 using dvtest::TempDir;
+using dvtest::ToHex;
 
 namespace {
 
@@ -66,17 +67,6 @@ std::string DeviceId(const std::string& model)
     return "MFG:Halvo;CMD:SKC;MDL:" + model + ";CLS:PRINTER;DES:Card printer;SERN:A1234567;";
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 const char kManual[] = "Enter IP Address Manually\n";
 
 } // namespace
@@ -92,8 +82,8 @@ TEST(Discovery, RequestsCarryTheCommunityWithMatchingLengths)
     const std::string requestPdu = "a0200201020201000201003015301306"
                                    "0f2b06010401950b01020102010103010500";
     const std::vector<Case> table = {
-        {"gossam", "3024020100" "0406" + Hex("gossam") + probePdu, "302d020100" "0406" + Hex("gossam") + requestPdu},
-        {"abc", "3021020100" "0403" + Hex("abc") + probePdu, "302a020100" "0403" + Hex("abc") + requestPdu},
+        {"gossam", "3024020100" "0406" + ToHex("gossam") + probePdu, "302d020100" "0406" + ToHex("gossam") + requestPdu},
+        {"abc", "3021020100" "0403" + ToHex("abc") + probePdu, "302a020100" "0403" + ToHex("abc") + requestPdu},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.community);
@@ -147,7 +137,7 @@ TEST(Discovery, DeviceIdsToListEntries)
         {"MFG:Halvo;CMD:" + std::string(40, 'C') + ";MDL:RK410N;CLS:PRINTER;DES:x;SERN:1;", "RK410"},
         {"MFG:Halvo;CMD:SKC;MDL:HLV RK710;CLS:PRINTER;DES:" + std::string(300, 'd') + ";SERN:1;", "RK710"},
         {"MFG:" + std::string(100, 'M') + ";CMD:SKC;MDL:RK460N;", "RK460"},
-        {"", "RK760", Hex(raw)},
+        {"", "RK760", ToHex(raw)},
     };
     table.insert(table.end(), others.begin(), others.end());
 

@@ -34,6 +34,18 @@ inline std::wstring Widen(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
+// Bytes as lower-case hexadecimal, two digits a byte.
+inline std::string ToHex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 } // namespace dvtest
 
 #endif

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DorvelCommunication.h"
+#include "Files.h"
 
 class ScriptedTransport : public DorvelCommunication {
 public:
@@ -104,15 +105,6 @@ struct WireAnswer {
     }
 };
 
-inline std::string ToHex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using dvtest::ToHex;
 
 #endif
