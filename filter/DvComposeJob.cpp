@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "DvUtil.h"
+#include "SKDJobLogText.h"
 
 namespace {
 
@@ -97,33 +98,6 @@ int OpenCacheFile(const char* name)
     // An older copy may have been made with wider rights.
     fchmod(fd, 0600);
     return fd;
-}
-
-// The document with every track text of its magnetic data blanked, for the log.
-void BlankTracks(TiXmlNode* node)
-{
-    for (TiXmlElement* e = node->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
-        if (std::strcmp(e->Value(), "magdata") == 0) {
-            for (TiXmlElement* t = e->FirstChildElement("track"); t != nullptr;
-                 t = t->NextSiblingElement("track")) {
-                for (TiXmlNode* c = t->FirstChild(); c != nullptr; c = c->NextSibling()) {
-                    if (c->ToText() != nullptr)
-                        c->SetValue("***");
-                }
-            }
-        } else {
-            BlankTracks(e);
-        }
-    }
-}
-
-std::string LogText(const TiXmlDocument& doc)
-{
-    TiXmlDocument copy(doc);
-    BlankTracks(&copy);
-    TiXmlPrinter printer;
-    copy.Accept(&printer);
-    return std::string(printer.CStr(), printer.Size());
 }
 
 } // namespace
@@ -835,7 +809,7 @@ unsigned char* DvComposeJob::ComposeJob(__PrinterBuffer* pBuffer, int& size)
     {
         TiXmlDocument logged;
         logged.Parse(xml.c_str());
-        hDebugPrint("%s", LogText(logged).c_str());
+        hDebugPrint("%s", SKDJobLogText(logged).c_str());
     }
     hDebugPrint("**************PrintFile::XML*******************\n");
 
@@ -913,7 +887,7 @@ unsigned char* DvComposeJob::ComposeEncodeOnly(int& size)
 
     SaveCacheDocument("magdata.xml", doc);
     const std::string xml = PrintDocument(doc);
-    hDebugPrint("The Encode xml is %s\n", LogText(doc).c_str());
+    hDebugPrint("The Encode xml is %s\n", SKDJobLogText(doc).c_str());
 
     size = static_cast<int>(xml.size()) + 2 * JOB_RECORD_HEADER_SIZE;
     m_pJobBuffer = new unsigned char[static_cast<size_t>(size)];
