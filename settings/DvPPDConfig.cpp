@@ -11,33 +11,9 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
-namespace {
+#include "DvLeadingInt.h"
 
-// The decimal number a text begins with: leading white space and one sign
-// allowed, 0 without digits. Values beyond int are clamped.
-int LeadingInt(const char* text)
-{
-    const char* p = text;
-    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = (*p == '-');
-        ++p;
-    }
-    long long value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        value = value * 10 + (*p - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-        ++p;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        value = INT_MAX;
-    return static_cast<int>(value);
-}
+namespace {
 
 struct TextRef {
     char* data;
@@ -301,7 +277,7 @@ std::string DvPPDConfig::GetPPDAttributeStr(const char* keyword)
 int DvPPDConfig::GetPPDAttributeInt(const char* keyword)
 {
     const char* value = FindAttrValue(keyword);
-    return value != nullptr ? LeadingInt(value) : -1;
+    return value != nullptr ? DvLeadingInt(value) : -1;
 }
 
 char DvPPDConfig::GetPPDAttributeChr(const char* keyword)
@@ -317,7 +293,7 @@ int DvPPDConfig::GetPPDAttributeDefault(const char* optionKeyword)
     ppd_option_t* option = ppdFindOption(m_ppd, optionKeyword);
     if (option == nullptr)
         return -1;
-    return LeadingInt(option->defchoice);
+    return DvLeadingInt(option->defchoice);
 }
 
 void DvPPDConfig::GetCardSetupSettings(__CardSetup& setup)
