@@ -1,7 +1,7 @@
 // The plug-in's log: "DvInstall.log" in the user's Documents folder, started
 // afresh by each process, one record per call, opened and closed each time.
 #include "IpPicker.h"
-#include "IpPaths.h"
+#include "IpSystem.h"
 
 #include <syslog.h>
 
@@ -12,7 +12,7 @@
 
 std::string GetDocumentPath()
 {
-    const QString folder = IpPaths::DocumentsFolder();
+    const QString folder = IpSystem::DocumentsFolder();
     if (folder.isEmpty())
         return std::string();
     const std::string path = (folder + QStringLiteral("/DvInstall.log")).toStdString();

@@ -1,6 +1,8 @@
 #ifndef IPPICKER_H
 #define IPPICKER_H
 
+#include "InstallerPane.h"
+
 #include <QStringList>
 
 #include <string>
@@ -29,6 +31,15 @@ IP_EXPORT void hDebugPrint(const char* format, ...) __attribute__((format(printf
 // The log file's path (the existing file is removed); empty when the user
 // has no Documents folder.
 IP_EXPORT std::string GetDocumentPath();
+
+// Name of the print queue the chosen printer would get, and whether such a
+// queue of this driver exists (1) or not (0), as GetInstalledPrinterList found.
+IP_EXPORT extern std::string g_ModelName;
+IP_EXPORT extern int g_PrinterAlreadyInstalled;
+IP_EXPORT void GetInstalledPrinterList();
+
+// The pane, for an installer host; the host deletes it.
+IP_EXPORT InstallerPane* IpPickerCreatePane(InstallerHost* host);
 }
 
 #endif

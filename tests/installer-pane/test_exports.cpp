@@ -8,7 +8,8 @@ TEST(Exports, PlainNamesAreFoundInThePlugIn)
     void* plugin = dlopen(IPPICKER_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(plugin, nullptr) << dlerror();
     for (const char* name : {"GetHalvoDorvelPrinters", "IsDorvel", "hDebugPrint", "GetDocumentPath", "Timeout",
-                             "g_PrinterList"})
+                             "g_PrinterList", "GetInstalledPrinterList", "g_ModelName", "g_PrinterAlreadyInstalled",
+                             "IpPickerCreatePane"})
         EXPECT_NE(dlsym(plugin, name), nullptr) << name;
     const int* timeout = static_cast<const int*>(dlsym(plugin, "Timeout"));
     ASSERT_NE(timeout, nullptr);
