@@ -1,15 +1,44 @@
 #include "PrinterContext.h"
 
+#include "DvPaths.h"
+
 namespace {
+std::string PrinterName;
+std::string PPDFileName;
+std::string PrinterSno;
+bool bManualFeed = false;
 bool bNetworkPrinter = false;
 }
 
-void SetNetworkPrinter(bool network)
+void SetPrinterName(std::string name) { PrinterName = std::move(name); }
+std::string GetPrinterName() { return PrinterName; }
+
+void SetPPDFileName(std::string path) { PPDFileName = std::move(path); }
+std::string GetPPDFileName() { return PPDFileName; }
+
+void SetPrinterSerialNumber(std::string serial) { PrinterSno = std::move(serial); }
+std::string GetPrinterSerialNumber() { return PrinterSno; }
+
+void SetManualFeed(bool manual) { bManualFeed = manual; }
+bool IsManualFeed() { return bManualFeed; }
+
+void SetNetworkPrinter(bool network) { bNetworkPrinter = network; }
+bool IsNetworkPrinter() { return bNetworkPrinter; }
+
+bool IsUsableQueueName(const std::string& name)
 {
-    bNetworkPrinter = network;
+    if (name.empty())
+        return false;
+    for (unsigned char c : name) {
+        if (c == '/' || c == '|' || c < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
 }
 
-bool IsNetworkPrinter()
+std::string QueuePPDPath(const std::string& name)
 {
-    return bNetworkPrinter;
+    if (!IsUsableQueueName(name))
+        return std::string();
+    return DvPaths::Join(DvPaths::CupsPPDDir(), name + ".ppd");
 }

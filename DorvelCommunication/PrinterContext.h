@@ -1,9 +1,36 @@
 #ifndef PRINTERCONTEXT_H
 #define PRINTERCONTEXT_H
 
-// The settings program's note of how the current printer is reached: set by
-// each printer link that builds a USB (false) or network (true) transport.
+#include <string>
+
+// The settings program's current printer: the queue whose properties window
+// is open, its PPD, its serial number, whether cards are fed by hand and
+// whether the printer is reached over the network. Plain process-wide values,
+// touched on the GUI thread only (the link sets the network flag each time it
+// builds a USB (false) or network (true) transport).
+
+void SetPrinterName(std::string name);
+std::string GetPrinterName();
+
+void SetPPDFileName(std::string path);
+std::string GetPPDFileName();
+
+void SetPrinterSerialNumber(std::string serial);
+std::string GetPrinterSerialNumber();
+
+void SetManualFeed(bool manual);
+bool IsManualFeed();
+
 void SetNetworkPrinter(bool network);
 bool IsNetworkPrinter();
+
+// Whether a queue name may go into a file path and into a root copy request:
+// not empty, no "/", no "|" and no control character. CUPS itself accepts "|"
+// and a remote server may send anything.
+bool IsUsableQueueName(const std::string& name);
+
+// The scheduler's PPD file of a queue: DvPaths::CupsPPDDir() + name + ".ppd";
+// empty for a name IsUsableQueueName refuses.
+std::string QueuePPDPath(const std::string& name);
 
 #endif

@@ -25,13 +25,21 @@ std::string& DriverSlot()
     return dir;
 }
 
+std::string& CupsPPDSlot()
+{
+    static std::string dir = FromEnv("DV_CUPS_PPD_DIR", "/etc/cups/ppd/");
+    return dir;
+}
+
 } // namespace
 
 const std::string& TmpDir() { return TmpSlot(); }
 const std::string& DriverDir() { return DriverSlot(); }
+const std::string& CupsPPDDir() { return CupsPPDSlot(); }
 
 void SetTmpDir(std::string dir) { TmpSlot() = std::move(dir); }
 void SetDriverDir(std::string dir) { DriverSlot() = std::move(dir); }
+void SetCupsPPDDir(std::string dir) { CupsPPDSlot() = std::move(dir); }
 
 std::string Join(const std::string& dir, const std::string& name)
 {

@@ -4,7 +4,7 @@
 #include <string>
 
 // The fixed folders of the driver. Each defaults to the installed location;
-// DV_TMP_DIR / DV_DRIVER_DIR (read once, on first use) or the setters move
+// DV_TMP_DIR / DV_DRIVER_DIR / DV_CUPS_PPD_DIR (read once, on first use) or the setters move
 // them, so tests never touch the real ones.
 namespace DvPaths {
 
@@ -15,8 +15,13 @@ const std::string& TmpDir();
 // (with its trailing '/').
 const std::string& DriverDir();
 
+// The scheduler's folder of queue PPDs; "/etc/cups/ppd/" by default (with
+// its trailing '/').
+const std::string& CupsPPDDir();
+
 void SetTmpDir(std::string dir);
 void SetDriverDir(std::string dir);
+void SetCupsPPDDir(std::string dir);
 
 // Joins a folder and a file name with exactly one '/' between them.
 std::string Join(const std::string& dir, const std::string& name);
