@@ -53,6 +53,18 @@ DvEncode::~DvEncode()
 
 key_t DvEncode::DefaultKey()
 {
+    // Another key keeps runs that share the machine (tests, several
+    // schedulers) out of each other's segment.
+    const char* text = std::getenv("DV_MAGWRITER_KEY");
+    if (text != nullptr && *text != '\0') {
+        char* end = nullptr;
+        errno = 0;
+        const long long key = std::strtoll(text, &end, 0);
+        // IPC_PRIVATE (0) would be a new segment nobody else can find.
+        if (errno == 0 && *end == '\0' && key > 0 && key <= 0x7FFFFFFF)
+            return static_cast<key_t>(key);
+        hDebugPrint("OpenSharedMem::DV_MAGWRITER_KEY %s is not a key, the writer's own is used\n", text);
+    }
     return ftok("/dev/null", 'G');
 }
 

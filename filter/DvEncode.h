@@ -10,7 +10,8 @@
 // A non-empty track text starts with a marker character that is not data.
 //
 // The writer's user: when the environment variable DV_MAGWRITER_USER names a
-// user, a segment owned by anyone else is ignored. Track data never reach the
+// user, a segment owned by anyone else is ignored; DV_MAGWRITER_KEY gives
+// the writer's key when it is not the usual one. Track data never reach the
 // log; only their lengths do.
 #ifndef DVENCODE_H
 #define DVENCODE_H
@@ -40,7 +41,9 @@ public:
     DvEncode(const DvEncode&) = delete;
     DvEncode& operator=(const DvEncode&) = delete;
 
-    // The writer's key: ftok("/dev/null", 'G'); -1 when ftok fails.
+    // The writer's key: ftok("/dev/null", 'G'), or the number in
+    // DV_MAGWRITER_KEY (decimal, or hexadecimal with 0x) when that is set;
+    // -1 when ftok fails.
     static key_t DefaultKey();
     // The user named by DV_MAGWRITER_USER; empty when unset.
     static std::string WriterUser();

@@ -301,6 +301,24 @@ void DvSetSleepUnit(int milliseconds)
     g_sleepUnitMs = milliseconds > 0 ? milliseconds : 1000;
 }
 
+int DvSleepUnit()
+{
+    return g_sleepUnitMs;
+}
+
+void DvSetSleepUnitFromEnvironment()
+{
+    int unit = 1000;
+    const char* text = getenv("DV_SLEEP_UNIT_MS");
+    if (text != nullptr) {
+        char* end = nullptr;
+        long value = strtol(text, &end, 10);
+        if (end != text && *end == '\0' && value >= 1 && value <= 1000)
+            unit = static_cast<int>(value);
+    }
+    DvSetSleepUnit(unit);
+}
+
 void DvSleepSeconds(int seconds, const volatile sig_atomic_t* stop)
 {
     if (seconds <= 0)

@@ -54,6 +54,10 @@ bool IsAbsent();
 void DvSleepSeconds(int seconds, const volatile sig_atomic_t* stop = nullptr);
 // Milliseconds one waited second takes (1000; tests make it shorter).
 void DvSetSleepUnit(int milliseconds);
+int DvSleepUnit();
+// The same from the environment variable DV_SLEEP_UNIT_MS (1 to 1000);
+// anything else keeps whole seconds.
+void DvSetSleepUnitFromEnvironment();
 
 class DvErrorHandler {
 public:

@@ -433,6 +433,8 @@ bool RasterToDv::DoPrinting(int fd)
                 SendCard(job, true);
                 FreePrintBuffer(&job.buffer);
                 InitPrinterBuffer(&job.buffer);
+                // The next card's front-page data is its own, or none.
+                std::memset(&job.savedMag, 0, sizeof(job.savedMag));
                 job.pageIndex = 0;
             }
         }
@@ -829,6 +831,7 @@ int main(int argc, char* argv[])
         filter.SetJobLogValues(argv[2], uri != nullptr ? uri : "", argv[1], argv[3]);
 
         DvUtil::DeleteLogFiles();
+        DvSetSleepUnitFromEnvironment();
         sig_set();
         InstallBackChannelTransport();
         std::atexit(ReleaseAtExit);

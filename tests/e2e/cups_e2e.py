@@ -303,6 +303,11 @@ class Scheduler:
             "SystemGroup root",
             "SetEnv DV_TMP_DIR %s/tmp" % d,
             "SetEnv DV_DRIVER_DIR %s/driver/" % d,
+            # A stripe-data key of this scheduler's own: a filter of another
+            # scheduler or test never takes or removes this one's segment.
+            "SetEnv DV_MAGWRITER_KEY %d" % (0x30000000 | ((os.getpid() & 0x3FFFFF) << 4)),
+            # Shorter waits between polls; no case here is about their length.
+            "SetEnv DV_SLEEP_UNIT_MS 100",
         ]
         conf = [
             "LogLevel debug",

@@ -421,3 +421,35 @@ TEST_F(EncodeTest, TrackDataNeverReachTheLog)
 }
 
 } // namespace
+
+namespace {
+
+// The writer's key from the environment; anything that is not a usable key
+// keeps the usual one.
+TEST(EncodeKey, TakenFromTheEnvironment)
+{
+    const key_t usual = ftok("/dev/null", 'G');
+    const struct {
+        const char* text;  // null: unset
+        key_t key;
+    } cases[] = {
+        {nullptr, usual},
+        {"305419896", 305419896},
+        {"0x4456A001", 0x4456A001},
+        {"0", usual},
+        {"-5", usual},
+        {"12abc", usual},
+        {"", usual},
+        {"0x80000000", usual},
+    };
+    for (const auto& c : cases) {
+        if (c.text != nullptr)
+            setenv("DV_MAGWRITER_KEY", c.text, 1);
+        else
+            unsetenv("DV_MAGWRITER_KEY");
+        EXPECT_EQ(DvEncode::DefaultKey(), c.key) << (c.text ? c.text : "unset");
+    }
+    unsetenv("DV_MAGWRITER_KEY");
+}
+
+}  // namespace

@@ -205,4 +205,26 @@ TEST_F(ErrorHandlerTest, ServiceSettingsTakeOnlyLoopback)
     unsetenv("DV_ERRDLG_PORT");
 }
 
+TEST(SleepUnit, TakenFromTheEnvironmentAtStart)
+{
+    const struct {
+        const char* text; // null: unset
+        int unit;
+    } cases[] = {
+        {nullptr, 1000}, {"20", 20}, {"1", 1}, {"1000", 1000}, {"0", 1000}, {"1001", 1000},
+        {"-5", 1000}, {"20ms", 1000}, {"", 1000},
+    };
+    for (const auto& c : cases) {
+        DvSetSleepUnit(7);
+        if (c.text)
+            setenv("DV_SLEEP_UNIT_MS", c.text, 1);
+        else
+            unsetenv("DV_SLEEP_UNIT_MS");
+        DvSetSleepUnitFromEnvironment();
+        EXPECT_EQ(DvSleepUnit(), c.unit) << (c.text ? c.text : "unset");
+    }
+    unsetenv("DV_SLEEP_UNIT_MS");
+    DvSetSleepUnit(1000);
+}
+
 } // namespace

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -186,37 +185,21 @@ int Count(const std::string& text, const std::string& what)
 // The magnetic-data segment
 // ---------------------------------------------------------------------------
 
-// Every run of the filter attaches (and removes) the one segment of the
-// magnetic-data writer. Runs that write it hold the lock alone; the others
-// share it, so no other run can take their data.
-class SegmentLock {
-public:
-    explicit SegmentLock(bool exclusive)
-    {
-        m_fd = open(DV_BINARY_DIR "/rastertodv-segment.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            flock(m_fd, exclusive ? LOCK_EX : LOCK_SH);
-    }
-    ~SegmentLock()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    SegmentLock(const SegmentLock&) = delete;
-    SegmentLock& operator=(const SegmentLock&) = delete;
-
-private:
-    int m_fd;
-};
-
 const size_t kSegmentSize = 102400;
 const size_t kRecordSize = 772;
 
+// Every run gets a segment key of its own (DV_MAGWRITER_KEY), so runs side by
+// side, here and in other test programs, never take or remove each other's.
+key_t NextSegmentKey()
+{
+    static int run = 0;
+    return static_cast<key_t>(0x20000000 | ((getpid() & 0x3FFFFF) << 4) | (run++ & 0xF));
+}
+
 // Writes the tracks of some pages the way the writer does: record N at
 // N x 772, the page number, then three 256-byte texts each led by a marker.
-bool WriteSegment(const std::map<int, std::vector<std::string>>& pages)
+bool WriteSegment(key_t key, const std::map<int, std::vector<std::string>>& pages)
 {
-    key_t key = ftok("/dev/null", 'G');
     int id = shmget(key, 0, 0);
     if (id >= 0)
         shmctl(id, IPC_RMID, nullptr);
@@ -243,9 +226,9 @@ bool WriteSegment(const std::map<int, std::vector<std::string>>& pages)
     return true;
 }
 
-void RemoveSegment()
+void RemoveSegment(key_t key)
 {
-    int id = shmget(ftok("/dev/null", 'G'), 0, 0);
+    int id = shmget(key, 0, 0);
     if (id >= 0)
         shmctl(id, IPC_RMID, nullptr);
 }
@@ -391,8 +374,9 @@ protected:
     FilterRun RunFilter(Options options)
     {
         FilterRun run;
-        SegmentLock lock(!options.magPages.empty());
-        if (!options.magPages.empty() && !WriteSegment(options.magPages)) {
+        const key_t key = NextSegmentKey();
+        const std::string keyText = std::to_string(key);
+        if (!options.magPages.empty() && !WriteSegment(key, options.magPages)) {
             ADD_FAILURE() << "magnetic-data segment not written";
             return run;
         }
@@ -428,6 +412,9 @@ protected:
             setenv("DEVICE_URI", "socket://127.0.0.1:9100", 1);
             setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
             setenv("DV_ERRDLG_PORT", errdlgPort.c_str(), 1);
+            setenv("DV_MAGWRITER_KEY", keyText.c_str(), 1);
+            // No test here is about the length of a wait.
+            setenv("DV_SLEEP_UNIT_MS", "10", 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("rastertoDv"));
             for (std::string& a : options.args)
@@ -474,8 +461,7 @@ protected:
         peer.WaitClosed(1, 5000);
         run.frames = peer.Frames();
         run.jobs = CardJobs(run.frames);
-        if (!options.magPages.empty())
-            RemoveSegment();  // left over only when the filter never took it
+        RemoveSegment(key);  // left over only when the filter never took it
         run.err = ReadFile(errPath);
         run.log = ReadFile(m_cache.File("DvFilter.log"));
         return run;
@@ -880,6 +866,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CardTracksCase {
     const char* name;
     const char* sameSide;  // PrintAndEncodeOnSameSide: 0 front first, 1 back first
+    std::string colours;   // one raster page each
     std::map<int, std::vector<std::string>> pages;
     std::vector<std::string> expected;  // track 1 of each card; "" none
 };
@@ -895,7 +882,7 @@ TEST_P(CardTracks, CardCarriesItsLastPagesTracksElseItsFrontPages)
              {{"PrintAndEncodeOnSameSide", c.sameSide}});
     Options options;
     options.args = kSingleSided;
-    options.stdinPath = RasterFile(Pages("RGBR"));
+    options.stdinPath = RasterFile(Pages(c.colours));
     options.magPages = c.pages;
     FilterRun run = RunFilter(options);
     ASSERT_TRUE(run.finished);
@@ -921,10 +908,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Front page first: card 1 keeps its front page's tracks, card 2
         // takes its back page's.
-        CardTracksCase{"frontFirst", "0", {{1, {"FRONTONE"}}, {4, {"BACKTWO"}}}, {"FRONTONE", "BACKTWO"}},
+        CardTracksCase{"frontFirst", "0", "RGBR", {{1, {"FRONTONE"}}, {4, {"BACKTWO"}}}, {"FRONTONE", "BACKTWO"}},
         // Back page first: the front page comes last and decides, also when
         // it has none.
-        CardTracksCase{"backFirst", "1", {{1, {"BACKONE"}}, {4, {"FRONTTWO"}}}, {"", "FRONTTWO"}}),
+        CardTracksCase{"backFirst", "1", "RGBR", {{1, {"BACKONE"}}, {4, {"FRONTTWO"}}}, {"", "FRONTTWO"}},
+        // A card cut short before its front page has no front-page data, and
+        // never the card before's.
+        CardTracksCase{"backFirstCutShort", "1", "RGB", {{2, {"FRONTONE"}}}, {"FRONTONE", ""}}),
     [](const ::testing::TestParamInfo<CardTracksCase>& info) { return std::string(info.param.name); });
 
 } // namespace
