@@ -37,6 +37,7 @@ const int kPollSliceMs = 100;
 
 std::atomic<int> g_sleepUnitMs(1000);
 std::atomic<bool> g_absent(false);
+std::atomic<bool> g_answered(false);
 
 struct ServiceSettings {
     std::mutex lock;
@@ -88,11 +89,12 @@ std::string QueueName()
     return printer ? printer : "";
 }
 
-// The message goes to CUPS when nobody can show it.
-void ReportToCups(int code, int count, bool withCount)
+// The message goes to CUPS when nobody can show it. Timed notices (low
+// ribbon, cleaning) do not stop the job: they are warnings.
+void ReportToCups(int code, int count, bool notice)
 {
-    if (withCount)
-        fprintf(stderr, "ERROR: Printer message %d (count %d)\n", code, count);
+    if (notice)
+        fprintf(stderr, "WARNING: Printer message %d (count %d)\n", code, count);
     else
         fprintf(stderr, "ERROR: Printer message %d\n", code);
 }
@@ -164,33 +166,40 @@ int SendClose(int sock)
     return static_cast<int>(send(sock, text, strlen(text), MSG_NOSIGNAL));
 }
 
-// Opens a message connection and sends the show request on it; when the
-// connect failed the service counts as absent and the message goes to CUPS
-// as well. Returns the socket, negative when none could be opened.
-int SendShowRequest(int code, int count, bool timed, bool* connected)
+// Opens a message connection and sends the show request on it. A connection
+// that could not be made is closed at once and never becomes the last
+// message connection (its number may soon belong to another descriptor);
+// the service then counts as absent and the message goes to CUPS. Returns
+// the connected socket, else -1.
+int SendShowRequest(int code, int count, bool timed)
 {
     hDebugPrint("Inside Mac ShowErrorDialog :: Error Code is %d \n", code);
-    int sock = OpenMessageConnection(connected);
-    ErrSockFd = sock;
-    if (sock >= 0) {
-        if (!*connected) {
-            g_absent = true;
-            ReportToCups(code, count, timed);
-        }
-        char text[kRequestSize];
-        FormatRequest(text, code, count);
-        SendToErrorDialogSocket(sock, text);
+    bool connected = false;
+    int sock = OpenMessageConnection(&connected);
+    if (sock < 0)
+        return -1;
+    if (!connected) {
+        close(sock);
+        ErrSockFd = -1;
+        g_absent = true;
+        ReportToCups(code, count, timed);
+        return -1;
     }
+    ErrSockFd = sock;
+    char text[kRequestSize];
+    FormatRequest(text, code, count);
+    SendToErrorDialogSocket(sock, text);
     return sock;
 }
 
-// A show request; runs on the caller's thread or as a request thread.
+// A show request; runs on the caller's thread or as a request thread. A
+// reply that is not a cancel ends the message as "no cancel"; a closed
+// connection, a failed read or no reply in time means the service is gone.
 void RunShowRequest(int code, int count)
 {
     if (code == 0)
         return;
-    bool connected = false;
-    int sock = SendShowRequest(code, count, false, &connected);
+    int sock = SendShowRequest(code, count, false);
     if (sock >= 0) {
         char reply[kReplySize];
         int n = RecvFromErrorDialogSocket(sock, reply, kReplySize);
@@ -198,10 +207,15 @@ void RunShowRequest(int code, int count)
             hDebugPrint("ShowErrorDialog::Needs to cancel the job and return from the function;\n");
             nErrDlgRetVal = 256;
         } else {
+            const bool cancelled = n < 0 && errno == EINTR && Canceled;
             // Only the newest message decides whether the service is there.
-            if (connected && n < 0 && errno == ETIMEDOUT && ErrSockFd == sock) {
-                g_absent = true;
-                ReportToCups(code, count, false);
+            if (ErrSockFd == sock && !cancelled) {
+                if (n > 1) {
+                    g_answered = true;
+                } else {
+                    g_absent = true;
+                    ReportToCups(code, count, false);
+                }
             }
             hDebugPrint("ShowErrorDialog::Data received is %s \n", reply);
         }
@@ -211,12 +225,12 @@ void RunShowRequest(int code, int count)
     hDebugPrint("return from ShowErrorDialog\n");
 }
 
-// A timed notice: shown, then closed on its own connection.
+// A timed notice: shown, then closed on its own connection. A notice that
+// never connected has nothing to close.
 void RunTimedNotice(int code, int count)
 {
     nErrDlgRetVal = 0;
-    bool connected = false;
-    int sock = SendShowRequest(code, count, true, &connected);
+    int sock = SendShowRequest(code, count, true);
     if (sock >= 0) {
         DvSleepSeconds(kNoticeSeconds);
         int sent = SendClose(sock);
@@ -224,7 +238,6 @@ void RunTimedNotice(int code, int count)
         hDebugPrint("ShowErrorDialog::Data received is %s \n", "");
     } else {
         hDebugPrint("ShowErrorDialog::Error opening socket :: %s\n", strerror(errno));
-        nErrDlgRetVal = -1;
     }
     hDebugPrint("return from ShowErrorDialog\n");
 }
@@ -294,6 +307,11 @@ bool IsAbsent()
     return g_absent;
 }
 
+bool IsAnswered()
+{
+    return g_answered;
+}
+
 } // namespace DvErrorDialogService
 
 void DvSetSleepUnit(int milliseconds)
@@ -352,6 +370,7 @@ int DvErrorHandler::ShowErrorDialog(int, bool async)
     LockMutex(&mutex);
     nErrDlgRetVal = 0;
     g_absent = false;
+    g_answered = false;
     const int code = g_ErrorCode;
     const int count = g_RibCount;
     if (async) {
@@ -369,6 +388,7 @@ int DvErrorHandler::ShowLowRibbonDialog(int)
     LockMutex(&mutex);
     nErrDlgRetVal = 0;
     g_absent = false;
+    g_answered = false;
     StartThread(RunTimedNotice, g_ErrorCode, g_RibCount);
     UnLockMutex(&mutex);
     return nErrDlgRetVal;

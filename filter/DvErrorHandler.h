@@ -45,8 +45,12 @@ void SetReplyTimeout(double seconds);
 void Reset();
 
 // True when the last request could not reach the service, or the service
-// left it unanswered past the reply time-out. Cleared when a request starts.
+// closed it, failed it or left it unanswered past the reply time-out.
+// Cleared when a request starts.
 bool IsAbsent();
+// True when the service answered the last request with something other
+// than a cancel. Cleared when a request starts.
+bool IsAnswered();
 } // namespace DvErrorDialogService
 
 // Every wait of the job control and of the timed notices: whole seconds,

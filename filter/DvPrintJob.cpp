@@ -164,8 +164,10 @@ void DvPrintJob::Wait(int seconds)
 
 void DvPrintJob::WaitForCancelAnswer()
 {
-    // Without a service nobody can answer: the message went to CUPS instead.
-    while (!CancelAsked() && !DvErrorDialogService::IsAbsent()) {
+    // Another answer ends the wait as "no cancel". Without a service (absent,
+    // or gone: it closed the connection or the read failed) nobody can
+    // answer: the message went to CUPS instead.
+    while (!CancelAsked() && !DvErrorDialogService::IsAnswered() && !DvErrorDialogService::IsAbsent()) {
         if (Canceled)
             EndCancelled();
         Wait(1);
@@ -469,6 +471,8 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
                 if (!CancelAsked()) {
                     if (state == kDone)
                         break;
+                    // A card may take minutes to arrive: look once a second.
+                    Wait(1);
                     continue;
                 }
                 CancelCUPSJob();

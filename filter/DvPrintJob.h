@@ -83,7 +83,8 @@ private:
     bool CancelAsked();
     void CancelAtPrinter();
     void Wait(int seconds);
-    // Checks once a second until cancel is asked (or nobody can answer).
+    // Checks once a second until cancel is asked, the service answers
+    // otherwise, or nobody can answer.
     void WaitForCancelAnswer();
     // The job is cancelled in CUPS or by SIGTERM: cancels it everywhere and
     // ends the program.

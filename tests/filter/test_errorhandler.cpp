@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +47,14 @@ protected:
 struct ReplyCase {
     const char* reply;
     bool cancel;
-    bool absent;
+    bool answered; // an answer that ends a wait as "no cancel"
+    bool absent;   // the service is gone: the message goes to CUPS
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.reply;
+}
 
 class ReplyTest : public ErrorHandlerTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -64,6 +72,7 @@ TEST_P(ReplyTest, SynchronousRequestReadsTheAnswer)
 
     EXPECT_EQ(m_handler.IsDialogBoxCanceled(), c.cancel);
     EXPECT_EQ(result, c.cancel ? 256 : 0);
+    EXPECT_EQ(DvErrorDialogService::IsAnswered(), c.answered);
     EXPECT_EQ(DvErrorDialogService::IsAbsent(), c.absent);
     EXPECT_EQ(err.find("ERROR:") != std::string::npos, c.absent) << err;
     auto shows = peer.Of("SHOW");
@@ -76,8 +85,8 @@ TEST_P(ReplyTest, SynchronousRequestReadsTheAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest,
-    ::testing::Values(ReplyCase{"cancel", true, false}, ReplyCase{"ok", false, false},
-        ReplyCase{"close", false, false}, ReplyCase{"none", false, true}),
+    ::testing::Values(ReplyCase{"cancel", true, false, false}, ReplyCase{"ok", false, true, false},
+        ReplyCase{"close", false, false, true}, ReplyCase{"none", false, false, true}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.reply); });
 
 TEST_F(ErrorHandlerTest, AsynchronousRequestReturnsBeforeTheAnswer)
@@ -171,6 +180,68 @@ TEST_F(ErrorHandlerTest, AbsentServiceGoesToStandardError)
     EXPECT_FALSE(m_handler.IsDialogBoxCanceled());
     EXPECT_TRUE(DvErrorDialogService::IsAbsent());
     EXPECT_NE(err.find("ERROR: Printer message 13006"), std::string::npos) << err;
+}
+
+int OpenDescriptors()
+{
+    int n = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        n += fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+TEST_F(ErrorHandlerTest, ConnectionsThatNeverConnectedAreClosedAndForgotten)
+{
+    DvErrorDialogService::SetAddress("127.0.0.1", DialogPeer::ClosedPort());
+    const int before = OpenDescriptors();
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 8; ++i) {
+        g_ErrorCode = 4001 + i;
+        m_handler.ShowErrorDialog(0, false);
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(ErrSockFd.load(), -1);
+
+    // The number the failed connection had now belongs to someone else,
+    // who must never be sent a close request.
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    m_handler.CloseErrorDialog();
+    char byte;
+    EXPECT_EQ(recv(pair[1], &byte, 1, MSG_DONTWAIT), -1);
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST_F(ErrorHandlerTest, TimedNoticeThatNeverConnectedSendsNoCloseAndWarnsCups)
+{
+    DvErrorDialogService::SetAddress("127.0.0.1", DialogPeer::ClosedPort());
+    g_ErrorCode = 221278;
+    g_RibCount = 4;
+    ::testing::internal::CaptureStderr();
+    const int before = OpenDescriptors();
+    m_handler.ShowLowRibbonDialog(4);
+    // Once the notice has let its socket go, its number is taken again.
+    for (int i = 0; i < 200 && !DvErrorDialogService::IsAbsent(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(DvErrorDialogService::IsAbsent());
+    for (int i = 0; i < 200 && OpenDescriptors() != before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(OpenDescriptors(), before);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // Past the notice's ten seconds (of 20 ms each here).
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    char byte;
+    EXPECT_EQ(recv(pair[1], &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(recv(pair[0], &byte, 1, MSG_DONTWAIT), -1);
+    close(pair[0]);
+    close(pair[1]);
+    // A notice does not stop the job: a warning, not an error.
+    EXPECT_NE(err.find("WARNING: Printer message 221278 (count 4)"), std::string::npos) << err;
+    EXPECT_EQ(err.find("ERROR:"), std::string::npos) << err;
 }
 
 TEST_F(ErrorHandlerTest, ServiceSettingsTakeOnlyLoopback)

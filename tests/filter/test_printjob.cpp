@@ -615,6 +615,46 @@ INSTANTIATE_TEST_SUITE_P(States, CancelledAtPrinter,
         AtPrinterCase{"ByErrorNoDialog", "cancelled_by_error", 13007, false}),
     [](const ::testing::TestParamInfo<AtPrinterCase>& info) { return std::string(info.param.name); });
 
+struct OtherAnswerCase {
+    const char* name;
+    const char* reply;
+    bool serviceGone; // the message then goes to CUPS
+};
+
+void PrintTo(const OtherAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OtherAnswer : public ::testing::TestWithParam<OtherAnswerCase> {};
+
+// Only a cancel answer was awaited before: a service that answered anything
+// else, or went away, kept the filter waiting until the job was cancelled.
+TEST_P(OtherAnswer, EndsTheWaitForTheCancelAnswerAtOnce)
+{
+    const OtherAnswerCase& c = GetParam();
+    JobRun run;
+    // Far longer than the job may take: only the answer can end the wait.
+    run.replyTimeout = 120;
+    run.dialogScript = std::string("{\"default\": {\"reply\": \"") + c.reply + "\"}}";
+    run.printer = Script({Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, Job("cancelled_by_user"))});
+    auto started = std::chrono::steady_clock::now();
+    Outcome o = RunJob(run);
+    auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(o.exit, kReturnedFalse) << o.log;
+    EXPECT_EQ(o.shown, std::vector<int>{13006});
+    EXPECT_EQ(o.cups, kCupsCancel);
+    EXPECT_TRUE(o.Of(kCancel).empty());
+    EXPECT_EQ(o.err.find("ERROR: Printer message 13006") != std::string::npos, c.serviceGone) << o.err;
+    // Generous for a loaded machine, far below the reply time-out.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 45);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, OtherAnswer,
+    ::testing::Values(OtherAnswerCase{"NotACancel", "ok", false}, OtherAnswerCase{"ConnectionClosed", "close", true}),
+    [](const ::testing::TestParamInfo<OtherAnswerCase>& info) { return std::string(info.param.name); });
+
 TEST(PrintJobCancel, UnansweredMessageEndsTheWaitAfterTheReplyTimeout)
 {
     JobRun run;
@@ -627,6 +667,42 @@ TEST(PrintJobCancel, UnansweredMessageEndsTheWaitAfterTheReplyTimeout)
     EXPECT_EQ(o.shown, std::vector<int>{13006});
     EXPECT_EQ(o.cups, kCupsCancel);
     EXPECT_NE(o.err.find("ERROR: Printer message 13006"), std::string::npos) << o.err;
+}
+
+// A card waiting to be inserted is looked at once a (20 ms) second, not as
+// fast as the link allows; SIGTERM still ends the wait at once.
+TEST(PrintJobInsertCard, PausesBetweenPassesAndSigtermEndsItAtOnce)
+{
+    JobRun run;
+    run.printer = Script({Rule(kStatus, kGeneral, 1, General()), StartRule(),
+        Rule(kStatus, kGeneral, 0, General("insert_card")), Rule(kStatus, kJob, 0, Job("in_progress"))});
+    size_t passes = 0;
+    std::chrono::steady_clock::time_point termAt;
+    run.during = [&](pid_t pid, const PrinterPeer& printer, const DialogPeer*) {
+        ASSERT_TRUE(WaitForFrames(printer, kStatus, kGeneral, 2));
+        size_t first = 0;
+        for (const auto& f : printer.Frames())
+            first += f.command == kStatus && f.sub == kGeneral;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        size_t now = 0;
+        for (const auto& f : printer.Frames())
+            now += f.command == kStatus && f.sub == kGeneral;
+        passes = now - first;
+        termAt = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+    };
+    Outcome o = RunJob(run);
+    auto took = std::chrono::steady_clock::now() - termAt;
+
+    EXPECT_EQ(o.exit, kEndedProgram) << o.log;
+    // At most 50 one-second pauses fit; without them it was thousands.
+    EXPECT_GE(passes, 1u);
+    EXPECT_LE(passes, 55u);
+    EXPECT_EQ(o.shown, std::vector<int>{221282});
+    EXPECT_TRUE(o.Of(kStatus, kJob).empty());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2500);
+    ASSERT_EQ(o.Of(kCancel).size(), 1u);
+    EXPECT_EQ(o.cups, kCupsCancel);
 }
 
 TEST(PrintJobSilentPrinter, KeepsPollingAndSigtermStillEndsItAtOnce)
