@@ -466,7 +466,8 @@ bool DeviceCommunication::StartAction(_SKCResponseHdr* hdr, unsigned long action
     for (int i = 0; i < 2; ++i) {
         WriteAll(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE);
         WriteAll(reinterpret_cast<const char*>(&length), sizeof length);
-        int got = 16;
+        // The whole 32-byte answer header: flags, codes and the action id.
+        int got = SKC_RESPONSE_HEADER_SIZE;
         result = ReceiveResponse(reinterpret_cast<char*>(hdr), &got);
     }
     return result;

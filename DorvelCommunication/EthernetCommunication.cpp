@@ -123,7 +123,7 @@ EthernetCommunication::EthernetCommunication(std::string host, bool tcp)
     if (probe >= 0) {
         shutdown(probe, SHUT_RDWR);
         close(probe);
-        m_fd = GetPrinterHandle();
+        GetPrinterHandle();
     }
 }
 
@@ -132,7 +132,7 @@ EthernetCommunication::EthernetCommunication(std::string host)
 {
     if (CheckAvailability(host.c_str())) {
         m_host = std::move(host);
-        m_fd = GetPrinterHandle();
+        GetPrinterHandle();
     }
 }
 
@@ -170,6 +170,14 @@ int EthernetCommunication::GetPrinterHandleTCP()
 }
 
 int EthernetCommunication::GetPrinterHandle()
+{
+    // A reopen must not leave the old descriptor behind.
+    ClosePrinterHandle();
+    m_fd = m_tcp ? GetPrinterHandleTCP() : OpenDatagramSocket();
+    return m_fd;
+}
+
+int EthernetCommunication::OpenDatagramSocket()
 {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

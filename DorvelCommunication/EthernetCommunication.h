@@ -20,7 +20,9 @@ public:
     int SendDataToPrinter(const char* data, int len) override;
     void FlushPrinterEndPoint() override;
     void ClosePrinterHandle() override;
-    // Opens the datagram variant's socket.
+    // (Re)opens the link: a TCP connection on a TCP link, the datagram
+    // socket on the datagram variant. Any previous descriptor is closed; the
+    // new one (or -1) is kept and returned.
     int GetPrinterHandle() override;
     int GetDeviceStatus() override;
     // Reads one whole answer (response header and payload) into buf.
@@ -50,6 +52,8 @@ public:
 
 private:
     int ReadDatagramAnswer(char* buf, int len);
+    // A non-blocking UDP socket with the datagram send buffer, or -1.
+    int OpenDatagramSocket();
 
     int m_fd = -1;
     std::string m_host;

@@ -171,9 +171,8 @@ void ImageManip::FillMonoContrastTable(unsigned char* table, int contrast)
 
 void ImageManip::FillContrastTable(unsigned char* table, int contrast)
 {
-    // Below -100 the factor would grow again and invert the ramp.
-    if (contrast < -100)
-        contrast = -100;
+    // The factor is squared: below -100 it grows again but never inverts
+    // the ramp, so the formula holds for every parameter.
     const double f = (100.0 + contrast) / 100.0;
     const float factor = static_cast<float>(f * f);
     for (int i = 0; i < 256; ++i) {

@@ -127,6 +127,33 @@ TEST(DeviceCommunication, OutRetriesOnceAfterAnEmptyPayload)
     EXPECT_FALSE(hdr.DataEncryptionActive());
 }
 
+// The start frame goes out twice, and the caller gets the whole answer
+// header of the last one: flags, codes and the action id behind byte 16.
+TEST(DeviceCommunication, StartActionHandsOverTheWholeAnswerHeader)
+{
+    for (bool network : {false, true}) {
+        Link link(network);
+        WireAnswer a;
+        a.flags = 0x80;
+        a.error = 0x0102;
+        a.printerError = 0x1234;
+        a.actionId = 0xA1B2C3D4;
+        link.transport->Answer(a.Bytes());
+        link.transport->Answer(a.Bytes());
+        _SKCResponseHdr hdr = {};
+        EXPECT_TRUE(link.dev.StartAction(&hdr, 3, 0x1000));
+        EXPECT_EQ(ToHex(link.transport->written),
+            Hex("534b4331 a0 00 00 00 03000000 04000000 00100000 534b4331 a0 00 00 00 03000000 04000000 00100000"))
+            << network;
+        EXPECT_EQ(link.transport->writeSizes, (std::vector<int>{16, 4, 16, 4}));
+        EXPECT_TRUE(hdr.HostAuthActive()) << network;
+        EXPECT_EQ(+hdr.ErrorCode, 0x0102) << network;
+        EXPECT_EQ(+hdr.PrinterError, 0x1234) << network;
+        EXPECT_EQ(+hdr.actionId, 0xA1B2C3D4u) << network;
+        EXPECT_TRUE(link.transport->reads.empty()) << network;
+    }
+}
+
 struct FailedOutCase {
     const char* name;
     std::vector<std::string> answers; // empty: the printer stays silent

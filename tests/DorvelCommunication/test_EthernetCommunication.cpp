@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -148,6 +150,70 @@ TEST_F(TcpLink, PrinterSeesTheLinkCloseWhenItIsDeleted)
     Start("");
     dev.reset();
     EXPECT_TRUE(peer->WaitClosed(1));
+}
+
+int OpenDescriptors()
+{
+    int n = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        n += fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+// The reset also asks the scheduler to resume the queue: it finds none here.
+void NoScheduler()
+{
+    setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+    cupsSetServer(nullptr);
+}
+
+TEST_F(TcpLink, ResetHandleReopensTheConnectionAndClosesTheOldOne)
+{
+    NoScheduler();
+    Start(R"({"rules": [{"command": "0xA8", "sub": 10, "payload": "<status/>"}]})");
+    const int before = OpenDescriptors();
+    dev->ResetHandle();
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_GT(dev->GetTransport()->GetDeviceStatus(), 0);
+    EXPECT_TRUE(peer->WaitClosed(1));
+
+    std::vector<char> buf(4096);
+    _SKCResponseHdr hdr = {};
+    ASSERT_TRUE(dev->SendCmdOutData(&hdr, SKC_GET_STATUS, buf.data(), 4096, 0, 0, SKC_STATUS_GENERAL));
+    EXPECT_EQ(std::string(buf.data()), "<status/>");
+    std::vector<PrinterPeer::Frame> frames = peer->WaitFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].connection, 2);
+}
+
+TEST(DatagramLink, GetPrinterHandleReplacesItsSocket)
+{
+    PrinterPeer peer("");
+    ASSERT_TRUE(peer.Started());
+    EthernetCommunication::SetPrinterPort(peer.Port());
+    EthernetCommunication link("127.0.0.1", false);
+    EthernetCommunication::SetPrinterPort(0);
+    ASSERT_GT(link.GetDeviceStatus(), 0);
+    const int before = OpenDescriptors();
+    EXPECT_GT(link.GetPrinterHandle(), 0);
+    EXPECT_EQ(link.GetDeviceStatus(), link.GetPrinterHandle());
+    EXPECT_EQ(OpenDescriptors(), before);
+    int type = 0;
+    socklen_t len = sizeof type;
+    ASSERT_EQ(getsockopt(link.GetDeviceStatus(), SOL_SOCKET, SO_TYPE, &type, &len), 0);
+    EXPECT_EQ(type, SOCK_DGRAM);
+}
+
+// A name with an empty label is refused without asking a name server.
+TEST(TcpConnect, HostThatDoesNotResolveIsOffline)
+{
+    EthernetCommunication link("a..b", true);
+    EXPECT_EQ(link.GetDeviceStatus(), -1);
+    DeviceCommunication dev("q", new EthernetCommunication("a..b", true), true);
+    EXPECT_EQ(dev.GetDeviceStatusInfo(), -1);
+    NoScheduler();
+    dev.ResetHandle();
+    EXPECT_EQ(dev.GetTransport()->GetDeviceStatus(), -1);
 }
 
 TEST(TcpConnect, RefusedConnectionIsOffline)

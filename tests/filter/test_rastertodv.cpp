@@ -736,35 +736,56 @@ INSTANTIATE_TEST_SUITE_P(Filter, ImageSize,
 struct LaminateCase {
     const char* name;
     const char* combination;
-    bool fullPanel;  // the file-based first laminate became a full panel
+    const char* duplex;
+    int frontFirst;  // first laminate types the composers get (2 as read)
+    int backFirst;
 };
 
 void PrintTo(const LaminateCase& c, std::ostream* os) { *os << c.name; }
 
 class Laminate : public FilterTest, public ::testing::WithParamInterface<LaminateCase> {};
 
+// Both laminates of a side are read from the side's one set of keys (type
+// 2, a bitmap file); the laminating combinations turn the first into a full
+// panel (type 1) on the sides they name, and leave the second as read.
 TEST_P(Laminate, FileLaminateOfTheLaminatingCombinationsBecomesAFullPanel)
 {
     const LaminateCase& c = GetParam();
-    WritePpd({{"DualSidePrinting", "0false"}, {"RibbonCombination", c.combination}},
-             {{"FrontLType", "2"}, {"FrontLBMP", "\"" + m_cache.File("no-laminate.bmp") + "\""}});
+    WritePpd({{"DualSidePrinting", c.duplex}, {"RibbonCombination", c.combination}},
+             {{"FrontLType", "2"}, {"FrontLBMP", "\"" + m_cache.File("front-laminate.bmp") + "\""},
+              {"BackLType", "2"}, {"BackLBMP", "\"" + m_cache.File("back-laminate.bmp") + "\""}});
     Options options;
     options.args = kSingleSided;
-    options.stdinPath = RasterFile(Pages("R"));
+    options.stdinPath = RasterFile(Pages(std::string(c.duplex) == "1true" ? "RG" : "R"));
     options.script = PrinterScript("YMCKLL");
     FilterRun run = RunFilter(options);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.jobs.size(), 1u);
+    const std::string& log = run.log;
+    EXPECT_NE(log.find("FrontL1 LType=" + std::to_string(c.frontFirst) + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("BackL1 LType=" + std::to_string(c.backFirst) + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("FrontL2 LType=2\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("BackL2 LType=2\n"), std::string::npos) << log;
     const std::string& xml = run.jobs[0].xml;
-    EXPECT_EQ(xml.find("fill_r=\"1\"") != std::string::npos, c.fullPanel) << xml;
-    EXPECT_EQ(xml.find("no-laminate.bmp"), std::string::npos);
+    if (c.frontFirst == 1) {
+        EXPECT_EQ(xml.find("front-laminate.bmp"), std::string::npos) << xml;
+    }
+    if (c.backFirst == 1) {
+        EXPECT_EQ(xml.find("back-laminate.bmp"), std::string::npos) << xml;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Filter, Laminate,
-                         ::testing::Values(LaminateCase{"frontYmckll", "6FrontYmckll", true},
-                                           LaminateCase{"frontYmclBackKl", "8FrontYmclBackKl", false}),
-                         [](const ::testing::TestParamInfo<LaminateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Filter, Laminate,
+    ::testing::Values(LaminateCase{"frontYmckll", "6FrontYmckll", "0false", 1, 2},
+                      LaminateCase{"bothYmckll", "7FrontYmckllBackYmckll", "1true", 1, 1},
+                      LaminateCase{"frontYmcllBackK", "18FrontYmcllBackK", "1true", 1, 2},
+                      LaminateCase{"backYmckll", "30BackYmckll", "0false", 2, 1},
+                      LaminateCase{"backYmckllFrontYmckll", "31BackYmckllFrontYmckll", "1true", 1, 1},
+                      // Plans a first laminate on both sides, but keeps its bitmaps.
+                      LaminateCase{"frontYmclBackKl", "8FrontYmclBackKl", "1true", 2, 2}),
+    [](const ::testing::TestParamInfo<LaminateCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Failures and cancellation

@@ -101,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(Colour, TableEntries, ::testing::Values(
     TableCase{"contrast 100", Params(0, 100), false, C,
               {{0, 0}, {95, 0}, {96, 1}, {127, 125}, {128, 129}, {159, 253}, {160, 255}, {255, 255}}},
     TableCase{"contrast -100", Params(0, -100), false, C, {{0, 127}, {128, 127}, {255, 127}}},
-    TableCase{"contrast below -100 clamps", Params(0, -128), false, C, {{0, 127}, {128, 127}, {255, 127}}},
+    // Below -100 the squared factor grows again, without inverting the ramp:
+    // Contrast -25 (x 127 / 25 = -127) spans 118 to 136.
+    TableCase{"contrast -127", Params(0, -127), false, C,
+              {{0, 118}, {64, 122}, {127, 127}, {128, 127}, {200, 132}, {255, 136}}},
+    TableCase{"contrast -128", Params(0, -128), false, C, {{0, 117}, {64, 122}, {200, 133}, {255, 137}}},
     TableCase{"contrast 50", Params(0, 50), false, C, {{64, 0}, {95, 54}, {128, 128}, {160, 200}, {254, 255}}},
     TableCase{"contrast -50", Params(0, -50), false, C, {{0, 95}, {64, 111}, {128, 127}, {255, 159}}},
     TableCase{"gamma 25", Params(0, 0, 0, 25), false, G,

@@ -1,4 +1,5 @@
 #include "RasterTestUtil.h"
+#include "ImageManip.h"
 
 #include <gtest/gtest.h>
 
@@ -529,6 +530,119 @@ TEST_F(Sides, ColourBrightnessAndContrastApply)
     EXPECT_GT(bmp.Px24(0, 0)[0], 100);
     EXPECT_EQ(bmp.Row(0)[21], 0);  // fill bytes stay 0
 }
+
+// ------------------------------------------------------ optimisations
+
+// A 32 x 4 grey ramp in 24-bit rows: every conversion method sees something
+// different in it.
+std::vector<unsigned char> Ramp(int width, int height)
+{
+    const int stride = (3 * width + 3) & ~3;
+    std::vector<unsigned char> image(static_cast<size_t>(stride) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < 3; ++k)
+                image[static_cast<size_t>(y * stride + 3 * x + k)] = static_cast<unsigned char>((x * 255) / (width - 1));
+    return image;
+}
+
+struct KOptCase {
+    const char* name;
+    int conversion; // MonochromeConversion
+    int method;     // the conversion it must pick
+};
+
+void PrintTo(const KOptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KOptimisation : public Converter, public ::testing::WithParamInterface<KOptCase> {};
+
+// The side's K settings pick the method and give the parameter bytes as they
+// stand; the black panel is that conversion of the image, bit for bit.
+TEST_P(KOptimisation, MethodAndParametersComeFromTheSidesKSettings)
+{
+    const KOptCase& c = GetParam();
+    BlackSide(false);
+    settings.ImageSettings.MonochromeConversion = c.conversion;
+    settings.ImageSettings.ThresholdK = 100;
+    settings.ImageSettings.BrightnessK = -7;
+    settings.ImageSettings.ContrastK = 12;
+    ASSERT_TRUE(Convert(SolidPage(32, 4, 90, 90, 90), SKD_PAGE_FRONT, 32, 4));
+
+    std::vector<unsigned char> image = Ramp(32, 4);
+    std::vector<unsigned char> scratch = image;
+    unsigned char* got = util.ApplyKoptimization(scratch.data());
+    ASSERT_NE(got, nullptr);
+
+    Serak::_tagIPParams params = {};
+    params.threshold = 100;
+    params.brightness = -7;
+    params.contrast = 12;
+    Serak::ImageManip manip(32, 4, (3 * 32 + 3) & ~3, params, true);
+    manip.Init();
+    std::vector<unsigned char> want(4 * 4, 0);
+    manip.AdjustMono(image.data(), want.data(), static_cast<unsigned short>(c.method), false);
+    EXPECT_EQ(std::vector<unsigned char>(got, got + want.size()), want);
+    delete[] got;
+    EXPECT_NE(Log().find("Dither=" + std::to_string(c.method) + " Threshold=100 Brightness=-7 Contrast=12\n"),
+              std::string::npos)
+        << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, KOptimisation,
+    ::testing::Values(KOptCase{"ThresholdIsLineArt", 0, 3}, KOptCase{"ErrorDiffusion", 1, 0},
+        KOptCase{"HalftoneIs6x6", 2, 1}, KOptCase{"OtherIsErrorDiffusion", 5, 0},
+        KOptCase{"NegativeIsErrorDiffusion", -1, 0}),
+    [](const ::testing::TestParamInfo<KOptCase>& info) { return std::string(info.param.name); });
+
+struct ColourOptCase {
+    const char* name;
+    int brightness; // the settings' -25..25
+    int contrast;
+    std::vector<std::pair<int, int>> greys; // grey in, grey out
+};
+
+void PrintTo(const ColourOptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ColourOptimisation : public Converter, public ::testing::WithParamInterface<ColourOptCase> {};
+
+// Brightness and contrast are scaled by 127 / 25 (truncated toward zero)
+// and applied in that order: brightness first, then the contrast table.
+TEST_P(ColourOptimisation, ScaledBrightnessThenContrast)
+{
+    const ColourOptCase& c = GetParam();
+    ColourSide(false);
+    settings.ImageSettings.Brightness = c.brightness;
+    settings.ImageSettings.Contrast = c.contrast;
+    const int width = static_cast<int>(c.greys.size());
+    ASSERT_TRUE(Convert(SolidPage(width, 1, 0, 0, 0), SKD_PAGE_FRONT, width, 1));
+
+    const int stride = (3 * width + 3) & ~3;
+    std::vector<unsigned char> image(static_cast<size_t>(stride), 0xEE);
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < 3; ++k)
+            image[static_cast<size_t>(3 * x + k)] = static_cast<unsigned char>(c.greys[static_cast<size_t>(x)].first);
+    EXPECT_EQ(util.ApplyYMCoptimization(image.data()), 0);
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(image[static_cast<size_t>(3 * x + k)], c.greys[static_cast<size_t>(x)].second)
+                << "grey " << c.greys[static_cast<size_t>(x)].first << " byte " << k;
+    for (int i = 3 * width; i < stride; ++i)
+        EXPECT_EQ(image[static_cast<size_t>(i)], 0xEE) << "row fill changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ColourOptimisation,
+    ::testing::Values(
+        // +25 then contrast -15 (contrast first would give 60, 67, 132, 204, 241).
+        ColourOptCase{"BrightFlat", 5, -3, {{0, 53}, {10, 60}, {100, 125}, {200, 197}, {250, 219}}},
+        // -15 then contrast +25.
+        ColourOptCase{"DarkSteep", -3, 5, {{0, 0}, {10, 0}, {100, 61}, {200, 217}, {250, 255}}}),
+    [](const ::testing::TestParamInfo<ColourOptCase>& info) { return std::string(info.param.name); });
 
 // A second page of the same kind replaces the first bitmap without a leak.
 TEST_F(Sides, ASlotTakesTheLatestPage)

@@ -41,7 +41,9 @@ int StartPeer(std::vector<std::string> args, pid_t& pid)
     pid = child;
 
     std::string line;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A Python start takes seconds on a loaded machine; the bound only keeps
+    // a peer that never starts from hanging the test.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
         struct pollfd p = {out[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0)
