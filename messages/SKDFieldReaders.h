@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <tinyxml.h>
 
@@ -116,6 +117,18 @@ inline size_t FieldLength(const char* field, size_t width)
 {
     const void* end = std::memchr(field, '\0', width);
     return end ? static_cast<size_t>(static_cast<const char*>(end) - field) : width;
+}
+
+// A fixed-width text field as a string, never read past its width.
+inline std::string FieldText(const char* field, size_t width)
+{
+    return std::string(field, FieldLength(field, width));
+}
+
+template <size_t N>
+std::string FieldText(const char (&field)[N])
+{
+    return FieldText(field, N);
 }
 
 } // namespace FieldReaders

@@ -25,6 +25,11 @@ public:
     SKDSetCaps();
     ~SKDSetCaps();
 
+    // It keeps a pointer into its own document: a copy would point into the
+    // original's.
+    SKDSetCaps(const SKDSetCaps&) = delete;
+    SKDSetCaps& operator=(const SKDSetCaps&) = delete;
+
     // Composes the part of `caps` that `selector` names (any other selector:
     // an empty root) and prints it into `out`, at most `capacity` wide
     // characters. "print_system" follows `direct` alone. False for a null

@@ -14,14 +14,7 @@ const char* const kConfigurationCopyName = "firmwaresettings";
 
 namespace {
 
-using FieldReaders::FieldLength;
-
-// Text fields are written up to their terminator, never past their width.
-template <size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, FieldLength(field, N));
-}
+using FieldReaders::FieldText;
 
 template <size_t N>
 bool AddText(TiXmlNode* parent, const char* name, const char (&field)[N])
@@ -60,6 +53,13 @@ bool NameFromTable(const char* const (&table)[N], int code, char* out, int size)
     bool known = code >= 0 && static_cast<size_t>(code) < N;
     bool copied = CopyName(known ? table[code] : "", out, size);
     return known && copied;
+}
+
+// A name of one of the shared tables, whose unknown codes give "".
+bool KnownName(const char* name, char* out, int size)
+{
+    bool copied = CopyName(name, out, size);
+    return copied && *name != '\0';
 }
 
 // The copy on disk must not keep the wireless key: every "key" of a
@@ -510,14 +510,12 @@ bool SKDSetConfig::addInternalEncoder(TiXmlElement* parent, const _InternalEncod
 
 bool SKDSetConfig::GetSecurity(int code, char* out, int size)
 {
-    static const char* const kNames[] = {"none", "wep40", "wep104", "wpa", "wpa2", "wpa_wpa2"};
-    return NameFromTable(kNames, code, out, size);
+    return KnownName(SecurityModeName(code), out, size);
 }
 
 bool SKDSetConfig::GetCrypto(int code, char* out, int size)
 {
-    static const char* const kNames[] = {"none", "RC4", "TKIP", "CCMP"};
-    return NameFromTable(kNames, code, out, size);
+    return KnownName(CipherName(code), out, size);
 }
 
 bool SKDSetConfig::FeederModeToString(int code, char* out, int size)

@@ -11,11 +11,7 @@ namespace Serak {
 
 namespace {
 
-// A fixed-width text field as a terminated string, never read past its width.
-std::string FieldText(const char* field, size_t width)
-{
-    return std::string(field, FieldReaders::FieldLength(field, width));
-}
+using FieldReaders::FieldText;
 
 } // namespace
 

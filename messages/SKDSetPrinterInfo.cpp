@@ -13,12 +13,7 @@ namespace {
 
 const char kCopyName[] = "printidsettings";
 
-// A record's text field, never read past its width.
-template <size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, FieldReaders::FieldLength(field, N));
-}
+using FieldReaders::FieldText;
 
 template <size_t N>
 bool AddField(TiXmlElement* root, const char* name, const char (&field)[N])

@@ -14,11 +14,7 @@ namespace Serak {
 
 namespace {
 
-// A fixed-width key field as a terminated string, never read past its width.
-std::string FieldText(const char* field, size_t width)
-{
-    return std::string(field, FieldReaders::FieldLength(field, width));
-}
+using FieldReaders::FieldText;
 
 // The root's own text; false for a missing text.
 bool SetRootText(TiXmlElement* root, const char* text)

@@ -47,6 +47,11 @@ struct _SKMediaInfo {
 
     // Frees every list still attached, with its entries.
     ~_SKMediaInfo();
+
+    // A copy would free the same lists twice.
+    _SKMediaInfo() = default;
+    _SKMediaInfo(const _SKMediaInfo&) = delete;
+    _SKMediaInfo& operator=(const _SKMediaInfo&) = delete;
 };
 
 // A new zero-filled catalogue without lists.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -46,6 +48,11 @@ struct ShapeCase {
     const char* frameHex;
     std::vector<int> writeSizes;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExchangeShape : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -158,6 +165,11 @@ struct FailedOutCase {
     const char* name;
     std::vector<std::string> answers; // empty: the printer stays silent
 };
+
+void PrintTo(const FailedOutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FailedOut : public ::testing::TestWithParam<FailedOutCase> {};
 
@@ -298,6 +310,11 @@ struct SplitCase {
     unsigned long size;
     std::vector<size_t> frames;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.size << " bytes";
+}
 
 class DataSplit : public ::testing::TestWithParam<SplitCase> {};
 

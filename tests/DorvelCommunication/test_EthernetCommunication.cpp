@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -258,6 +260,11 @@ struct DatagramCase {
     int expect;             // what the read returns
     std::string expectTail; // the last bytes of the answer read
 };
+
+void PrintTo(const DatagramCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // A response header announcing `payload` bytes (length at byte 28).
 std::string Header(uint32_t payload)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "DeviceCommunication.h"
@@ -19,6 +21,11 @@ struct UriCase {
     const char* id; // serial or host
     int state;
 };
+
+void PrintTo(const UriCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TransportChoice : public ::testing::TestWithParam<UriCase> {
 protected:
@@ -162,6 +169,11 @@ struct TextCase {
     const char* serial;
     const char* host;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.uri;
+}
 
 class UriText : public ::testing::TestWithParam<TextCase> {};
 

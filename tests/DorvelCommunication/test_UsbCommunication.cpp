@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +67,11 @@ struct OpenCase {
     int state;
     std::vector<std::string> calls;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UsbOpen : public ::testing::TestWithParam<OpenCase> {};
 
@@ -145,6 +152,11 @@ struct DescriptorCase {
     int transferred;
     std::string text;
 };
+
+void PrintTo(const DescriptorCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class StringDescriptor : public ::testing::TestWithParam<DescriptorCase> {};
 

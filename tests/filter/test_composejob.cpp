@@ -3,6 +3,8 @@
 #include "Files.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <tinyxml.h>
 
 #include <sys/stat.h>
@@ -318,6 +320,11 @@ struct StreamCase {
     std::vector<std::string> records;   // expected bitmap records, in order
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StreamTest : public ComposeTest, public ::testing::WithParamInterface<StreamCase> {};
 
 TEST_P(StreamTest, RecordsMatchGraphics)
@@ -458,6 +465,11 @@ struct AttrCase {
     const char* attribute;
     const char* value;
 };
+
+void PrintTo(const AttrCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class AttrTest : public ComposeTest, public ::testing::WithParamInterface<AttrCase> {};
 

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +160,11 @@ struct SerialCase {
     const char* uri;
     const char* serial;
 };
+
+void PrintTo(const SerialCase& c, std::ostream* os)
+{
+    *os << c.uri;
+}
 
 class PrinterSerialTest : public ::testing::TestWithParam<SerialCase> {};
 

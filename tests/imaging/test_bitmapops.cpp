@@ -3,6 +3,8 @@
 // the built-in shape files.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -168,6 +170,11 @@ struct NameCase {
     const char* name;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.path;
+}
+
 class FileNameFromPath : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileNameFromPath, IsThePartAfterTheLastSlash)
@@ -282,6 +289,11 @@ struct BadCase {
     std::function<void(Bytes&)> spoil;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class UnusableFile : public BitmapOps, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(UnusableFile, IsTreatedAsMissing)
@@ -370,6 +382,11 @@ TEST(BmpHeaders, CheckerReportsTheFields)
 struct FitCase {
     int sw, sh, tw, th;  // sh and th may be negative (top-down source)
 };
+
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.sw << "x" << c.sh << " to " << c.tw << "x" << c.th;
+}
 
 class FitMask : public BitmapOps, public ::testing::WithParamInterface<FitCase> {};
 
@@ -626,6 +643,11 @@ struct ShapeCase {
     double xMm, yMm;  // a point of the card, from its top-left corner
     int bit;          // 1 = left free (white), 0 = panel (black)
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ShapeContent : public Shapes, public ::testing::WithParamInterface<ShapeCase> {};
 

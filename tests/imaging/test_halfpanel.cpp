@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +57,11 @@ struct WindowCase {
     int left;   // colour stays in left .. right - 1
     int right;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HalfWindow : public Converter, public ::testing::WithParamInterface<WindowCase> {};
 
@@ -164,6 +171,11 @@ struct AutoGreyCase {
     int threshold;
     int right;
 };
+
+void PrintTo(const AutoGreyCase& c, std::ostream* os)
+{
+    *os << c.threshold;
+}
 
 class AutoGrey : public Converter, public ::testing::WithParamInterface<AutoGreyCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -77,6 +79,11 @@ struct FitCase {
     bool fitsChar;
     bool fitsWide;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.n;
+}
 
 class HArraySizeTest : public ::testing::TestWithParam<FitCase> {};
 

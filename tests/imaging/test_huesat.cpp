@@ -18,6 +18,11 @@ struct RoundTripCase {
     Rgb back;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.in.r << "," << c.in.g << "," << c.in.b;
+}
+
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, ConvertsToHslAndBack)
@@ -49,6 +54,11 @@ struct ValueCase {
     double hue;
     int expected;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.expected;
+}
 
 class HslValue : public ::testing::TestWithParam<ValueCase> {};
 

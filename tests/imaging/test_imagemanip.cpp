@@ -239,6 +239,11 @@ struct SaturationCase {
     unsigned char out[3];
 };
 
+void PrintTo(const SaturationCase& c, std::ostream* os)
+{
+    *os << c.saturation;
+}
+
 class Saturation : public ::testing::TestWithParam<SaturationCase> {};
 
 TEST_P(Saturation, TransfersOnePixel)

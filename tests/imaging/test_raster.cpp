@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +57,11 @@ struct LayoutCase {
     int stride;
     int offset;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.depth;
+}
 
 class BmpLayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -167,6 +174,11 @@ struct CropCase {
     int targetW, targetH;
 };
 
+void PrintTo(const CropCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class IntakeCrop : public Converter, public ::testing::WithParamInterface<CropCase> {};
 
 TEST_P(IntakeCrop, KeepsTopLeftAndFillsWithWhite)
@@ -221,6 +233,11 @@ struct RefusalCase {
     const char* name;
     RasterPage page;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 RasterPage Page(unsigned bitsPerColor, unsigned bitsPerPixel, cups_cspace_t space, cups_order_t order,
                 unsigned bytesPerLine = 0)
@@ -467,6 +484,11 @@ struct KCase {
     bool blackStaysInColour;
 };
 
+void PrintTo(const KCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KExtraction : public Converter, public ::testing::WithParamInterface<KCase> {};
 
 TEST_P(KExtraction, PureBlackGoesToTheKPanel)
@@ -662,6 +684,11 @@ struct MonoCase {
     size_t slot;  // index among the sixteen slots
 };
 
+void PrintTo(const MonoCase& c, std::ostream* os)
+{
+    *os << c.slot;
+}
+
 class MonoPages : public Converter, public ::testing::WithParamInterface<MonoCase> {};
 
 TEST_P(MonoPages, BecomeUnturnedMasksInTheirSlot)
@@ -707,6 +734,11 @@ struct TurnCase {
     int rotation;
     bool turned;
 };
+
+void PrintTo(const TurnCase& c, std::ostream* os)
+{
+    *os << c.rotation;
+}
 
 class Turn : public Converter, public ::testing::WithParamInterface<TurnCase> {};
 
@@ -762,6 +794,11 @@ struct RotateCase {
     int width;
     int height;
 };
+
+void PrintTo(const RotateCase& c, std::ostream* os)
+{
+    *os << c.width;
+}
 
 class Rotate180 : public ::testing::TestWithParam<RotateCase> {};
 

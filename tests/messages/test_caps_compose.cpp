@@ -3,6 +3,8 @@
 #include "Files.h"
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,10 @@
 #include "SKDSetCaps.h"
 
 using namespace Serak;
+
+// The composer points into its own document: a copy would point into another's.
+static_assert(!std::is_copy_constructible<SKDSetCaps>::value && !std::is_copy_assignable<SKDSetCaps>::value,
+              "a composer is never copied");
 
 namespace {
 

@@ -197,10 +197,8 @@ TEST_F(ConfigComposer, WirelessSectionCarriesTheKeyButItsCopyDoesNot)
 TEST_F(ConfigComposer, CopyMatchesTheDocumentWhenThereIsNoKey)
 {
     std::string text = Compose(NetworkRecord(), SKCONFIG_ETHERNET | SKCONFIG_STANDBY_TIMEOUT, 0, false);
-    std::string copy = ReadFile(CopyPath());
     // TinyXML's file printer and the in-memory printer lay out alike.
-    EXPECT_NE(copy.find("<ip_address>192.168.1.20</ip_address>"), std::string::npos) << copy;
-    EXPECT_NE(copy.find("<standby_timeout>0</standby_timeout>"), std::string::npos) << copy;
+    EXPECT_EQ(ReadFile(CopyPath()), text);
 }
 
 TEST_F(ConfigComposer, FeederModeAboveTheTableIsHopper)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 
 #include "DvPaths.h"
@@ -34,6 +36,11 @@ struct JoinCase {
     const char* name;
     const char* expect;
 };
+
+void PrintTo(const JoinCase& c, std::ostream* os)
+{
+    *os << c.dir;
+}
 
 class JoinTest : public ::testing::TestWithParam<JoinCase> {};
 

@@ -4,6 +4,8 @@
 #include "Files.h"
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -16,6 +18,10 @@
 #include "SKMedia.h"
 
 using namespace Serak;
+
+// The catalogue frees its lists itself: a copy would free them twice.
+static_assert(!std::is_copy_constructible<_SKMediaInfo>::value && !std::is_copy_assignable<_SKMediaInfo>::value,
+              "a catalogue is never copied");
 
 namespace {
 

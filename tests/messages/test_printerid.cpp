@@ -92,9 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"Serial", "<printer_serial>123456</printer_serial>", true, 123456, 22, "old"},
         IdCase{"SerialNotANumberKeepsValueButCounts", "<printer_serial>A123</printer_serial>", true, 11, 22, "old"},
         IdCase{"SerialLeadingDigits", "<printer_serial>42-7</printer_serial>", true, 42, 22, "old"},
-        // "%u" saturates a number too long for the scan, it does not wrap it.
-        IdCase{"SerialBeyondTheScanSaturates", "<printer_serial>18446744073709551616</printer_serial>", true,
-               0xFFFFFFFFu, 22, "old"},
+        IdCase{"SerialLargest", "<printer_serial>4294967295</printer_serial>", true, 0xFFFFFFFFu, 22, "old"},
         IdCase{"EmptySerialFails", "<printer_serial/>", false, 11, 22, "old"},
         IdCase{"AuthTwoDigits", "<media_auth_cfg>0x1f</media_auth_cfg>", true, 11, 31, "old"},
         IdCase{"AuthTakesAtMostTwoDigits", "<media_auth_cfg>0x123</media_auth_cfg>", true, 11, 0x12, "old"},

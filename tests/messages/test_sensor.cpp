@@ -165,6 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "<doors><head_open reading=\"2\"/></doors><web_media><intm/></web_media>", false, 2, -1, -1}),
     [](const ::testing::TestParamInfo<ReadingCase>& i) { return std::string(i.param.name); });
 
+// An answer of another kind, or none, reads nothing.
+TEST(SensorReadings, OtherRootOrEmptyTextReadsNothing)
+{
+    for (const char* text : {"<get_general_status><doors><head_open reading=\"1\"/></doors></get_general_status>",
+                             "<doors><head_open reading=\"1\"/></doors>", ""}) {
+        SKSensorInfo i{};
+        i.head_open = -1;
+        EXPECT_FALSE(ParseWide(&SKDSensorParser::ParseSensorInfo, text, i)) << '"' << text << '"';
+        EXPECT_EQ(i.head_open, -1) << '"' << text << '"';
+    }
+}
+
 // ---- switches and measurements (_SENSOR) --------------------------------------------------
 
 TEST(SensorSwitches, ReadsEverySwitchAndMeasurement)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 
@@ -27,6 +29,11 @@ struct BoolCase {
     bool ok;
     char expect; // 2: destination untouched
 };
+
+void PrintTo(const BoolCase& c, std::ostream* os)
+{
+    *os << c.xml;
+}
 
 class GetBoolTest : public ::testing::TestWithParam<BoolCase> {};
 
@@ -125,6 +132,11 @@ struct NumberCase {
     float asFloat;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
+
 class GetNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(GetNumberTest, FollowsAtoiRules)
@@ -179,6 +191,11 @@ struct TripleCase {
     bool ok;
     int min, max, val;
 };
+
+void PrintTo(const TripleCase& c, std::ostream* os)
+{
+    *os << c.xml;
+}
 
 class MinMaxTest : public ::testing::TestWithParam<TripleCase> {};
 
@@ -344,6 +361,11 @@ struct CodeCase {
     int code;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* os)
+{
+    *os << c.table;
+}
+
 class CodeTableTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(CodeTableTest, MapsTextToCode)
@@ -436,6 +458,11 @@ struct NameCase {
     int code;
     const char* name;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.code;
+}
 
 class NameTableTest : public ::testing::TestWithParam<NameCase> {};
 

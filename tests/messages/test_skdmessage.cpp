@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +87,11 @@ struct AnswerCase {
     const char* expect;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.length;
+}
+
 class AnswerTextTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(AnswerTextTest, TakesAtMostLengthCharactersUpToAZero)
@@ -132,6 +139,11 @@ struct CutCase {
     const char* name;
     const char* text;
 };
+
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CutSequence : public ::testing::TestWithParam<CutCase> {};
 
@@ -225,6 +237,11 @@ struct CapacityCase {
     long capacity;
     bool ok;
 };
+
+void PrintTo(const CapacityCase& c, std::ostream* os)
+{
+    *os << c.capacity;
+}
 
 class HandOverCapacityTest : public ::testing::TestWithParam<CapacityCase> {};
 

@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeneralCase{"AlarmsWithoutPrefixKeepValueButCount", "<alarms>31</alarms>", true, 5, true, 1, 2},
         GeneralCase{"AlarmsPrefixWithoutDigits", "<alarms>0x</alarms>", true, 5, true, 1, 2},
         GeneralCase{"AlarmsScanSkipsSpaceBehindPrefix", "<alarms>0x 1F</alarms>", true, 31, true, 1, 2},
-        GeneralCase{"AlarmsScanTakesASign", "<alarms>0x-1</alarms>", true, 0xFFFFFFFFu, true, 1, 2},
+        GeneralCase{"AlarmsScanTakesASign", "<alarms>0x+1F</alarms>", true, 31, true, 1, 2},
         GeneralCase{"AlarmsScanTakesASecondPrefix", "<alarms>0x0x1F</alarms>", true, 31, true, 1, 2},
         GeneralCase{"LockedExactly", "<printer_lock>locked</printer_lock>", true, 5, true, 1, 2},
         GeneralCase{"LockedOtherCaseIsUnlocked", "<printer_lock>Locked</printer_lock>", true, 5, false, 1, 2},

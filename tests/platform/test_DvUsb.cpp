@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "usb/DvUsb.h"
 
 namespace {
@@ -8,6 +10,11 @@ struct VendorCase {
     const char* text;
     uint16_t id;
 };
+
+void PrintTo(const VendorCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
 class VendorId : public ::testing::TestWithParam<VendorCase> {};
 
