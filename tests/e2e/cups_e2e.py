@@ -182,9 +182,11 @@ class StandIn:
         return int(line.split()[1])
 
     def events(self):
+        """Whole lines only: the stand-in may be writing the last one (a
+        long frame's payload) while it is read."""
         try:
             with open(self.record, "r", encoding="ascii") as f:
-                return [line.split() for line in f if line.strip()]
+                return [line.split() for line in f if line.endswith("\n") and line.strip()]
         except FileNotFoundError:
             return []
 

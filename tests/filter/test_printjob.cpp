@@ -391,6 +391,10 @@ INSTANTIATE_TEST_SUITE_P(Conditions, ReadyWait,
         ReadyCase{"InsertCard", General("insert_card"), {221282}, 3},
         ReadyCase{"LaminatorDoor", General("idle", 0, 0, "door_open"), {17038}, 3},
         ReadyCase{"IgnoredCode", General("idle", 4016), {}, 1},
+        ReadyCase{"IgnoredCode19002", General("idle", 19002), {}, 1},
+        ReadyCase{"IgnoredCode3024", General("idle", 3024), {}, 1},
+        // Cleaning due: no message, but the wait goes on until it clears.
+        ReadyCase{"CleaningDueKeepsWaiting", General("idle", 7047), {}, 3},
         // After cleaning the printer is looked at once more before sending.
         ReadyCase{"CleaningRequired", General("idle", 7048), {7048}, 4}),
     [](const ::testing::TestParamInfo<ReadyCase>& info) { return std::string(info.param.name); });
@@ -444,6 +448,109 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Notices,
         NoticeCase{"RibbonEleven", 11, 0, 0, 0}, NoticeCase{"RibbonZero", 0, 0, 0, 0},
         NoticeCase{"CleaningSoon", 50, 7046, 7046, 25}),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+// The ways through the job control, each against the printer stand-in and
+// the error-dialog stand-in.
+struct LoopCase {
+    const char* name;
+    std::vector<std::string> printer;
+    std::string dialog;      // answers of the error-dialog stand-in
+    int exit;
+    std::vector<int> shown;  // codes of the messages, in order
+    size_t cancels;          // cancel frames to the printer
+    int clears;              // clear-error frames; -1: either way
+    bool cupsCancel;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string Answers(const std::vector<std::pair<int, const char*>>& replies)
+{
+    std::string s = "{\"rules\": [";
+    for (size_t i = 0; i < replies.size(); ++i)
+        s += std::string(i ? ", " : "") + "{\"code\": " + std::to_string(replies[i].first) + ", \"reply\": \""
+            + replies[i].second + "\"}";
+    return s + "]}";
+}
+
+class JobControl : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(JobControl, FollowsTheJobToItsEnd)
+{
+    const LoopCase& c = GetParam();
+    JobRun run;
+    run.printer = Script(c.printer);
+    run.dialogScript = c.dialog;
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, c.exit) << o.log;
+    EXPECT_EQ(o.shown, c.shown);
+    EXPECT_EQ(o.Of(kCancel).size(), c.cancels);
+    if (c.clears >= 0) {
+        EXPECT_EQ(o.Of(kClear).size(), static_cast<size_t>(c.clears));
+    }
+    EXPECT_EQ(o.cups, c.cupsCancel ? kCupsCancel : "");
+}
+
+const std::string kIdle = General();
+
+INSTANTIATE_TEST_SUITE_P(Paths, JobControl,
+    ::testing::Values(
+        // A job reported aborted while it is neither done with an error nor
+        // cancelled by one is not aborted.
+        LoopCase{"AbortedWhileRunningIsIgnored",
+            {Rule(kStatus, kGeneral, 0, kIdle), StartRule(),
+                Rule(kStatus, kJob, 2, Job("in_progress"), "\"printer_error\": 13007"),
+                Rule(kStatus, kJob, 0, Job("done_ok"))},
+            "", kReturnedTrue, {}, 0, 0, false},
+        // Job errors that only need an acknowledgement show their own codes;
+        // the acknowledgement with a cancel ends the job as aborted.
+        LoopCase{"DoneWithError7008",
+            {Rule(kStatus, kGeneral, 1, kIdle), StartRule(), Rule(kStatus, kGeneral, 0, General("idle", 7008)),
+                Rule(kStatus, kJob, 0, Job("done_error", 7008))},
+            Answers({{221283, "cancel"}, {13007, "cancel"}}), kReturnedFalse, {221283, 13007}, 1, 1, true},
+        LoopCase{"DoneWithError7028",
+            {Rule(kStatus, kGeneral, 1, kIdle), StartRule(), Rule(kStatus, kGeneral, 0, General("idle", 7028)),
+                Rule(kStatus, kJob, 0, Job("done_error", 7028))},
+            Answers({{221284, "cancel"}, {13007, "cancel"}}), kReturnedFalse, {221284, 13007}, 1, 1, true},
+        LoopCase{"Error7039",
+            {Rule(kStatus, kGeneral, 0, kIdle), StartRule(), Rule(kStatus, kJob, 0, Job("done_error", 7039))},
+            Answers({{221285, "cancel"}}), kReturnedFalse, {221285}, 1, 1, true},
+        // A job error while the printer itself reports none: shown as aborted.
+        LoopCase{"JobErrorWithClearPrinter",
+            {Rule(kStatus, kGeneral, 0, kIdle), StartRule(), Rule(kStatus, kJob, 0, Job("in_progress", 7008))},
+            Answers({{13007, "cancel"}}), kReturnedFalse, {13007}, 0, 0, true},
+        LoopCase{"Code3024CancelsTheCupsJob",
+            {Rule(kStatus, kGeneral, 0, kIdle), StartRule(),
+                Rule(kStatus, kJob, 0, Job("in_progress"), "\"printer_error\": 3024")},
+            "", kReturnedFalse, {}, 0, 0, true},
+        // The start reply's codes: shown, or passed over.
+        LoopCase{"StartCodeShown", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"printer_error\": 5001")}),
+            Answers({{5001, "ok"}}), kReturnedTrue, {5001}, 0, 0, false},
+        LoopCase{"StartCodeIgnored", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"error\": 3018")}), "",
+            kReturnedTrue, {}, 0, 0, false},
+        LoopCase{"StartCleaningDueIgnored",
+            Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"printer_error\": 7047")}), "", kReturnedTrue, {},
+            0, 0, false},
+        // The end reply's error, answered with a cancel: cancelled at the
+        // printer and in CUPS, however soon the answer came.
+        LoopCase{"EndErrorCancelled",
+            {Rule(kStatus, kGeneral, 0, kIdle), StartRule(), Rule(kEnd, -1, 0, "", "\"printer_error\": 5002"),
+                Rule(kStatus, kJob, 0, Job("in_progress"))},
+            Answers({{5002, "cancel"}}), kReturnedFalse, {5002}, 1, -1, true},
+        LoopCase{"EndErrorAcknowledged", Ready({Rule(kEnd, -1, 0, "", "\"printer_error\": 5002")}),
+            Answers({{5002, "ok"}}), kReturnedTrue, {5002}, 0, 0, false},
+        // Security prompts answered without a cancel let the job go.
+        LoopCase{"DataEncryptionPrompt", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"flags\": 64")}),
+            Answers({{221280, "ok"}}), kReturnedTrue, {221280}, 0, 0, false},
+        LoopCase{"PassKeyPrompt", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"flags\": 16")}),
+            Answers({{221281, "ok"}}), kReturnedTrue, {221281}, 0, 0, false},
+        LoopCase{"PassKeyPromptCancelled", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"flags\": 16")}),
+            Answers({{221281, "cancel"}}), kReturnedFalse, {221281}, 1, 0, false}),
+    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 TEST(PrintJobCancel, CancelAnsweredDuringTheReadyWait)
 {

@@ -93,7 +93,10 @@ std::string PrinterPeer::ReadRecord() const
 std::vector<PrinterPeer::Frame> PrinterPeer::Frames() const
 {
     std::vector<Frame> frames;
-    std::istringstream in(ReadRecord());
+    // Whole lines only: the stand-in may be writing the last one.
+    std::string record = ReadRecord();
+    record.erase(record.rfind('\n') == std::string::npos ? 0 : record.rfind('\n') + 1);
+    std::istringstream in(record);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
@@ -102,7 +105,7 @@ std::vector<PrinterPeer::Frame> PrinterPeer::Frames() const
         if (!(words >> kind) || kind != "FRAME")
             continue;
         if (!(words >> f.connection >> magic >> f.command >> f.sub >> f.option1 >> f.option2 >> f.parameter >> f.length >> payload))
-            continue; // a line still being written
+            continue;
         f.magic = FromHex(magic);
         f.payload = FromHex(payload);
         frames.push_back(f);
