@@ -1,0 +1,51 @@
+#include "StatusThread.h"
+
+#include "SKCProtocol.h"
+
+namespace {
+std::atomic<int> g_pollIntervalMs{1000};
+}
+
+StatusThread::StatusThread(SKCProtocol* link)
+    : m_link(link)
+{
+}
+
+void StatusThread::SetPollIntervalMs(int ms)
+{
+    g_pollIntervalMs = ms < 0 ? 0 : ms;
+}
+
+int StatusThread::PollIntervalMs()
+{
+    return g_pollIntervalMs;
+}
+
+void StatusThread::PollSleep()
+{
+    QThread::msleep(static_cast<unsigned long>(g_pollIntervalMs.load()));
+}
+
+bool StatusThread::GetPrinterStatus()
+{
+    Serak::SKGeneralStatus status;
+    m_link->PxGetGeneralStatus(status);
+    m_lastState = status.printer_state;
+    return status.printer_state == Serak::PRINTER_STATE_IDLE || status.printer_state == Serak::PRINTER_STATE_STANDBY
+        || status.printer_state == Serak::PRINTER_STATE_ALARM_HANDLING;
+}
+
+void StatusThread::run()
+{
+    while (!m_stop) {
+        emit processStatus(false);
+        PollSleep();
+        if (m_stop)
+            break;
+        if (GetPrinterStatus()) {
+            emit processStatus(true);
+            break;
+        }
+    }
+    m_stop = false;
+}

@@ -1,0 +1,284 @@
+// Progress dialog of the Tools pages with its status thread, against the
+// printer stand-in.
+#include <QTest>
+
+#include "DeviceCommand.h"
+#include "ToolsTest.h"
+
+namespace {
+
+const QString kRunning = QStringLiteral("Performing feeder to card sync...");
+const QString kDone = QStringLiteral("Transfer from Feeder to Card Sync has been completed successfully.");
+const QString kError = QString::fromLatin1(DiagnosticsStatusDlg::kErrorText);
+
+DeviceCommand Transport()
+{
+    DeviceCommand command;
+    command.elementName = QStringLiteral("transport");
+    command.elementText = QStringLiteral("hopper_to_sensor");
+    return command;
+}
+
+// A confirm-first dialog as the transport routes build it.
+struct Confirming {
+    Confirming(SKCProtocol* link, DeviceCommand* command, int start = 30, int step = 10)
+        : dialog(nullptr, link, QStringLiteral("Diagnostic"), QStringLiteral("Place cards"), true)
+    {
+        dialog.SetInfo(2, kRunning);
+        dialog.SetInfo(3, kDone);
+        dialog.SetProgressValue(start);
+        dialog.SetProgressStep(step);
+        dialog.SetCommand(command);
+    }
+    DiagnosticsStatusDlg dialog;
+};
+
+TEST(ToolsProgress, CloseAtThePromptSendsNothing)
+{
+    StandIn printer(Script({StatusRule("idle")}));
+    ASSERT_TRUE(printer.Started());
+    DeviceCommand command = Transport();
+    {
+        auto link = printer.Connect();
+        Confirming c(link.get(), &command);
+        ProgressView view(c.dialog);
+        EXPECT_EQ(view.Text(), QStringLiteral("Place cards"));
+        EXPECT_TRUE(view.ok->isEnabled());
+        EXPECT_TRUE(view.close->isEnabled());
+        ModalScript script({{Always, PressClose}});
+        c.dialog.exec();
+        EXPECT_EQ(c.dialog.windowTitle(), QStringLiteral("Diagnostic"));
+    }
+    EXPECT_TRUE(printer.Frames(0, 200).empty());
+}
+
+TEST(ToolsProgress, OkSendsTheCommandThenPollsUntilTheFinishRests)
+{
+    FastPolling fast;
+    for (const char* rest : {"idle", "standby"}) {
+        SCOPED_TRACE(rest);
+        StandIn printer(Script({StatusRule("printing", 2), StatusRule(rest)}));
+        ASSERT_TRUE(printer.Started());
+        DeviceCommand command = Transport();
+        auto link = printer.Connect();
+        Confirming c(link.get(), &command);
+        QString runningSeen;
+        bool closeLocked = false;
+        ModalScript script({
+            {Always,
+                [&](ProgressView& v) {
+                    v.ok->click();
+                    // The reports are queued; none was handled yet.
+                    runningSeen = v.Text();
+                    closeLocked = !v.close->isEnabled() && !v.ok->isEnabled() && v.bar->value() == 30;
+                }},
+            {TextIs(kDone), [](ProgressView& v) {
+                 EXPECT_EQ(v.bar->value(), 100);
+                 EXPECT_TRUE(v.close->isEnabled());
+                 v.close->click();
+             }},
+        });
+        c.dialog.exec();
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(runningSeen, kRunning);
+        EXPECT_TRUE(closeLocked);
+        link.reset();
+        auto frames = printer.Frames(4);
+        ASSERT_GE(frames.size(), 4u);
+        EXPECT_EQ(frames[0].command, SKC_DEVICE_CONTROL);
+        EXPECT_NE(frames[0].payload.find("<transport>hopper_to_sensor</transport>"), std::string::npos)
+            << frames[0].payload;
+        EXPECT_EQ(StatusReads(frames), 3);
+    }
+}
+
+TEST(ToolsProgress, StartAtOnceHidesOkAndLocksCloseUntilDone)
+{
+    FastPolling fast;
+    StandIn printer(Script({StatusRule("printing", 3), StatusRule("idle")}));
+    ASSERT_TRUE(printer.Started());
+    auto link = printer.Connect();
+    DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate flipper init..."), false);
+    dialog.SetInfo(3, kDone);
+    dialog.SetProgressValue(30);
+    dialog.SetProgressStep(10);
+    ProgressView view(dialog);
+    EXPECT_FALSE(view.close->isEnabled());
+    bool lockedWhileRunning = true;
+    ModalScript script({
+        {[&](ProgressView& v) {
+             if (v.Text() != kDone)
+                 lockedWhileRunning = lockedWhileRunning && !v.close->isEnabled() && !v.ok->isVisible();
+             return v.Text() == kDone;
+         },
+            PressClose},
+    });
+    dialog.exec();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_FALSE(view.ok->isVisible());
+    EXPECT_TRUE(DeviceDocuments(printer.Frames(4)).empty());
+}
+
+TEST(ToolsProgress, AlarmEndsWithTheErrorText)
+{
+    FastPolling fast;
+    StandIn printer(Script({StatusRule("printing", 1), StatusRule("alarm_handling")}));
+    ASSERT_TRUE(printer.Started());
+    auto link = printer.Connect();
+    DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate"), false);
+    dialog.SetInfo(3, kDone);
+    dialog.SetProgressValue(30);
+    dialog.SetProgressStep(10);
+    ModalScript script({{TextIs(kError), [](ProgressView& v) {
+                             EXPECT_EQ(v.bar->value(), 100);
+                             EXPECT_TRUE(v.close->isEnabled());
+                             v.close->click();
+                         }}});
+    dialog.exec();
+    EXPECT_TRUE(script.Finished());
+    // The thread ended on its own: the alarm ended the polling.
+    EXPECT_EQ(StatusReads(printer.Frames(2)), 2);
+}
+
+// Busy reports only: when does the timeout text come?
+TEST(ToolsProgress, TimeoutTextComesWithTheReportThatPassesNinetyNine)
+{
+    struct Case {
+        int start, step, report;
+    };
+    for (const Case& c : {Case{30, 10, 7}, Case{30, 5, 14}, Case{10, 8, 12}}) {
+        SCOPED_TRACE(testing::Message() << c.start << "/" << c.step);
+        DiagnosticsStatusDlg dialog(nullptr, nullptr, QStringLiteral("Diagnostic"), QStringLiteral("prompt"), true);
+        dialog.SetInfo(3, kDone);
+        dialog.SetProgressValue(c.start);
+        dialog.SetProgressStep(c.step);
+        ProgressView view(dialog);
+        view.close->setEnabled(false);
+        for (int report = 1; report < c.report; ++report)
+            dialog.progressBarUpdate(false);
+        EXPECT_NE(view.Text(), kError);
+        EXPECT_FALSE(view.close->isEnabled());
+        EXPECT_LT(view.bar->value(), 100);
+        dialog.progressBarUpdate(false);
+        EXPECT_EQ(view.Text(), kError);
+        EXPECT_TRUE(view.close->isEnabled());
+        EXPECT_EQ(view.bar->value(), 100);
+    }
+}
+
+TEST(ToolsProgress, TimeoutTextThenALaterRestStillShowsDone)
+{
+    FastPolling fast(40);
+    StandIn printer(Script({StatusRule("printing", 8), StatusRule("idle")}));
+    ASSERT_TRUE(printer.Started());
+    auto link = printer.Connect();
+    DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate"), false);
+    dialog.SetInfo(3, kDone);
+    dialog.SetProgressValue(30);
+    dialog.SetProgressStep(10);
+    bool sawError = false;
+    ModalScript script({
+        {TextIs(kError), [&](ProgressView& v) { sawError = v.close->isEnabled(); }},
+        {TextIs(kDone), [](ProgressView& v) {
+             EXPECT_EQ(v.bar->value(), 100);
+             v.close->click();
+         }},
+    });
+    dialog.exec();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(sawError);
+}
+
+TEST(ToolsProgress, NoAnswerCountsAsBusy)
+{
+    FastPolling fast;
+    StandIn printer(Script({Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, "\"close\":true")}));
+    ASSERT_TRUE(printer.Started());
+    auto link = printer.Connect();
+    DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate"), false);
+    dialog.SetInfo(3, kDone);
+    dialog.SetProgressValue(60);
+    dialog.SetProgressStep(10);
+    ModalScript script({{TextIs(kError), PressClose}});
+    dialog.exec();
+    EXPECT_TRUE(script.Finished());
+}
+
+// Every way out waits for the thread, which may be inside a slow status read;
+// the link is deleted right after, as the Tools actions do.
+TEST(ToolsProgress, EveryWayOutJoinsThePollingThreadBeforeReturning)
+{
+    FastPolling fast(0);
+    enum Way { kEscape, kCloseButton, kWindowClose };
+    for (Way way : {kEscape, kCloseButton, kWindowClose}) {
+        SCOPED_TRACE(way);
+        StandIn printer(Script({StatusRule("printing", -1, 300)}));
+        ASSERT_TRUE(printer.Started());
+        auto link = printer.Connect();
+        DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate"), false);
+        dialog.SetProgressValue(30);
+        dialog.SetProgressStep(1);
+        StatusThread* thread = dialog.findChild<StatusThread*>();
+        ASSERT_NE(thread, nullptr);
+        ModalScript script({{[&](ProgressView&) { return StatusReads(printer.Frames(0, 0)) >= 1; },
+            [&](ProgressView& v) {
+                if (way == kEscape) {
+                    QTest::keyClick(&v.dialog, Qt::Key_Escape);
+                } else if (way == kCloseButton) {
+                    v.close->setEnabled(true);
+                    v.close->click();
+                } else {
+                    v.dialog.close();
+                }
+            }}});
+        dialog.exec();
+        EXPECT_TRUE(script.Finished());
+        EXPECT_TRUE(thread->isFinished());
+        link.reset();
+    }
+}
+
+TEST(ToolsProgress, SetInfoBreaksOneLongLineOnce)
+{
+    const QString a80(80, QLatin1Char('a'));
+    // 81 characters ending in a blank: the break comes after the blank.
+    const QString blank81 = a80 + QLatin1Char(' ');
+    // 109 characters, the 80th a blank, the 81st not.
+    const QString example = QString(79, QLatin1Char('b')) + QLatin1Char(' ') + QString(29, QLatin1Char('c'));
+    ASSERT_EQ(example.size(), 109);
+    // The second line is not broken again.
+    const QString twoLong = QString(10, QLatin1Char('d')) + QLatin1Char(' ') + QString(100, QLatin1Char('e')) + QStringLiteral(" f");
+    struct Case {
+        QString in, out;
+    };
+    for (const Case& c : {Case{a80, a80}, Case{blank81, blank81 + QLatin1Char('\n')},
+             Case{example, QString(79, QLatin1Char('b')) + QLatin1Char('\n') + QString(29, QLatin1Char('c'))},
+             Case{twoLong, QString(10, QLatin1Char('d')) + QLatin1Char('\n') + QString(100, QLatin1Char('e')) + QStringLiteral(" f")}}) {
+        EXPECT_EQ(DiagnosticsStatusDlg::BreakLine(c.in), c.out) << c.in.toStdString();
+    }
+    // Stored texts are shown broken.
+    DiagnosticsStatusDlg dialog(nullptr, nullptr, QStringLiteral("Diagnostic"), QStringLiteral("p"), true);
+    dialog.SetInfo(3, example);
+    dialog.progressBarUpdate(true);
+    EXPECT_EQ(ProgressView(dialog).Text(), DiagnosticsStatusDlg::BreakLine(example));
+}
+
+TEST(ToolsProgress, FormAndWindow)
+{
+    DiagnosticsStatusDlg dialog(nullptr, nullptr, QStringLiteral("Diagnostic"), QStringLiteral("p"), true);
+    ProgressView view(dialog);
+    EXPECT_EQ(dialog.size(), QSize(511, 131));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(view.status->geometry(), QRect(20, 10, 940, 31));
+    EXPECT_TRUE(view.status->wordWrap());
+    EXPECT_EQ(view.ok->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(view.close->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(view.bar->isTextVisible());
+    EXPECT_EQ(view.bar->value(), 0);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+} // namespace
