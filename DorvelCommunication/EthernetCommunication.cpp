@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DvLinkLog.h"
+#include "DvDebug.h"
 #include "SKCHeader.h"
 
 namespace {
@@ -269,12 +269,12 @@ int EthernetCommunication::GetDataFromPrinter(char* buf, int len)
     for (;;) {
         int ready = WaitReadable(m_fd, kReadTimeoutMs);
         if (ready <= 0) {
-            LinkDebug("Timeout %d", static_cast<int>(last));
+            hDebugPrint("Timeout %d\n", static_cast<int>(last));
             perror("read");
             errno = ETIMEDOUT;
             return -1;
         }
-        LinkDebug("TCP");
+        hDebugPrint("TCP\n");
         // Never read past this answer: the next one stays on the socket.
         size_t want = kPieceSize;
         if (expected >= 0 && expected - received < static_cast<long long>(want))
@@ -301,7 +301,7 @@ int EthernetCommunication::GetDataFromPrinter(char* buf, int len)
             size_t copy = static_cast<size_t>(n < room ? n : room);
             memcpy(buf + received, piece.data(), copy);
             if (static_cast<long long>(copy) < n)
-                LinkDebug("Panic! nRcvd is too high %d", static_cast<int>(n));
+                hDebugPrint("Panic! nRcvd is too high %d\n", static_cast<int>(n));
         }
         received += n;
         if (expected < 0 && received >= SKC_RESPONSE_HEADER_SIZE)

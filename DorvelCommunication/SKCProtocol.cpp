@@ -6,8 +6,7 @@
 #include <cwchar>
 
 #include "HArray.h"
-#include "DvLinkLog.h"
-#include "DvUtil.h"
+#include "DvDebug.h"
 #include "SKDCapsParser.h"
 #include "SKDConfigParser.h"
 #include "SKDDeviceControl.h"
@@ -321,13 +320,13 @@ bool SKCProtocol::SKWSetConfig(_SKConfiguration config, long mask)
     }
     WideToBytes(wide.Ptr(), wcsnlen(wide.Ptr(), kConfigChars), narrow.Ptr(), kConfigChars);
     if (!m_filter)
-        LinkDebug("SKWSetConfig %s", WithoutWirelessKey(narrow.Ptr()).c_str());
+        hDebugPrint("SKWSetConfig %s\n", WithoutWirelessKey(narrow.Ptr()).c_str());
 
     _SKCResponseHdr hdr = {};
     const bool answered = m_dev->SendCmdInData(&hdr, SKC_SET_CONFIGURATION, narrow.Ptr(),
         TextLength(narrow.Ptr(), kConfigChars), 0, 0, 0, 0);
     if (!m_filter)
-        LinkDebug("SKWSetConfig ErrorCode %d", hdr.ErrorCode);
+        hDebugPrint("SKWSetConfig ErrorCode %d\n", hdr.ErrorCode);
     return answered && hdr.ErrorCode == 0;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DvLinkLog.h"
+#include "DvDebug.h"
 
 std::string PrinterSerial;
 
@@ -41,14 +41,14 @@ int USBCommunication::GetPrinterHandle()
     for (std::unique_ptr<DvUsb::Device>& device : devices) {
         usleep(500);
         std::string serialNo = getUSBDeviceSerialInfo(*device);
-        LinkDebug("serialNo %s", serialNo.c_str());
+        hDebugPrint("serialNo %s\n", serialNo.c_str());
         if (serialNo.empty())
             serialNo = getUSBDeviceSerialInfo(*device);
-        LinkDebug("PrinterSerial %s", PrinterSerial.c_str());
+        hDebugPrint("PrinterSerial %s\n", PrinterSerial.c_str());
         if (serialNo == PrinterSerial)
             OpenDevice(std::move(device));
         else
-            LinkDebug("Unable to open device %s", PrinterSerial.c_str());
+            hDebugPrint("Unable to open device %s\n", PrinterSerial.c_str());
     }
     return 1;
 }
@@ -89,7 +89,7 @@ void USBCommunication::OpenDevice(std::unique_ptr<DvUsb::Device> device)
     int result = device->Open();
     m_lastResult = result;
     if (result != DvUsb::kOk && result != DvUsb::kExclusiveAccess) {
-        LinkDebug("Could not open device (error:) << %d", result);
+        hDebugPrint("Could not open device (error:) << %d\n", result);
         m_state = -1;
         return;
     }
@@ -97,7 +97,7 @@ void USBCommunication::OpenDevice(std::unique_ptr<DvUsb::Device> device)
     if (result == DvUsb::kOk) {
         m_state = 1;
         int value = m_device->ConfigurationValue(0);
-        LinkDebug("config->bConfigurationValue %d", value);
+        hDebugPrint("config->bConfigurationValue %d\n", value);
         if (value >= 0)
             m_device->SetConfiguration(static_cast<uint8_t>(value));
     }
@@ -109,7 +109,7 @@ void USBCommunication::OpenDevice(std::unique_ptr<DvUsb::Device> device)
         SetUsbEndPoints();
         m_state = 1;
     } else {
-        LinkDebug("Could not open interface (error: ) %d", result);
+        hDebugPrint("Could not open interface (error: ) %d\n", result);
         m_state = -1;
     }
 }
@@ -175,22 +175,22 @@ int USBCommunication::GetDataFromPrinter(char* buf, int len)
     int n = m_device->ReadPipe(m_inPipe, reinterpret_cast<unsigned char*>(buf), len, kReadTimeoutMs, kReadTimeoutMs);
     m_lastResult = n;
     if (n < 0) {
-        LinkDebug("Read Failed %d", n);
+        hDebugPrint("Read Failed %d\n", n);
         return -1;
     }
-    LinkDebug("Read Bytes : %d", n);
+    hDebugPrint("Read Bytes : %d\n", n);
     return n;
 }
 
 int USBCommunication::SendDataToPrinter(const char* data, int len)
 {
-    LinkDebug("SendDataToPrinter Writing Length %d", len);
+    hDebugPrint("SendDataToPrinter Writing Length %d\n", len);
     if (!data || len < 0 || !m_interfaceOpen)
         return -1;
     int n = m_device->WritePipe(m_outPipe, reinterpret_cast<const unsigned char*>(data), len);
     m_lastResult = n;
     if (n < 0) {
-        LinkDebug("Write failed (error: %x)", static_cast<unsigned>(n));
+        hDebugPrint("Write failed (error: %x)\n", static_cast<unsigned>(n));
         return -1;
     }
     return len;

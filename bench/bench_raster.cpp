@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DvBitmaputil.h"
+#include "DvUtil.h"
 #include "RasterWriter.h"
 
 namespace {
@@ -42,6 +43,7 @@ dvtest::RasterPage CardPage()
 
 void Setup()
 {
+    DvUtil::InstallDebugLog();
     g_cache.reset(new dvtest::ScratchCacheDir("dvbench."));
     if (g_cache->Path().empty()) {
         std::perror("mkdtemp");

@@ -25,27 +25,25 @@ bool CachePath(const char* name, char (&path)[kPathSize])
     return n > 0 && static_cast<size_t>(n) < sizeof(path);
 }
 
-} // namespace
-
-void hDebugPrint(const char* fmt, ...)
+// Opened and closed for every message, so the log is whole on disk even
+// when the filter is killed.
+void FilterLog(const char* fmt, va_list args)
 {
-    if (fmt == nullptr)
-        return;
     char path[kPathSize];
     FILE* log = nullptr;
     if (CachePath("DvFilter.log", path))
         log = std::fopen(path, "ab+");
-
-    va_list args;
-    va_start(args, fmt);
     if (log != nullptr) {
         std::vfprintf(log, fmt, args);
         std::fclose(log);
     } else {
         std::vfprintf(stderr, fmt, args);
     }
-    va_end(args);
 }
+
+} // namespace
+
+void DvUtil::InstallDebugLog() { SetDebugSink(FilterLog); }
 
 void DvUtil::SetJobId(int jobId) { m_JobId = jobId; }
 

@@ -5,13 +5,16 @@
 
 #include <string>
 
-// Appends the formatted text to "DvFilter.log" in CUPS_CACHEDIR; falls back
-// to standard error when that file cannot be used.
-void hDebugPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#include "DvDebug.h"
 
 class DvUtil {
 public:
     DvUtil() {}
+
+    // Routes hDebugPrint to the filter's log: each message is appended to
+    // "DvFilter.log" in CUPS_CACHEDIR, or goes to standard error when that
+    // file cannot be used.
+    static void InstallDebugLog();
 
     static void SetJobId(int jobId);
     static int GetJobId();

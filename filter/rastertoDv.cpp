@@ -812,6 +812,7 @@ static void ParseJobOptions(const char* text)
 int main(int argc, char* argv[])
 {
     setbuf(stderr, nullptr);
+    DvUtil::InstallDebugLog();
 
     if (argc < 6 || argc > 7) {
         std::fprintf(stderr, "ERROR: Usage: %s", kUsage);

@@ -14,7 +14,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "DvLinkLog.h"
+#include "DvDebug.h"
 #include "EthernetCommunication.h"
 #include "SKCHeader.h"
 
@@ -39,7 +39,7 @@ int Listener()
             getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) < 0)
             abort();
         EthernetCommunication::SetPrinterPort(ntohs(addr.sin_port));
-        SetLinkDebugSink([](const char*) {});
+        SetDebugSink([](const char*, va_list) {});
         return s;
     }();
     return fd;

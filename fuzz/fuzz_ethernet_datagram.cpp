@@ -16,7 +16,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "DvLinkLog.h"
+#include "DvDebug.h"
 #include "EthernetCommunication.h"
 #include "SKCHeader.h"
 
@@ -34,7 +34,7 @@ struct Link {
 Link& Setup()
 {
     static Link link = [] {
-        SetLinkDebugSink([](const char*) {});
+        SetDebugSink([](const char*, va_list) {});
         Link l;
         // The datagram variant first checks that the printer takes a
         // connection on the same port.

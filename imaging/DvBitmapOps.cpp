@@ -17,7 +17,7 @@
 
 #include "DvBmpHeader.h"
 #include "DvPaths.h"
-#include "DvUtil.h"
+#include "DvDebug.h"
 #include "HArray.h"
 
 unsigned char* BmpBuffer = nullptr;

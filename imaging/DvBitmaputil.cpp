@@ -13,7 +13,7 @@
 #include <new>
 
 #include "DvBmpHeader.h"
-#include "DvUtil.h"
+#include "DvDebug.h"
 #include "HArray.h"
 #include "ImageManip.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "DvBitmaputil.h"
-#include "DvUtil.h"
+#include "DvDebug.h"
 
 namespace {
 

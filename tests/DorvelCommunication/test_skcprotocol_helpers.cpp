@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "DvUtil.h"
 #include "ScriptedTransport.h"
 #include "StandInPrinter.h"
 
@@ -117,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeyOutOfLog, ::testing::Values(
 
 class Construction : public ::testing::Test {
 protected:
+    void SetUp() override { DvUtil::InstallDebugLog(); }
+
     void TearDown() override
     {
         DeviceCommunication::SetTransportBuilder(nullptr);

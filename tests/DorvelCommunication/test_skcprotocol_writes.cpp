@@ -9,7 +9,7 @@
 #include <functional>
 #include <mutex>
 
-#include "DvLinkLog.h"
+#include "DvDebug.h"
 #include "SKDDeviceControl.h"
 #include "StandInPrinter.h"
 
@@ -221,8 +221,10 @@ TEST(ConfigWrite, NothingToComposeSendsNothing)
 std::mutex g_logLock;
 std::vector<std::string> g_log;
 
-void Capture(const char* line)
+void Capture(const char* fmt, va_list args)
 {
+    char line[4096];
+    vsnprintf(line, sizeof line, fmt, args);
     std::lock_guard<std::mutex> hold(g_logLock);
     g_log.push_back(line);
 }
@@ -232,12 +234,12 @@ TEST(ConfigWrite, WirelessKeyReachesThePrinterButNotTheLog)
     StandIn printer(Script({}));
     ASSERT_TRUE(printer.Started());
     g_log.clear();
-    SetLinkDebugSink(Capture);
+    SetDebugSink(Capture);
     {
         std::unique_ptr<SKCProtocol> p = printer.Connect();
         EXPECT_TRUE(p->SKWSetConfig(SampleConfig(), 0x4));
     }
-    SetLinkDebugSink(nullptr);
+    SetDebugSink(nullptr);
 
     std::vector<PrinterPeer::Frame> frames = printer.Frames(1);
     ASSERT_EQ(frames.size(), 1u);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DvComposeJob.h"
+#include "DvUtil.h"
 #include "TempDir.h"
 
 namespace {
@@ -135,6 +136,7 @@ class ComposeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        DvUtil::InstallDebugLog();
         ASSERT_FALSE(cache_.Path().empty());
         dir_ = cache_.Path();
         DvComposeJob::SetUuidSource([] { return std::string(kFixedUuid); });

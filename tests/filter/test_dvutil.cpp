@@ -32,6 +32,7 @@ class CacheDirTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        DvUtil::InstallDebugLog();
         ASSERT_FALSE(cache_.Path().empty());
         dir_ = cache_.Path();
     }

@@ -18,6 +18,7 @@
 
 #include "CardSetup.h"
 #include "DvEncode.h"
+#include "DvUtil.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ class EncodeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        DvUtil::InstallDebugLog();
         key_ = static_cast<key_t>(0x10000000 | ((getpid() & 0xFFFFF) << 4));
         for (int slot = 0; slot < 4; ++slot)
             ASSERT_FALSE(SegmentExists(Key(slot))) << "key in use: " << Key(slot);

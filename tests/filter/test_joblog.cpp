@@ -15,6 +15,7 @@
 #include <string>
 
 #include "DvJobLog.h"
+#include "DvUtil.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ class JobLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        DvUtil::InstallDebugLog();
         char tmpl[] = "/tmp/dvjoblogXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;

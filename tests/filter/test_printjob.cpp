@@ -240,6 +240,7 @@ Outcome RunJob(const JobRun& run)
     pid_t pid = filter_child::Start(fds, [&]() -> int {
         setenv("PRINTER", "CardQueue", 1);
         setenv("CUPS_CACHEDIR", dir.c_str(), 1);
+        DvUtil::InstallDebugLog();
         DvUtil::SetJobId(kJobId);
         struct sigaction sa = {};
         sa.sa_handler = OnTerm;

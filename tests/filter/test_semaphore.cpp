@@ -15,6 +15,7 @@
 #include <string>
 
 #include "DvSemaphore.h"
+#include "DvUtil.h"
 #include "TRVQ2Pipe.h"
 #include "TempDir.h"
 
@@ -30,6 +31,7 @@ class ScratchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        DvUtil::InstallDebugLog();
         ASSERT_FALSE(cache_.Path().empty());
         dir_ = cache_.Path();
     }

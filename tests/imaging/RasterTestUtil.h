@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DvBitmaputil.h"
+#include "DvUtil.h"
 #include "RasterWriter.h"
 
 namespace rastertest {
@@ -46,6 +47,7 @@ class Converter : public ::testing::Test {
 protected:
     Converter()
     {
+        DvUtil::InstallDebugLog();
         std::memset(&buffer, 0, sizeof buffer);
         std::memset(&setup, 0, sizeof setup);
         std::memset(&settings, 0, sizeof settings);
