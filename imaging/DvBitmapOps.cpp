@@ -82,6 +82,32 @@ std::string DvImagesDir()
     return DvPaths::Join(DvPaths::DriverDir(), "images/");
 }
 
+bool DvIsPanelBitmapName(const std::string& name)
+{
+    // The filter's own shapes; a user copy over one would change every job.
+    static const char* const kShapes[] = {"dv_full.bmp", "dv_magstripe.bmp", "dv_magstripe_180.bmp",
+                                          "dv_smartcard_4428.bmp", "dv_smartcard_4428_180.bmp"};
+    static const char kSuffix[] = ".bmp";
+    const size_t suffixLength = sizeof kSuffix - 1;
+    if (name.size() <= suffixLength || name[0] == '.')
+        return false;
+    std::string lower;
+    lower.reserve(name.size());
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '/' || c == '"' || c == '|')
+            return false;
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (lower.compare(lower.size() - suffixLength, suffixLength, kSuffix) != 0)
+        return false;
+    for (const char* shape : kShapes) {
+        if (lower == shape)
+            return false;
+    }
+    return DvImagesDir().size() + name.size() < static_cast<size_t>(DV_IMAGE_PATH_SIZE);
+}
+
 bool DvCheckBmpHeaders(const unsigned char* h, size_t length, DvBmpInfo* info, const char** why)
 {
     const char* reason = nullptr;

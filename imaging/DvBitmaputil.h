@@ -34,6 +34,13 @@ std::string DvImagesDir();
 // Size of the path buffers of the images folder; a longer path is a missing file.
 const int DV_IMAGE_PATH_SIZE = 260;
 
+// Whether name (a file name, no folders) may be installed as a user panel
+// bitmap in the images folder: it ends in ".bmp" (any case), does not start
+// with '.', is none of the built-in shapes the filter reads (any case), holds
+// no '/', '"', '|' or control character, and the images folder plus the name
+// fit DV_IMAGE_PATH_SIZE with the terminator.
+bool DvIsPanelBitmapName(const std::string& name);
+
 // Header fields of a BMP file image that DvCheckBmpHeaders accepted.
 struct DvBmpInfo {
     int fileSize;     // file size field, at most the real length
