@@ -23,11 +23,8 @@ root-owned programs. Every process started here is stopped by its pid.
 
 import argparse
 import os
-import pwd
-import grp
 import select
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -36,9 +33,13 @@ import tempfile
 import threading
 import time
 
+# The private scheduler lives with the other stand-ins.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
+from cupsd import (SYSTEM_SERVERBIN, Failure, Scheduler, log, stop_process,  # noqa: E402
+                   wait_for)
+
 SKIP = 77
 MODELS = ("RK410", "RK460", "RK710", "RK760")
-SYSTEM_SERVERBIN = "/usr/lib/cups"
 CARD_WIDTH, CARD_HEIGHT = 1006, 640
 ACTION_ID = 77
 
@@ -52,67 +53,6 @@ CANCEL_BOUND = 20.0
 SILENT_KILL_DELAY = 10
 SILENT_CANCEL_BOUND = SILENT_KILL_DELAY + 10.0
 SILENT_HOLD = 8.0          # how long a silent printer's job must stay processing
-
-
-class Failure(Exception):
-    pass
-
-
-def log(text):
-    sys.stderr.write(text + "\n")
-    sys.stderr.flush()
-
-
-def wait_for(what, predicate, timeout, step=0.1):
-    """Polls predicate until it returns a true value or the time is up."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(step)
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def stop_process(proc, name, grace=5.0):
-    """Ends one child by its pid: SIGTERM, then SIGKILL after grace seconds."""
-    if proc is None or proc.poll() is not None:
-        return
-    try:
-        os.kill(proc.pid, signal.SIGTERM)
-        proc.wait(timeout=grace)
-    except subprocess.TimeoutExpired:
-        log("%s (pid %d) ignored SIGTERM; killing it" % (name, proc.pid))
-        os.kill(proc.pid, signal.SIGKILL)
-        proc.wait(timeout=grace)
-    except ProcessLookupError:
-        pass
-
-
-def children_of(pid):
-    """Pids and command names of the processes whose parent is pid."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry, "r", encoding="ascii", errors="replace") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # pid (comm) state ppid ...
-        close = stat.rfind(")")
-        fields = stat[close + 2:].split()
-        if len(fields) > 1 and int(fields[1]) == pid:
-            found.append((int(entry), stat[stat.find("(") + 1:close]))
-    return found
 
 
 # ---------------------------------------------------------------------------
@@ -241,184 +181,6 @@ class SilentPrinter:
         for conn in self.connections:
             conn.close()
         self.listener.close()
-
-
-# ---------------------------------------------------------------------------
-# The private scheduler
-
-class Scheduler:
-    def __init__(self, args, filter_path, kill_delay=KILL_DELAY):
-        self.args = args
-        self.kill_delay = kill_delay
-        self.proc = None
-        self.dir = tempfile.mkdtemp(prefix="dv-cups-")
-        os.chmod(self.dir, 0o755)
-        self.port = free_port()
-        self.host = "127.0.0.1:%d" % self.port
-        lp_uid = pwd.getpwnam("lp").pw_uid
-        lp_gid = grp.getgrnam("lp").gr_gid
-        d = self.dir
-        for sub in ("etc", "etc/ssl", "etc/ppd", "spool", "spool/tmp", "cache", "state", "log",
-                    "run", "bin", "bin/daemon", "bin/backend", "bin/filter", "work",
-                    "tmp", "driver", "driver/images"):
-            os.makedirs(os.path.join(d, sub), exist_ok=True)
-            os.chmod(os.path.join(d, sub), 0o755)
-        # The filter writes its logs and scratch files as lp.
-        for sub in ("cache", "tmp", "log"):
-            os.chown(os.path.join(d, sub), lp_uid, lp_gid)
-            os.chmod(os.path.join(d, sub), 0o775)
-        os.symlink(os.path.join(SYSTEM_SERVERBIN, "daemon", "cups-exec"),
-                   os.path.join(d, "bin", "daemon", "cups-exec"))
-        self._install(os.path.join(SYSTEM_SERVERBIN, "backend", "socket"), "backend/socket")
-        if filter_path:
-            self._install(filter_path, "filter/rastertoDv")
-        if args.shapes and os.path.isdir(args.shapes):
-            for name in os.listdir(args.shapes):
-                if name.endswith(".bmp"):
-                    shutil.copy(os.path.join(args.shapes, name), os.path.join(d, "driver", "images"))
-        self._write_config()
-
-    def _install(self, source, target):
-        path = os.path.join(self.dir, "bin", target)
-        shutil.copyfile(source, path)
-        os.chown(path, 0, 0)
-        os.chmod(path, 0o755)
-
-    def _write_config(self):
-        d = self.dir
-        files = [
-            "ServerRoot %s/etc" % d,
-            "RequestRoot %s/spool" % d,
-            "TempDir %s/spool/tmp" % d,
-            "CacheDir %s/cache" % d,
-            "StateDir %s/state" % d,
-            "ServerBin %s/bin" % d,
-            "DataDir /usr/share/cups",
-            "AccessLog %s/log/access_log" % d,
-            "ErrorLog %s/log/error_log" % d,
-            "PageLog %s/log/page_log" % d,
-            "Printcap %s/state/printcap" % d,
-            "ServerKeychain %s/etc/ssl" % d,
-            "CreateSelfSignedCerts no",
-            "User lp",
-            "Group lp",
-            "SystemGroup root",
-            "SetEnv DV_TMP_DIR %s/tmp" % d,
-            "SetEnv DV_DRIVER_DIR %s/driver/" % d,
-            # A stripe-data key of this scheduler's own: a filter of another
-            # scheduler or test never takes or removes this one's segment.
-            "SetEnv DV_MAGWRITER_KEY %d" % (0x30000000 | ((os.getpid() & 0x3FFFFF) << 4)),
-            # Shorter waits between polls; no case here is about their length.
-            "SetEnv DV_SLEEP_UNIT_MS 100",
-        ]
-        conf = [
-            "LogLevel debug",
-            "Listen %s" % self.host,
-            "Listen %s/run/cups.sock" % d,
-            "Browsing No",
-            "BrowseLocalProtocols none",
-            "WebInterface No",
-            "DefaultAuthType None",
-            "JobKillDelay %d" % self.kill_delay,
-            "<Location />",
-            "  Order allow,deny",
-            "  Allow all",
-            "</Location>",
-            "<Policy default>",
-            "  <Limit All>",
-            "    Order deny,allow",
-            "  </Limit>",
-            "</Policy>",
-        ]
-        with open(os.path.join(d, "etc", "cups-files.conf"), "w", encoding="ascii") as f:
-            f.write("\n".join(files) + "\n")
-        with open(os.path.join(d, "etc", "cupsd.conf"), "w", encoding="ascii") as f:
-            f.write("\n".join(conf) + "\n")
-
-    def start(self):
-        etc = os.path.join(self.dir, "etc")
-        self.proc = subprocess.Popen(
-            ["cupsd", "-f", "-c", os.path.join(etc, "cupsd.conf"), "-s",
-             os.path.join(etc, "cups-files.conf")],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def running():
-            if self.proc.poll() is not None:
-                raise Failure("cupsd exited with status %d" % self.proc.returncode)
-            r = self.client(["lpstat", "-r"], check=False)
-            return r.returncode == 0 and "is running" in r.stdout
-        wait_for("the scheduler to answer", running, 15)
-
-    def client(self, argv, check=True, timeout=20):
-        cmd = [argv[0], "-h", self.host] + argv[1:]
-        r = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                           timeout=timeout)
-        if check and r.returncode != 0:
-            raise Failure("%s failed (%d): %s" % (" ".join(cmd), r.returncode, r.stderr.strip()))
-        return r
-
-    def add_queue(self, name, ppd, port):
-        uri = "socket://127.0.0.1:%d/?snmp=false&contimeout=10" % port
-        self.client(["lpadmin", "-p", name, "-v", uri, "-P", ppd, "-E"])
-
-    def submit(self, queue, path, options):
-        r = self.client(["lp", "-d", queue] + options + [path])
-        # "request id is RK410-1 (1 file(s))"
-        words = r.stdout.split()
-        if "id" not in words:
-            raise Failure("lp printed no request id: %r" % r.stdout)
-        request = words[words.index("id") + 2]
-        return request, int(request.rsplit("-", 1)[1])
-
-    def error_log(self):
-        try:
-            with open(os.path.join(self.dir, "log", "error_log"), "r", encoding="utf-8",
-                      errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def job_end(self, job_id):
-        """The line that ended the job, or None while it runs."""
-        for line in self.error_log().splitlines():
-            if "[Job %d]" % job_id not in line:
-                continue
-            for end in ("Job completed.", "Job stopped due to filter errors",
-                        "Job aborted due to backend errors", "Job canceled",
-                        "Canceled by"):
-                if end in line:
-                    return line
-        return None
-
-    def wait_job_end(self, job_id, timeout):
-        return wait_for("job %d to end" % job_id, lambda: self.job_end(job_id), timeout, 0.2)
-
-    def active_jobs(self, queue):
-        r = self.client(["lpstat", "-W", "not-completed", "-o", queue], check=False)
-        return r.stdout.strip()
-
-    def printing(self, queue, request):
-        r = self.client(["lpstat", "-p", queue], check=False)
-        return ("now printing %s" % request) in r.stdout
-
-    def job_processes(self):
-        return children_of(self.proc.pid) if self.proc else []
-
-    def dump(self):
-        log("---- error_log (last 60 lines) ----")
-        log("\n".join(self.error_log().splitlines()[-60:]))
-        flog = os.path.join(self.dir, "cache", "DvFilter.log")
-        if os.path.exists(flog):
-            with open(flog, "r", encoding="utf-8", errors="replace") as f:
-                log("---- DvFilter.log (last 40 lines) ----")
-                log("\n".join(f.read().splitlines()[-40:]))
-
-    def stop(self):
-        stop_process(self.proc, "cupsd")
-        if not self.args.keep:
-            shutil.rmtree(self.dir, ignore_errors=True)
-        else:
-            log("kept %s" % self.dir)
 
 
 # ---------------------------------------------------------------------------
@@ -692,7 +454,7 @@ def main(argv=None):
         return 1
 
     kill_delay = SILENT_KILL_DELAY if args.case == "silent_printer" else KILL_DELAY
-    sched = Scheduler(args, args.filter if needs_filter else None, kill_delay)
+    sched = Scheduler(None, args.filter if needs_filter else None, args.shapes, kill_delay, args.keep)
     work = os.path.join(sched.dir, "work")
     status = 0
     try:

@@ -1,0 +1,163 @@
+#include "DvSelectPrinter.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QEventLoopLocker>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTreeWidgetItem>
+#include <QtDebug>
+
+#include "DvCommon.h"
+#include "DvCups.h"
+#include "DvPropertiesOpener.h"
+#include "DvStartup.h"
+#include "ui_DvSelectPrinter.h"
+
+namespace {
+const char* const kDriverVersion = "1.0.0.0";
+}
+
+DvSelectPrinter::DvSelectPrinter(QWidget* parent, DvCups* cups)
+    : QMainWindow(parent), ui(new Ui::DvSelectPrinter), m_cups(cups != nullptr ? *cups : DvCups::System())
+{
+    ui->setupUi(this);
+    setMinimumSize(534, 310);
+    setMaximumSize(534, 310);
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
+    setWindowTitle(QString::fromUtf8(kDvAppTitle));
+    ui->lblVersion->setText(QString("Version:KWVTR") + kDriverVersion);
+    setWindowIcon(QIcon(":/Images/images/Halvo_Logo_Stacked_K.png"));
+    MakeApplicationCenterToTheScreen();
+
+    ui->SelectPrintertreeWidget->header()->setStretchLastSection(false);
+    ui->SelectPrintertreeWidget->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+
+    connect(ui->CancelBtn, SIGNAL(clicked()), this, SLOT(close()));
+    connect(ui->SelectBtn, SIGNAL(clicked()), this, SLOT(ShowPrinterProperties()));
+    connect(ui->SelectPrintertreeWidget, SIGNAL(itemClicked(QTreeWidgetItem*, int)), this,
+            SLOT(ItemClicked(QTreeWidgetItem*, int)));
+    connect(ui->SelectPrintertreeWidget, SIGNAL(itemDoubleClicked(QTreeWidgetItem*, int)), this,
+            SLOT(ItemDoubleClicked(QTreeWidgetItem*, int)));
+    connect(ui->RefreshBtn, SIGNAL(clicked()), this, SLOT(RefreshPrinterList()));
+
+    QHash<QString, QString> list = ListAvailablePrinter();
+    ui->SelectPrintertreeWidget->setFocus(Qt::OtherFocusReason);
+    ShowAvailablePrinters(list);
+}
+
+DvSelectPrinter::~DvSelectPrinter()
+{
+    delete ui;
+}
+
+void DvSelectPrinter::MakeApplicationCenterToTheScreen()
+{
+    const QRect desktop = QApplication::desktop()->rect();
+    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+}
+
+QHash<QString, QString> DvSelectPrinter::ListAvailablePrinter()
+{
+    QHash<QString, QString> list;
+    for (const DvCups::Destination& dest : m_cups.Destinations()) {
+        // The name goes into a path root writes and into the copy request.
+        if (!IsUsableQueueName(dest.name)) {
+            qDebug("Queue name %s left out", QByteArray::fromStdString(dest.name).toPercentEncoding().constData());
+            continue;
+        }
+        const QueuePPD ppd = m_cups.FetchPPD(dest.name);
+        if (ppd.Path().empty())
+            continue;
+        if (GetModelNameFromPPD(QString::fromStdString(ppd.Path())) > 0)
+            list.insert(QString::fromStdString(dest.name), QString::fromStdString(dest.deviceUri));
+    }
+    return list;
+}
+
+void DvSelectPrinter::ShowAvailablePrinters(QHash<QString, QString> list)
+{
+    if (list.isEmpty()) {
+        qDebug("No more printers installed in the system\n");
+        return;
+    }
+    QTreeWidget* tree = ui->SelectPrintertreeWidget;
+    tree->clear();
+    int index = 0;
+    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+        QTreeWidgetItem* item = new QTreeWidgetItem(0);
+        item->setText(0, it.key());
+        tree->insertTopLevelItem(index++, item);
+        m_item = item;
+        tree->setVisible(true);
+    }
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    tree->topLevelItem(0)->setSelected(true);
+    // The row at the top of the view; before the window is first laid out
+    // the view has no geometry yet and that is the first row as well.
+    QTreeWidgetItem* top = tree->itemAt(0, 0);
+    ItemClicked(top != nullptr ? top : tree->topLevelItem(0), 0);
+}
+
+void DvSelectPrinter::ItemClicked(QTreeWidgetItem* item, int column)
+{
+    ui->SelectBtn->setEnabled(true);
+    if (item != nullptr)
+        m_PrinterName = item->text(column);
+}
+
+void DvSelectPrinter::ItemDoubleClicked(QTreeWidgetItem* item, int column)
+{
+    ItemClicked(item, column);
+    ShowPrinterProperties();
+}
+
+void DvSelectPrinter::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return;
+    const QList<QTreeWidgetItem*> selected = ui->SelectPrintertreeWidget->selectedItems();
+    qDebug() << "Item Size" << selected.size();
+    if (!selected.isEmpty()) {
+        ItemClicked(selected.first(), 0);
+        ShowPrinterProperties();
+    }
+}
+
+void DvSelectPrinter::RefreshPrinterList()
+{
+    ui->SelectBtn->setEnabled(false);
+    ShowAvailablePrinters(ListAvailablePrinter());
+}
+
+bool DvSelectPrinter::CheckIfPrinterIsBusy()
+{
+    if (m_PrinterName.isEmpty())
+        return false;
+    const int active = m_cups.ActiveJobCount(m_PrinterName.toUtf8().toStdString());
+    qDebug("Job Completed\n");
+    return active > 0;
+}
+
+void DvSelectPrinter::ShowPrinterProperties()
+{
+    if (m_PrinterName.isEmpty())
+        return;
+    if (CheckIfPrinterIsBusy()) {
+        ShowMessageBox("Printer is busy at the moment. Please try again later.", QString::fromUtf8(kDvAppTitle),
+                       QMessageBox::Information);
+        return;
+    }
+    // Between this window's close and the next one's show no window is
+    // visible; Qt would end the loop if events were processed in between.
+    QEventLoopLocker keepRunning;
+    close();
+    QWidget* properties = OpenPropertiesWindow(m_PrinterName);
+    if (properties != nullptr)
+        properties->show();
+}
+
+void DvSelectPrinter::DestroySharedMemory()
+{
+    sharedMemory.detach();
+}

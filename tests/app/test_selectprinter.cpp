@@ -1,0 +1,283 @@
+// The printer selection window against a private scheduler, with the opener
+// of the properties window replaced by a recorder.
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DvPropertiesOpener.h"
+#include "DvSelectPrinter.h"
+#include "MessageBoxCatcher.h"
+#include "ModelPPDs.h"
+#include "PrivateCups.h"
+
+namespace {
+
+class SelectPrinter : public dvtest::PrivateCupsTest {
+protected:
+    void SetUp() override
+    {
+        dvtest::PrivateCupsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        SetPropertiesOpener([this](const QString& queue) {
+            m_opened.push_back(queue);
+            QWidget* window = new QWidget;
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->setWindowTitle(queue + " Printer Properties");
+            if (m_processEventsInOpener)
+                QCoreApplication::processEvents();
+            m_windows.push_back(window);
+            return window;
+        });
+    }
+    void TearDown() override
+    {
+        SetPropertiesOpener(nullptr);
+        for (QPointer<QWidget>& w : m_windows)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dvtest::PrivateCupsTest::TearDown();
+    }
+
+    // Two supported queues, one of another model, one whose PCFileName is in
+    // lower case and one whose name holds "|".
+    void AddUsualQueues()
+    {
+        const std::string work = Cups().Work();
+        ASSERT_TRUE(Cups().AddQueue("RK410", dvtest::ModelPPD("RK410"), "socket://127.0.0.1:9410/?snmp=false"));
+        ASSERT_TRUE(Cups().AddQueue("RK760", dvtest::ModelPPD("RK760"), "socket://127.0.0.1:9760/?snmp=false"));
+        ASSERT_TRUE(Cups().AddQueue("Other", dvtest::WritePPDNamed(work, "other.ppd", "OTHER.PPD")));
+        ASSERT_TRUE(Cups().AddQueue("lower", dvtest::WritePPDNamed(work, "lower.ppd", "rk410.ppd")));
+        ASSERT_TRUE(Cups().AddQueue("a|b", dvtest::ModelPPD("RK460")));
+    }
+
+    static QTreeWidget* Tree(DvSelectPrinter& w) { return w.findChild<QTreeWidget*>("SelectPrintertreeWidget"); }
+    static QPushButton* Button(DvSelectPrinter& w, const char* name) { return w.findChild<QPushButton*>(name); }
+    static std::vector<QString> Rows(DvSelectPrinter& w)
+    {
+        std::vector<QString> rows;
+        for (int i = 0; i < Tree(w)->topLevelItemCount(); ++i)
+            rows.push_back(Tree(w)->topLevelItem(i)->text(0));
+        return rows;
+    }
+    static void DoubleClickRow(DvSelectPrinter& w, int row)
+    {
+        QTreeWidget* tree = Tree(w);
+        const QPoint at = tree->visualItemRect(tree->topLevelItem(row)).center();
+        // The view takes a double click only on the row that was pressed.
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    static void ClickRow(DvSelectPrinter& w, int row)
+    {
+        QTreeWidget* tree = Tree(w);
+        const QPoint at = tree->visualItemRect(tree->topLevelItem(row)).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    static void ShowAndWait(DvSelectPrinter& w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+
+    std::vector<QString> m_opened;
+    std::vector<QPointer<QWidget>> m_windows;
+    bool m_processEventsInOpener = false;
+};
+
+class SelectPrinterBoth : public SelectPrinter, public testing::WithParamInterface<bool> {};
+
+TEST_P(SelectPrinterBoth, ListsTheSupportedQueuesAndChoosesTheFirstRow)
+{
+    AddUsualQueues();
+    if (GetParam())
+        UseSocket();
+    DvSelectPrinter w;
+    std::vector<QString> rows = Rows(w);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(w.ChosenPrinterName(), rows[0]);
+    EXPECT_TRUE(Tree(w)->topLevelItem(0)->isSelected());
+    EXPECT_EQ(Tree(w)->currentItem(), Tree(w)->topLevelItem(0));
+    EXPECT_TRUE(Button(w, "SelectBtn")->isEnabled());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<QString>{"RK410", "RK760"}));
+
+    const QHash<QString, QString> list = w.ListAvailablePrinter();
+    EXPECT_EQ(list.size(), 2);
+    EXPECT_EQ(list.value("RK410"), "socket://127.0.0.1:9410/?snmp=false");
+    EXPECT_EQ(list.value("RK760"), "socket://127.0.0.1:9760/?snmp=false");
+
+    // CUPS's copies and links are gone; the scheduler's own files stay.
+    EXPECT_TRUE(ClientTmpFiles().empty());
+    for (const char* q : {"RK410", "RK760", "Other", "lower"})
+        EXPECT_FALSE(dvtest::ReadFile(SchedulerPPD(q)).empty()) << q;
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAddressAndBySocket, SelectPrinterBoth, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "socket" : "address"; });
+
+TEST_F(SelectPrinter, WindowAsTheProgramShowsIt)
+{
+    DvSelectPrinter w;
+    EXPECT_EQ(w.windowTitle(), "Halvo RK Card Printer Properties");
+    EXPECT_EQ(w.findChild<QLabel*>("lblVersion")->text(), "Version:KWVTR1.0.0.0");
+    EXPECT_EQ(w.minimumSize(), QSize(534, 310));
+    EXPECT_EQ(w.maximumSize(), QSize(534, 310));
+    EXPECT_TRUE(w.windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(Tree(w)->headerItem()->text(0), "Printer name");
+    EXPECT_EQ(Tree(w)->columnCount(), 1);
+}
+
+TEST_F(SelectPrinter, SelectHandsTheFirstRowOverClosesTheWindowAndTheProgramKeepsRunning)
+{
+    AddUsualQueues();
+    m_processEventsInOpener = true;
+    DvSelectPrinter w;
+    ShowAndWait(w);
+    const QString first = Rows(w).at(0);
+
+    bool looked = false, selectionVisible = true, propertiesVisible = false;
+    QTimer click, look, guard;
+    for (QTimer* t : {&click, &look, &guard})
+        t->setSingleShot(true);
+    QObject::connect(&click, &QTimer::timeout, [&] { QTest::mouseClick(Button(w, "SelectBtn"), Qt::LeftButton); });
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        looked = true;
+        selectionVisible = w.isVisible();
+        QWidget* properties = m_windows.empty() ? nullptr : m_windows.back().data();
+        propertiesVisible = properties != nullptr && properties->isVisible();
+        if (properties != nullptr)
+            properties->close(); // the last window: the program ends
+    });
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    click.start(0);
+    look.start(300);
+    guard.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(looked) << "the event loop ended during the hand-over";
+    EXPECT_FALSE(selectionVisible);
+    EXPECT_TRUE(propertiesVisible);
+    EXPECT_EQ(m_opened, std::vector<QString>{first});
+}
+
+TEST_F(SelectPrinter, DoubleClickReturnAndEnterOpenTheRowAtOnce)
+{
+    AddUsualQueues();
+    for (const char* how : {"double click", "Return", "Enter"}) {
+        SCOPED_TRACE(how);
+        m_opened.clear();
+        DvSelectPrinter w;
+        ShowAndWait(w);
+        const QString second = Rows(w).at(1);
+        if (std::string(how) == "double click") {
+            DoubleClickRow(w, 1);
+        } else {
+            Tree(w)->setCurrentItem(Tree(w)->topLevelItem(1));
+            QTest::keyClick(Tree(w), std::string(how) == "Return" ? Qt::Key_Return : Qt::Key_Enter);
+        }
+        EXPECT_EQ(m_opened, std::vector<QString>{second});
+        EXPECT_EQ(w.ChosenPrinterName(), second);
+        EXPECT_FALSE(w.isVisible());
+    }
+}
+
+TEST_F(SelectPrinter, OtherKeysDoNothing)
+{
+    AddUsualQueues();
+    DvSelectPrinter w;
+    ShowAndWait(w);
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Escape, Qt::Key_A})
+        QTest::keyClick(&w, key);
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(SelectPrinter, WithoutASupportedQueueNothingCanBeOpened)
+{
+    ASSERT_TRUE(Cups().AddQueue("Other", dvtest::WritePPDNamed(Cups().Work(), "other.ppd", "OTHER.PPD")));
+    DvSelectPrinter w;
+    ShowAndWait(w);
+    EXPECT_TRUE(Rows(w).empty());
+    EXPECT_FALSE(Button(w, "SelectBtn")->isEnabled());
+    EXPECT_TRUE(w.ChosenPrinterName().isEmpty());
+    QTest::mouseClick(Button(w, "SelectBtn"), Qt::LeftButton);
+    QTest::keyClick(Tree(w), Qt::Key_Return);
+    QTest::keyClick(Tree(w), Qt::Key_Enter);
+    w.ShowPrinterProperties();
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(SelectPrinter, RefreshWithNoQueueLeftKeepsTheRowsAndAnOldRowStillOpens)
+{
+    AddUsualQueues();
+    DvSelectPrinter w;
+    ShowAndWait(w);
+    const std::vector<QString> before = Rows(w);
+    ClickRow(w, 1);
+    ASSERT_EQ(w.ChosenPrinterName(), before[1]);
+    Cups().RemoveAllQueues();
+
+    QTest::mouseClick(Button(w, "RefreshBtn"), Qt::LeftButton);
+    EXPECT_FALSE(Button(w, "SelectBtn")->isEnabled());
+    EXPECT_EQ(Rows(w), before);
+    EXPECT_EQ(w.ChosenPrinterName(), before[1]);
+
+    // The queue is gone: CUPS knows no job of it, so it is not busy.
+    DoubleClickRow(w, 0);
+    EXPECT_EQ(m_opened, std::vector<QString>{before[0]});
+}
+
+TEST_F(SelectPrinter, AQueueWithAHeldJobIsBusyAndStaysChoosable)
+{
+    AddUsualQueues();
+    ASSERT_TRUE(Cups().HoldJob("RK410"));
+    DvSelectPrinter w;
+    ShowAndWait(w);
+    const std::vector<QString> rows = Rows(w);
+    const int busy = rows[0] == "RK410" ? 0 : 1;
+    ClickRow(w, busy);
+    {
+        dvtest::MessageBoxCatcher catcher(QMessageBox::Ok);
+        QTest::mouseClick(Button(w, "SelectBtn"), Qt::LeftButton);
+        ASSERT_EQ(catcher.Seen().size(), 1u);
+        EXPECT_EQ(catcher.Seen()[0].text, "Printer is busy at the moment. Please try again later.");
+        EXPECT_EQ(catcher.Seen()[0].title, "Halvo RK Card Printer Properties");
+        EXPECT_EQ(catcher.Seen()[0].icon, QMessageBox::Information);
+        EXPECT_EQ(catcher.Seen()[0].parent, nullptr);
+    }
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_TRUE(w.isVisible());
+
+    ClickRow(w, 1 - busy);
+    QTest::mouseClick(Button(w, "SelectBtn"), Qt::LeftButton);
+    EXPECT_EQ(m_opened, std::vector<QString>{"RK760"});
+}
+
+TEST_F(SelectPrinter, CancelEndsTheProgramWithZero)
+{
+    AddUsualQueues();
+    DvSelectPrinter w;
+    ShowAndWait(w);
+    QTimer click, guard;
+    click.setSingleShot(true);
+    guard.setSingleShot(true);
+    QObject::connect(&click, &QTimer::timeout, [&] { QTest::mouseClick(Button(w, "CancelBtn"), Qt::LeftButton); });
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    click.start(0);
+    guard.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(m_opened.empty());
+}
+
+} // namespace

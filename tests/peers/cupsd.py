@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""A private CUPS scheduler on loopback for tests, as a module and as a peer.
+
+Peer usage (must run as root; cupsd accepts only root-owned programs):
+  cupsd.py --dir DIR [--filter PATH] [--shapes DIR] [--lifetime SECONDS]
+
+  --dir       folder the scheduler lives in (made when missing, mode 0755);
+              it is left in place for the caller to remove
+  --filter    rastertoDv to install as the queues' filter
+  --shapes    folder of built-in shape bitmaps to install as the driver's images
+  --lifetime  seconds after which the scheduler stops by itself (default 300)
+
+Once the scheduler answers, the peer prints "PORT <n>" on its own line and
+flushes. The scheduler listens on 127.0.0.1:<n> and on the domain socket
+DIR/run/cups.sock; its ServerRoot is DIR/etc (queue PPDs in DIR/etc/ppd).
+Clients reach it with "-h 127.0.0.1:<n>" or "-h DIR/run/cups.sock". SIGTERM,
+the end of the lifetime or the end of the parent process stops cupsd by its
+pid, and then the peer.
+
+Layout of DIR: etc/ (configuration, ppd/), spool/, cache/ (the filter's
+CUPS_CACHEDIR), state/, log/ (error_log, access_log), run/, bin/ (ServerBin:
+cups-exec, the socket backend, the filter), tmp/ (DV_TMP_DIR of the filter),
+driver/images/ (DV_DRIVER_DIR of the filter), work/ (free for the caller).
+
+Module use: Scheduler(...) with start(), client(), add_queue(), submit(),
+job_end(), wait_job_end(), active_jobs(), printing(), job_processes(), dump()
+and stop(); wait_for(), free_port(), stop_process() and children_of() beside it.
+"""
+
+import argparse
+import grp
+import os
+import pwd
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SYSTEM_SERVERBIN = "/usr/lib/cups"
+KILL_DELAY = 30
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    sys.stderr.write(text + "\n")
+    sys.stderr.flush()
+
+
+def wait_for(what, predicate, timeout, step=0.1):
+    """Polls predicate until it returns a true value or the time is up."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(step)
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def stop_process(proc, name, grace=5.0):
+    """Ends one child by its pid: SIGTERM, then SIGKILL after grace seconds."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.kill(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        log("%s (pid %d) ignored SIGTERM; killing it" % (name, proc.pid))
+        os.kill(proc.pid, signal.SIGKILL)
+        proc.wait(timeout=grace)
+    except ProcessLookupError:
+        pass
+
+
+def children_of(pid):
+    """Pids and command names of the processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, "r", encoding="ascii", errors="replace") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # pid (comm) state ppid ...
+        close = stat.rfind(")")
+        fields = stat[close + 2:].split()
+        if len(fields) > 1 and int(fields[1]) == pid:
+            found.append((int(entry), stat[stat.find("(") + 1:close]))
+    return found
+
+
+class Scheduler:
+    """cupsd with everything in one folder, listening on 127.0.0.1 and a
+    domain socket. A folder it makes itself is removed by stop() unless keep."""
+
+    def __init__(self, directory=None, filter_path=None, shapes=None, kill_delay=KILL_DELAY,
+                 keep=False):
+        self.kill_delay = kill_delay
+        self.keep = keep
+        self.proc = None
+        self.own_dir = directory is None
+        self.dir = tempfile.mkdtemp(prefix="dv-cups-") if directory is None else directory
+        os.makedirs(self.dir, exist_ok=True)
+        os.chmod(self.dir, 0o755)
+        self.port = free_port()
+        self.host = "127.0.0.1:%d" % self.port
+        self.socket_path = os.path.join(self.dir, "run", "cups.sock")
+        lp_uid = pwd.getpwnam("lp").pw_uid
+        lp_gid = grp.getgrnam("lp").gr_gid
+        d = self.dir
+        for sub in ("etc", "etc/ssl", "etc/ppd", "spool", "spool/tmp", "cache", "state", "log",
+                    "run", "bin", "bin/daemon", "bin/backend", "bin/filter", "work",
+                    "tmp", "driver", "driver/images"):
+            os.makedirs(os.path.join(d, sub), exist_ok=True)
+            os.chmod(os.path.join(d, sub), 0o755)
+        # The filter writes its logs and scratch files as lp.
+        for sub in ("cache", "tmp", "log"):
+            os.chown(os.path.join(d, sub), lp_uid, lp_gid)
+            os.chmod(os.path.join(d, sub), 0o775)
+        os.symlink(os.path.join(SYSTEM_SERVERBIN, "daemon", "cups-exec"),
+                   os.path.join(d, "bin", "daemon", "cups-exec"))
+        self._install(os.path.join(SYSTEM_SERVERBIN, "backend", "socket"), "backend/socket")
+        if filter_path:
+            self._install(filter_path, "filter/rastertoDv")
+        if shapes and os.path.isdir(shapes):
+            for name in os.listdir(shapes):
+                if name.endswith(".bmp"):
+                    shutil.copy(os.path.join(shapes, name), os.path.join(d, "driver", "images"))
+        self._write_config()
+
+    def _install(self, source, target):
+        path = os.path.join(self.dir, "bin", target)
+        shutil.copyfile(source, path)
+        os.chown(path, 0, 0)
+        os.chmod(path, 0o755)
+
+    def _write_config(self):
+        d = self.dir
+        files = [
+            "ServerRoot %s/etc" % d,
+            "RequestRoot %s/spool" % d,
+            "TempDir %s/spool/tmp" % d,
+            "CacheDir %s/cache" % d,
+            "StateDir %s/state" % d,
+            "ServerBin %s/bin" % d,
+            "DataDir /usr/share/cups",
+            "AccessLog %s/log/access_log" % d,
+            "ErrorLog %s/log/error_log" % d,
+            "PageLog %s/log/page_log" % d,
+            "Printcap %s/state/printcap" % d,
+            "ServerKeychain %s/etc/ssl" % d,
+            "CreateSelfSignedCerts no",
+            "User lp",
+            "Group lp",
+            "SystemGroup root",
+            "SetEnv DV_TMP_DIR %s/tmp" % d,
+            "SetEnv DV_DRIVER_DIR %s/driver/" % d,
+            # A stripe-data key of this scheduler's own: a filter of another
+            # scheduler or test never takes or removes this one's segment.
+            "SetEnv DV_MAGWRITER_KEY %d" % (0x30000000 | ((os.getpid() & 0x3FFFFF) << 4)),
+            # Shorter waits between polls; no case here is about their length.
+            "SetEnv DV_SLEEP_UNIT_MS 100",
+        ]
+        conf = [
+            "LogLevel debug",
+            "Listen %s" % self.host,
+            "Listen %s" % self.socket_path,
+            "Browsing No",
+            "BrowseLocalProtocols none",
+            "WebInterface No",
+            "DefaultAuthType None",
+            "JobKillDelay %d" % self.kill_delay,
+            "<Location />",
+            "  Order allow,deny",
+            "  Allow all",
+            "</Location>",
+            "<Policy default>",
+            "  <Limit All>",
+            "    Order deny,allow",
+            "  </Limit>",
+            "</Policy>",
+        ]
+        with open(os.path.join(d, "etc", "cups-files.conf"), "w", encoding="ascii") as f:
+            f.write("\n".join(files) + "\n")
+        with open(os.path.join(d, "etc", "cupsd.conf"), "w", encoding="ascii") as f:
+            f.write("\n".join(conf) + "\n")
+
+    def start(self):
+        etc = os.path.join(self.dir, "etc")
+        self.proc = subprocess.Popen(
+            ["cupsd", "-f", "-c", os.path.join(etc, "cupsd.conf"), "-s",
+             os.path.join(etc, "cups-files.conf")],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def running():
+            if self.proc.poll() is not None:
+                raise Failure("cupsd exited with status %d" % self.proc.returncode)
+            r = self.client(["lpstat", "-r"], check=False)
+            return r.returncode == 0 and "is running" in r.stdout
+        wait_for("the scheduler to answer", running, 15)
+
+    def client(self, argv, check=True, timeout=20):
+        cmd = [argv[0], "-h", self.host] + argv[1:]
+        r = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                           timeout=timeout)
+        if check and r.returncode != 0:
+            raise Failure("%s failed (%d): %s" % (" ".join(cmd), r.returncode, r.stderr.strip()))
+        return r
+
+    def add_queue(self, name, ppd, port):
+        uri = "socket://127.0.0.1:%d/?snmp=false&contimeout=10" % port
+        self.client(["lpadmin", "-p", name, "-v", uri, "-P", ppd, "-E"])
+
+    def submit(self, queue, path, options):
+        r = self.client(["lp", "-d", queue] + options + [path])
+        # "request id is RK410-1 (1 file(s))"
+        words = r.stdout.split()
+        if "id" not in words:
+            raise Failure("lp printed no request id: %r" % r.stdout)
+        request = words[words.index("id") + 2]
+        return request, int(request.rsplit("-", 1)[1])
+
+    def error_log(self):
+        try:
+            with open(os.path.join(self.dir, "log", "error_log"), "r", encoding="utf-8",
+                      errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def job_end(self, job_id):
+        """The line that ended the job, or None while it runs."""
+        for line in self.error_log().splitlines():
+            if "[Job %d]" % job_id not in line:
+                continue
+            for end in ("Job completed.", "Job stopped due to filter errors",
+                        "Job aborted due to backend errors", "Job canceled",
+                        "Canceled by"):
+                if end in line:
+                    return line
+        return None
+
+    def wait_job_end(self, job_id, timeout):
+        return wait_for("job %d to end" % job_id, lambda: self.job_end(job_id), timeout, 0.2)
+
+    def active_jobs(self, queue):
+        r = self.client(["lpstat", "-W", "not-completed", "-o", queue], check=False)
+        return r.stdout.strip()
+
+    def printing(self, queue, request):
+        r = self.client(["lpstat", "-p", queue], check=False)
+        return ("now printing %s" % request) in r.stdout
+
+    def job_processes(self):
+        return children_of(self.proc.pid) if self.proc else []
+
+    def dump(self):
+        log("---- error_log (last 60 lines) ----")
+        log("\n".join(self.error_log().splitlines()[-60:]))
+        flog = os.path.join(self.dir, "cache", "DvFilter.log")
+        if os.path.exists(flog):
+            with open(flog, "r", encoding="utf-8", errors="replace") as f:
+                log("---- DvFilter.log (last 40 lines) ----")
+                log("\n".join(f.read().splitlines()[-40:]))
+
+    def stop(self):
+        stop_process(self.proc, "cupsd")
+        if not self.own_dir:
+            return
+        if not self.keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
+        else:
+            log("kept %s" % self.dir)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--filter", default="")
+    parser.add_argument("--shapes", default="")
+    parser.add_argument("--lifetime", type=float, default=300.0)
+    args = parser.parse_args(argv)
+
+    if os.geteuid() != 0:
+        log("cupsd.py: must run as root")
+        return 1
+    parent = os.getppid()
+    sched = Scheduler(os.path.abspath(args.dir), args.filter or None, args.shapes or None)
+    stopping = []
+    signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
+    try:
+        sched.start()
+        print("PORT %d" % sched.port, flush=True)
+        deadline = time.monotonic() + min(max(args.lifetime, 1.0), 3600.0)
+        while not stopping and time.monotonic() < deadline and os.getppid() == parent:
+            if sched.proc.poll() is not None:
+                log("cupsd.py: cupsd ended with status %d" % sched.proc.returncode)
+                break
+            time.sleep(0.1)
+    except Failure as e:
+        log("cupsd.py: %s" % e)
+        sched.dump()
+        return 1
+    finally:
+        sched.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
