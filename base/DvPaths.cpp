@@ -31,15 +31,23 @@ std::string& CupsPPDSlot()
     return dir;
 }
 
+std::string& JobLogSlot()
+{
+    static std::string dir = "/var/log/DvLog";
+    return dir;
+}
+
 } // namespace
 
 const std::string& TmpDir() { return TmpSlot(); }
 const std::string& DriverDir() { return DriverSlot(); }
 const std::string& CupsPPDDir() { return CupsPPDSlot(); }
+const std::string& JobLogDir() { return JobLogSlot(); }
 
 void SetTmpDir(std::string dir) { TmpSlot() = std::move(dir); }
 void SetDriverDir(std::string dir) { DriverSlot() = std::move(dir); }
 void SetCupsPPDDir(std::string dir) { CupsPPDSlot() = std::move(dir); }
+void SetJobLogDir(std::string dir) { JobLogSlot() = std::move(dir); }
 
 std::string Join(const std::string& dir, const std::string& name)
 {

@@ -19,9 +19,14 @@ const std::string& DriverDir();
 // its trailing '/').
 const std::string& CupsPPDDir();
 
+// Folder of the filter's job log files; "/var/log/DvLog" (no trailing '/'),
+// moved only by its setter (tests).
+const std::string& JobLogDir();
+
 void SetTmpDir(std::string dir);
 void SetDriverDir(std::string dir);
 void SetCupsPPDDir(std::string dir);
+void SetJobLogDir(std::string dir);
 
 // Joins a folder and a file name with exactly one '/' between them.
 std::string Join(const std::string& dir, const std::string& name);

@@ -1,5 +1,7 @@
 #include "DvJobLog.h"
 
+#include "DvPaths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +24,6 @@ const mode_t kDirMode = 0775;
 const mode_t kFileMode = 0640;
 
 JobLogClock g_clock = nullptr;
-
-std::string& DirSlot()
-{
-    static std::string dir = "/var/log/DvLog";
-    return dir;
-}
 
 struct tm LocalNow()
 {
@@ -70,9 +66,9 @@ bool WriteAll(int fd, const std::string& text)
 
 void SetJobLogClock(JobLogClock clock) { g_clock = clock; }
 
-const std::string& JobLogDir() { return DirSlot(); }
+const std::string& JobLogDir() { return DvPaths::JobLogDir(); }
 
-void SetJobLogDir(std::string dir) { DirSlot() = std::move(dir); }
+void SetJobLogDir(std::string dir) { DvPaths::SetJobLogDir(std::move(dir)); }
 
 void InitJobLog(__JOB_LOG__* log)
 {

@@ -42,7 +42,7 @@ void CreateJobLogFile(std::string userName, std::string unused, std::string jobI
 using JobLogClock = std::time_t (*)();
 void SetJobLogClock(JobLogClock clock);
 
-// Folder of the log files; "/var/log/DvLog" unless moved (tests only).
+// Folder of the log files (DvPaths::JobLogDir): "/var/log/DvLog" unless moved (tests only).
 const std::string& JobLogDir();
 void SetJobLogDir(std::string dir);
 

@@ -1,5 +1,7 @@
 #include "DvUtil.h"
 
+#include "DvPaths.h"
+
 #include <sys/stat.h>
 
 #include <cstdarg>
@@ -58,7 +60,7 @@ int DvUtil::DeleteLogFiles()
         if (CachePath(name, path))
             result = std::remove(path);
     }
-    result = std::remove("/var/log/DvLog");
+    result = std::remove(DvPaths::JobLogDir().c_str());
     return result;
 }
 
