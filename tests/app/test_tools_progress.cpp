@@ -33,6 +33,18 @@ struct Confirming {
     DiagnosticsStatusDlg dialog;
 };
 
+// A dialog that starts polling at once, as the ribbon and flipper actions build it.
+struct StartingAtOnce {
+    StartingAtOnce(SKCProtocol* link, const QString& prompt, int start = 30)
+        : dialog(nullptr, link, QStringLiteral("Diagnostic"), prompt, false)
+    {
+        dialog.SetInfo(3, kDone);
+        dialog.SetProgressValue(start);
+        dialog.SetProgressStep(10);
+    }
+    DiagnosticsStatusDlg dialog;
+};
+
 TEST(ToolsProgress, CloseAtThePromptSendsNothing)
 {
     StandIn printer(Script({StatusRule("idle")}));
@@ -98,10 +110,8 @@ TEST(ToolsProgress, StartAtOnceHidesOkAndLocksCloseUntilDone)
     StandIn printer(Script({StatusRule("printing", 3), StatusRule("idle")}));
     ASSERT_TRUE(printer.Started());
     auto link = printer.Connect();
-    DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate flipper init..."), false);
-    dialog.SetInfo(3, kDone);
-    dialog.SetProgressValue(30);
-    dialog.SetProgressStep(10);
+    StartingAtOnce starting(link.get(), QStringLiteral("Rotate flipper init..."));
+    DiagnosticsStatusDlg& dialog = starting.dialog;
     ProgressView view(dialog);
     EXPECT_FALSE(view.close->isEnabled());
     bool lockedWhileRunning = true;
@@ -126,10 +136,8 @@ TEST(ToolsProgress, AlarmEndsWithTheErrorText)
     StandIn printer(Script({StatusRule("printing", 1), StatusRule("alarm_handling")}));
     ASSERT_TRUE(printer.Started());
     auto link = printer.Connect();
-    DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate"), false);
-    dialog.SetInfo(3, kDone);
-    dialog.SetProgressValue(30);
-    dialog.SetProgressStep(10);
+    StartingAtOnce starting(link.get(), QStringLiteral("Rotate"));
+    DiagnosticsStatusDlg& dialog = starting.dialog;
     ModalScript script({{TextIs(kError), [](ProgressView& v) {
                              EXPECT_EQ(v.bar->value(), 100);
                              EXPECT_TRUE(v.close->isEnabled());
@@ -173,10 +181,8 @@ TEST(ToolsProgress, TimeoutTextThenALaterRestStillShowsDone)
     StandIn printer(Script({StatusRule("printing", 8), StatusRule("idle")}));
     ASSERT_TRUE(printer.Started());
     auto link = printer.Connect();
-    DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate"), false);
-    dialog.SetInfo(3, kDone);
-    dialog.SetProgressValue(30);
-    dialog.SetProgressStep(10);
+    StartingAtOnce starting(link.get(), QStringLiteral("Rotate"));
+    DiagnosticsStatusDlg& dialog = starting.dialog;
     bool sawError = false;
     ModalScript script({
         {TextIs(kError), [&](ProgressView& v) { sawError = v.close->isEnabled(); }},
@@ -196,10 +202,8 @@ TEST(ToolsProgress, NoAnswerCountsAsBusy)
     StandIn printer(Script({Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, "\"close\":true")}));
     ASSERT_TRUE(printer.Started());
     auto link = printer.Connect();
-    DiagnosticsStatusDlg dialog(nullptr, link.get(), QStringLiteral("Diagnostic"), QStringLiteral("Rotate"), false);
-    dialog.SetInfo(3, kDone);
-    dialog.SetProgressValue(60);
-    dialog.SetProgressStep(10);
+    StartingAtOnce starting(link.get(), QStringLiteral("Rotate"), 60);
+    DiagnosticsStatusDlg& dialog = starting.dialog;
     ModalScript script({{TextIs(kError), PressClose}});
     dialog.exec();
     EXPECT_TRUE(script.Finished());
