@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<int> g_pollIntervalMs{1000};
+std::atomic<int> g_sleeps{0};
 }
 
 StatusThread::StatusThread(SKCProtocol* link)
@@ -21,8 +22,14 @@ int StatusThread::PollIntervalMs()
     return g_pollIntervalMs;
 }
 
+int StatusThread::SleepCount()
+{
+    return g_sleeps;
+}
+
 void StatusThread::PollSleep()
 {
+    ++g_sleeps;
     QThread::msleep(static_cast<unsigned long>(g_pollIntervalMs.load()));
 }
 

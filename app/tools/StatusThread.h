@@ -25,6 +25,10 @@ public:
     // The wait between two reads (1000 ms); tests shorten it.
     static void SetPollIntervalMs(int ms);
     static int PollIntervalMs();
+    // One such wait. Every one-second wait of the Tools threads goes through
+    // here; SleepCount tells how many were taken so far.
+    static void PollSleep();
+    static int SleepCount();
 
 signals:
     void processStatus(bool done);
@@ -33,8 +37,6 @@ protected:
     void run() override;
 
 private:
-    static void PollSleep();
-
     SKCProtocol* m_link;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_lastState{0};

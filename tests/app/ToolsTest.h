@@ -68,16 +68,17 @@ struct ProgressView {
     QProgressBar* bar;
 };
 
-// Works through steps while a progress dialog runs modally: each step waits
-// for its condition on the active dialog, then acts. A dialog still open at
-// the deadline is ended and the test fails.
-class ModalScript {
+// Works through steps while a dialog runs modally: each step waits for its
+// condition on the active dialog (seen through View), then acts. A dialog
+// still open at the deadline is ended and the test fails.
+template <class View>
+class BasicModalScript {
 public:
     struct Step {
-        std::function<bool(ProgressView&)> when;
-        std::function<void(ProgressView&)> then;
+        std::function<bool(View&)> when;
+        std::function<void(View&)> then;
     };
-    explicit ModalScript(std::vector<Step> steps, int deadlineMs = 15000)
+    explicit BasicModalScript(std::vector<Step> steps, int deadlineMs = 15000)
         : m_steps(std::move(steps))
         , m_deadline(deadlineMs)
     {
@@ -93,9 +94,9 @@ private:
         QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        ProgressView view(*dialog);
+        View view(*dialog);
         if (m_clock.elapsed() > m_deadline) {
-            ADD_FAILURE() << "progress dialog still open at step " << m_next << ": " << view.Text().toStdString();
+            ADD_FAILURE() << "dialog still open at step " << m_next << ": " << view.Text().toStdString();
             dialog->done(0);
             return;
         }
@@ -110,6 +111,8 @@ private:
     QElapsedTimer m_clock;
     QTimer m_timer;
 };
+
+typedef BasicModalScript<ProgressView> ModalScript;
 
 inline bool Always(ProgressView&)
 {

@@ -122,6 +122,12 @@ public:
         return mine;
     }
 
+    // Frames of every connection; waits (bounded) until `count` arrived.
+    std::vector<PrinterPeer::Frame> AllFrames(size_t count = 0, int timeoutMs = 3000) const
+    {
+        return m_peer->WaitFrames(count, timeoutMs);
+    }
+
 private:
     std::unique_ptr<PrinterPeer> m_peer;
 };

@@ -1,0 +1,130 @@
+#include "CleaningTab.h"
+
+#include <cstring>
+
+#include "CleaningStatusDlg.h"
+#include "SKCProtocol.h"
+#include "SKDSetConfig.h"
+#include "ToolsDlg.h"
+#include "ui_ToolsDlg.h"
+
+const char* const CleaningTab::kSaveFailed = "Failed to save settings to printer.";
+
+namespace {
+
+const int kCleaningPage = 3;
+const int kSavingCleaning = 255;
+
+const char* const kBlueBar =
+    "QProgressBar{border:1px solid grey;}QProgressBar::chunk{background-color:rgb(55,160,227);}";
+const char* const kRedBar = "QProgressBar{border:1px solid grey;}QProgressBar::chunk{background-color:rgb(255,0,0);}";
+
+bool InRange(int value, const Serak::_MinMaxVal& range)
+{
+    return value >= range.min && value <= range.max;
+}
+
+// The soft-deadline word within its field.
+bool IsSoftDeadline(const Serak::_CleaningParams& cleaning)
+{
+    const char* word = cleaning.cleaning_deadline_is_soft;
+    const size_t n = strnlen(word, sizeof cleaning.cleaning_deadline_is_soft);
+    return n == 7 && memcmp(word, "enabled", 7) == 0;
+}
+
+void SetWord(char (&field)[12], const char* word)
+{
+    memset(field, 0, sizeof field);
+    strncpy(field, word, sizeof field - 1);
+}
+
+} // namespace
+
+CleaningTab::CleaningTab(Ui::ToolsDlg& form)
+    : ui(form)
+{
+    ui.gridLayout->setColumnMinimumWidth(0, 300);
+}
+
+void CleaningTab::FillCleaningParams(Serak::_SKConfiguration* config, int cardsUntilCleaning)
+{
+    m_nCardsUntilCleaning = cardsUntilCleaning;
+    m_nCleaningInterval = config->cleaning.alcohol_card_cleaning.val;
+    m_nPreCleanCount = config->cleaning.pre_warning.val;
+    m_nDefaultInterval = 1000;
+    m_nDefaultPreCleanCount = 20;
+
+    ui.txtCleanInterval->setText(QString::number(m_nCleaningInterval));
+    ui.txtPreCleanCount->setText(QString::number(m_nPreCleanCount));
+    m_nCleanErrorMode = IsSoftDeadline(config->cleaning) ? 1 : 0;
+    ui.cmboCleanErrorMode->setCurrentIndex(m_nCleanErrorMode);
+    UpdateCardCleaningInterval();
+}
+
+void CleaningTab::UpdateCardCleaningInterval()
+{
+    ui.label_CleanNumber->setText(QString::asprintf("%d out of %d", m_nCardsUntilCleaning, m_nCleaningInterval));
+    ui.progressBar_Clean->setStyleSheet(
+        QString::fromLatin1(m_nPreCleanCount < m_nCardsUntilCleaning ? kBlueBar : kRedBar));
+    ui.progressBar_Clean->setRange(0, m_nCleaningInterval);
+    ui.progressBar_Clean->setValue(m_nCardsUntilCleaning);
+    ui.progressBar_Clean->setTextVisible(false);
+}
+
+QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfiguration* config)
+{
+    g_CurrentToolsTab = kSavingCleaning;
+
+    if (ui.txtCleanInterval->text().isEmpty())
+        return QStringLiteral("Please enter a valid cleaning interval.");
+    if (ui.txtPreCleanCount->text().isEmpty())
+        return QStringLiteral("Please enter a valid pre clean count.");
+    const Serak::_MinMaxVal& intervalRange = config->cleaning.alcohol_card_cleaning;
+    const int interval = ui.txtCleanInterval->text().toInt();
+    if (!InRange(interval, intervalRange))
+        return QString::asprintf("Please enter cleaning interval between %d to %d", intervalRange.min, intervalRange.max);
+    const Serak::_MinMaxVal& countRange = config->cleaning.pre_warning;
+    const int count = ui.txtPreCleanCount->text().toInt();
+    if (!InRange(count, countRange))
+        return QString::asprintf("Please enter pre-cleaning count between %d to %d", countRange.min, countRange.max);
+
+    const int mode = ui.cmboCleanErrorMode->currentIndex();
+    if (interval == m_nCleaningInterval && count == m_nPreCleanCount && mode == m_nCleanErrorMode) {
+        g_CurrentToolsTab = kCleaningPage;
+        return QString();
+    }
+
+    Serak::_SKConfiguration sent = *config;
+    sent.cleaning.alcohol_card_cleaning.val = interval;
+    sent.cleaning.pre_warning.val = count;
+    if (mode != m_nCleanErrorMode)
+        SetWord(sent.cleaning.cleaning_deadline_is_soft, mode == 1 ? "enabled" : "disabled");
+    if (!link->SKWSetConfig(sent, Serak::SKCONFIG_CLEANING))
+        return QString::fromLatin1(kSaveFailed);
+
+    config->cleaning = sent.cleaning;
+    m_nCleaningInterval = interval;
+    m_nPreCleanCount = count;
+    m_nCleanErrorMode = mode;
+    link->PxGetCleaningCardCount(m_nCardsUntilCleaning);
+    UpdateCardCleaningInterval();
+    g_CurrentToolsTab = kCleaningPage;
+    return QString();
+}
+
+void CleaningTab::RestoreDefaultValues()
+{
+    ui.txtCleanInterval->setText(QString::number(m_nDefaultInterval));
+    ui.txtPreCleanCount->setText(QString::number(m_nDefaultPreCleanCount));
+    ui.cmboCleanErrorMode->setCurrentIndex(1);
+}
+
+void CleaningTab::StartCleaningClicked(SKCProtocol* link)
+{
+    char element[] = "clean";
+    char text[] = "clean_alcohol";
+    char argument[] = "";
+    link->SKWSendDeviceControlCommands(element, text, argument, false);
+    CleaningStatusDlg dialog(nullptr, link);
+    dialog.exec();
+}

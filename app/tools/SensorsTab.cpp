@@ -1,0 +1,128 @@
+#include "SensorsTab.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
+
+#include "DvDebug.h"
+#include "PrinterContext.h"
+#include "SKCProtocol.h"
+#include "ToolsDlg.h"
+#include "ui_ToolsDlg.h"
+
+namespace {
+
+const int kRefreshMs = 2000;
+
+// A state word within its field: the printer's words need not end inside it.
+template <size_t N>
+QByteArray Word(const char (&field)[N])
+{
+    return QByteArray(field, static_cast<int>(strnlen(field, N)));
+}
+
+// One label: the word, the word that selects the first text, the two texts.
+struct SensorRule {
+    QLabel* label;
+    QByteArray word;
+    const char* match;
+    const char* whenMatching;
+    const char* otherwise;
+};
+
+} // namespace
+
+SensorsTab::SensorsTab(Ui::ToolsDlg& form)
+    : QObject(nullptr)
+    , ui(form)
+{
+    FillSensorsFields();
+    CreateSensorUpdateEvent();
+}
+
+SensorsTab::~SensorsTab()
+{
+    if (m_pSensorTimer)
+        m_pSensorTimer->stop();
+    delete m_pSensorTimer;
+    delete m_pSensorSemaphore;
+}
+
+void SensorsTab::FillSensorsFields()
+{
+    Serak::_SKPrinterSensorInfo info;
+    memset(&info, 0, sizeof info);
+    {
+        std::unique_ptr<SKCProtocol> link(new SKCProtocol(GetPrinterName(), true));
+        if (link->GetDeviceStatus() > 0)
+            link->GetSensorInfo(info);
+    }
+
+    const SensorRule rules[] = {
+        {ui.lblFeederCover, Word(info.feeder_door_open), "no", "Closed", "Open"},
+        {ui.lblCardPresent, Word(info.out_of_cards), "yes", "Not Present", "Present"},
+        {ui.lblPusherPlate, Word(info.pusher_plate_blocked), "yes", "Up", "Down"},
+        {ui.lblCardSync, Word(info.card_edge_blocked), "yes", "Blocked", "Unblocked"},
+        {ui.lblRibbonColorDetect, Word(info.tricolor_state), nullptr, nullptr, nullptr},
+        {ui.lblPrintCover, Word(info.door_open), "yes", "Open", "Closed"},
+        {ui.lblPrintheadCam, Word(info.head_cam_blocked), "yes", "Blocked", "Unblocked"},
+        {ui.lblRibbonTakeup, Word(info.ribbon_takeup_encoder), "moving", "Moving", "Not Moving"},
+        {ui.lblRibbonPayout, Word(info.ribbon_payout_encoder), "moving", "Moving", "Not Moving"},
+        // These two read "yes" the other way round.
+        {ui.lblFlipper, Word(info.flipper_sensor_blocked), "yes", "Unblocked", "Blocked"},
+        {ui.lblMagSmartCardCam, Word(info.option_cam_blocked), "yes", "Blocked", "Unblocked"},
+        {ui.lblMagEncoder, Word(info.option_mag_blocked), "yes", "Unblocked", "Blocked"},
+    };
+    for (const SensorRule& rule : rules) {
+        if (!rule.match) {
+            QByteArray word = rule.word; // a copy that ends in a zero
+            rule.label->setText(TitleCaseString(word.data()));
+            continue;
+        }
+        rule.label->setText(QString::fromLatin1(rule.word == rule.match ? rule.whenMatching : rule.otherwise));
+    }
+    ui.lblManualFeed->setText(IsManualFeed() ? QStringLiteral("Active") : QStringLiteral("Not Active"));
+}
+
+void SensorsTab::CreateSensorUpdateEvent()
+{
+    m_pSensorSemaphore = new QSemaphore(1);
+    m_pSensorTimer = new QTimer();
+    connect(m_pSensorTimer, SIGNAL(timeout()), this, SLOT(UpdateSensorEvent()));
+    m_pSensorTimer->start(kRefreshMs);
+}
+
+void SensorsTab::UpdateSensorEvent()
+{
+    // A Tools dialog that is not on screen reads nothing, also when a newer
+    // one has its sensors page open.
+    if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0 || !ui.CentralWidget->isVisible())
+        return;
+    if (m_pSensorSemaphore->available() < 1) {
+        hDebugPrint("Sem4 not available\n");
+        return;
+    }
+    if (!m_pSensorSemaphore->tryAcquire(1))
+        return;
+    FillSensorsFields();
+    QCoreApplication::processEvents();
+    m_pSensorSemaphore->release();
+}
+
+QString SensorsTab::TitleCaseString(char* word)
+{
+    QString text = QString::fromLatin1(word);
+    if (text.isEmpty())
+        return text;
+    const int i = text.indexOf(QLatin1Char('_'));
+    QString result = text.left(1).toUpper();
+    if (i < 1)
+        return result + text.mid(1);
+    result += text.mid(1, i);
+    result += text.mid(i + 1, 1).toUpper();
+    result += text.mid(i + 2);
+    return result;
+}

@@ -1,0 +1,390 @@
+// Cleaning status dialog and its thread against the printer stand-in with
+// scripted cleaning states.
+#include <QSemaphore>
+#include <QTest>
+
+#include "ui_ToolsDlg.h"
+
+#include "CleaningStatusDlg.h"
+#include "CleaningThread.h"
+#include "ToolsPagesTest.h"
+
+namespace {
+
+const QString kNotReady = QStringLiteral(
+    "The printer is not ready for cleaning.\nThe cleaning process will start automatically after all errors\n"
+    "have been resolved.");
+const QString kJammed = QStringLiteral(
+    "The cleaning card is jammed in the printer.  Open the print cover, \nclear the jam using the yellow wheel, "
+    "and close the print cover.\nThe cleaning card will be ejected.  Initiate cleaning again with a\nnew cleaning "
+    "card.");
+
+// A cleaning-status answer with this word.
+std::string Cleaning(const std::string& word, int times = -1, int delayMs = 0)
+{
+    std::string more = TextAnswer("<get_cleaning_status><cleaning_status>" + word
+        + "</cleaning_status></get_cleaning_status>");
+    if (times >= 0)
+        more += ",\"times\":" + std::to_string(times);
+    if (delayMs > 0)
+        more += ",\"delay_ms\":" + std::to_string(delayMs);
+    return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
+}
+
+std::string GeneralError(int error)
+{
+    return Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL,
+        TextAnswer("<get_general_status><printer_state>idle</printer_state><error>" + std::to_string(error)
+            + "</error></get_general_status>"));
+}
+
+struct CleaningView {
+    explicit CleaningView(QDialog& d)
+        : dialog(d)
+        , title(d.findChild<QLabel*>("lblTitle"))
+        , status(d.findChild<QLabel*>("lblStatus"))
+        , button(d.findChild<QPushButton*>("btnCancel"))
+    {
+    }
+    QString Text() const { return title->text() + " / " + status->text() + " / " + button->text(); }
+    QDialog& dialog;
+    QLabel* title;
+    QLabel* status;
+    QPushButton* button;
+};
+
+typedef BasicModalScript<CleaningView> CleaningScript;
+
+std::function<bool(CleaningView&)> StatusIs(const QString& text)
+{
+    return [text](CleaningView& v) { return v.status->text() == text; };
+}
+
+bool CloseEnabled(CleaningView& v)
+{
+    return v.button->isEnabled() && v.button->text() == QStringLiteral("Close");
+}
+
+void Click(CleaningView& v)
+{
+    v.button->click();
+}
+
+int CleaningReads(const std::vector<PrinterPeer::Frame>& frames)
+{
+    int n = 0;
+    for (const PrinterPeer::Frame& f : frames)
+        n += f.command == SKC_GET_STATUS && f.sub == SKC_STATUS_CLEANING;
+    return n;
+}
+
+// Every frame whole: its own magic and a command of this dialog; a frame
+// written into another would break both.
+void ExpectWholeFrames(const std::vector<PrinterPeer::Frame>& frames)
+{
+    for (const PrinterPeer::Frame& f : frames) {
+        EXPECT_EQ(f.magic, "SKC1");
+        EXPECT_TRUE(f.command == SKC_GET_STATUS || f.command == SKC_DEVICE_CONTROL) << f.command;
+        EXPECT_EQ(f.payload.size(), f.length);
+    }
+}
+
+std::vector<std::string> AbortsIn(const std::vector<PrinterPeer::Frame>& frames)
+{
+    std::vector<std::string> found;
+    for (const std::string& doc : DeviceDocuments(frames))
+        if (Contains(doc, "<clean>abort</clean>"))
+            found.push_back(doc);
+    return found;
+}
+
+TEST(ToolsCleaningStatus, OpensPreparingWithCancel)
+{
+    FastPolling fast;
+    StandIn printer(Script({Cleaning("cleaning_not_in_progress")}));
+    ASSERT_TRUE(printer.Started());
+    auto link = printer.Connect();
+    CleaningStatusDlg dialog(nullptr, link.get());
+    CleaningView view(dialog);
+    EXPECT_EQ(view.title->text(), QStringLiteral("Preparing to clean"));
+    EXPECT_EQ(view.status->text(), QStringLiteral("Preparing to clean"));
+    EXPECT_EQ(view.button->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(view.button->isEnabled());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Cleaning"));
+    EXPECT_EQ(dialog.size(), QSize(450, 130));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(view.status->wordWrap());
+    EXPECT_EQ(view.button->geometry(), QRect(357, 101, 80, 23));
+    EXPECT_EQ(view.title->geometry(), QRect(20, 10, 410, 20));
+    EXPECT_EQ(view.status->geometry(), QRect(20, 33, 410, 61));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+}
+
+// Each state as the dialog shows it, after the states before it.
+TEST(ToolsCleaningStatus, StatesTable)
+{
+    FastPolling fast;
+    const struct {
+        std::vector<std::string> before; // each reported once
+        std::string word;               // then reported for good
+        const char* title;
+        QString status;
+        const char* button;
+        bool enabled;
+        int stateNumber;
+    } cases[] = {
+        {{}, "cleaning", "Cleaning", "Cleaning in progress...", "Cancel", false, 0},
+        {{}, "start_cleaning", "Cleaning", "Start cleaning", "Cancel", false, 1},
+        {{"start_cleaning"}, "remove_ribbon", "Cleaning", "Remove ribbon.", "Cancel", false, 2},
+        {{"insert_cleaning_card"}, "remove_cards", "Ready to clean", "Remove cards.", "Cancel", true, 3},
+        {{"start_cleaning"}, "remove_ribbon_and_cards", "Cleaning", "Remove ribbon and cards.", "Cancel", false, 4},
+        {{}, "insert_cleaning_card", "Ready to clean", "Insert cleaning card in manual feed slot.", "Cancel", true, 5},
+        {{"cleaning"}, "reload_ribbon", "Cleaning completed", "Reload ribbon.", "Close", true, 6},
+        {{"cleaning"}, "reload_ribbon_and_cards", "Cleaning completed", "Reload ribbon and cards.", "Close", true, 7},
+        {{"cleaning"}, "cleaning_aborted", "Cleaning cancelled", "", "Close", true, 8},
+        {{"start_cleaning"}, "cleaning_not_in_progress", "Preparing to clean.", kNotReady, "Cancel", true, 9},
+        {{"insert_cleaning_card"}, "paused", "Ready to clean", "Insert cleaning card in manual feed slot.", "Cancel",
+            true, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        std::vector<std::string> rules;
+        for (const std::string& word : c.before)
+            rules.push_back(Cleaning(word, 1));
+        rules.push_back(Cleaning(c.word, -1, 10));
+        StandIn printer(Script(rules));
+        ASSERT_TRUE(printer.Started());
+        DebugLines debug;
+        auto link = printer.Connect();
+        CleaningStatusDlg dialog(nullptr, link.get());
+        const std::string line = "Cleaning Status " + std::to_string(c.stateNumber) + "\n";
+        CleaningScript script({
+            {[&](CleaningView&) { return debug.Count(line) > 0; },
+                [&](CleaningView& v) {
+                    EXPECT_EQ(v.title->text(), QString::fromLatin1(c.title));
+                    EXPECT_EQ(v.status->text(), c.status);
+                    EXPECT_EQ(v.button->text(), QString::fromLatin1(c.button));
+                    EXPECT_EQ(v.button->isEnabled(), c.enabled);
+                    v.dialog.done(0);
+                }},
+        });
+        dialog.exec();
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(debug.Count("CLEANING_STATUS_NOT_IN_PROGRESS\n") > 0, c.stateNumber == 9);
+    }
+}
+
+// A 9 after the cleaning started reads the general status; an error turns the
+// dialog into the jam message and ends the polling, as does a 9 right after a 7.
+TEST(ToolsCleaningStatus, NotInProgressAfterTheCleaning)
+{
+    FastPolling fast;
+    const struct {
+        const char* name;
+        const char* reload;
+        int error;
+        const char* title;
+        const char* status;
+        bool pollingEnds;
+    } cases[] = {
+        {"7 then 9, printer error", "reload_ribbon_and_cards", 3, "Cleaning failed.", nullptr, true},
+        {"7 then 9, no error", "reload_ribbon_and_cards", 0, "Cleaning completed", "Reload ribbon and cards.", true},
+        {"6 then 9, no error", "reload_ribbon", 0, "Cleaning completed", "Reload ribbon.", false},
+        {"6 then 9, printer error", "reload_ribbon", 1, "Cleaning failed.", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn printer(Script({Cleaning("cleaning", 1), Cleaning(c.reload, 1),
+            Cleaning("cleaning_not_in_progress", -1, 20), GeneralError(c.error)}));
+        ASSERT_TRUE(printer.Started());
+        const QString status = c.status ? QString::fromLatin1(c.status) : kJammed;
+        const bool afterSeven = std::string(c.reload) == "reload_ribbon_and_cards";
+        auto link = printer.Connect();
+        {
+            CleaningStatusDlg dialog(nullptr, link.get());
+            CleaningThread* thread = dialog.findChild<CleaningThread*>();
+            CleaningScript script({
+                // Hold the GUI back so that the 7 and the 9 after it are both
+                // read before the 7 is shown.
+                {[](CleaningView&) { return true; }, [&](CleaningView&) {
+                     if (afterSeven)
+                         QThread::msleep(400);
+                 }},
+                {[&](CleaningView& v) {
+                     if (v.status->text() != status)
+                         return false;
+                     if (c.pollingEnds)
+                         return thread->isFinished();
+                     return StatusReads(printer.Frames(0, 0)) >= 3 && thread->isRunning();
+                 },
+                    [&](CleaningView& v) {
+                        EXPECT_EQ(v.title->text(), QString::fromLatin1(c.title));
+                        EXPECT_TRUE(CloseEnabled(v));
+                        v.button->click();
+                    }},
+            });
+            dialog.exec();
+            EXPECT_TRUE(script.Finished());
+            EXPECT_TRUE(thread->isFinished());
+        }
+        link.reset();
+        const std::vector<PrinterPeer::Frame> frames = printer.Frames(0, 0);
+        ExpectWholeFrames(frames);
+        if (afterSeven) {
+            EXPECT_EQ(CleaningReads(frames), 3);
+            EXPECT_EQ(StatusReads(frames), 1);
+        }
+    }
+}
+
+TEST(ToolsCleaningStatus, CancelSendsTheAbortAndTheNextReportShowsCancelled)
+{
+    FastPolling fast;
+    const struct {
+        const char* name;
+        std::vector<std::string> rules;
+    } cases[] = {
+        {"before the cleaning started", {Cleaning("cleaning_not_in_progress", -1, 30)}},
+        {"card asked for", {Cleaning("insert_cleaning_card", -1, 30)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn printer(Script(c.rules));
+        ASSERT_TRUE(printer.Started());
+        auto link = printer.Connect();
+        {
+            CleaningStatusDlg dialog(nullptr, link.get());
+            bool lockedAfterPress = false;
+            CleaningScript script({
+                {[](CleaningView& v) { return v.title->text() != QStringLiteral("Preparing to clean"); },
+                    [&](CleaningView& v) {
+                        v.button->click();
+                        lockedAfterPress = !v.button->isEnabled();
+                    }},
+                {[](CleaningView& v) { return v.title->text() == QStringLiteral("Cleaning cancelled"); },
+                    [](CleaningView& v) {
+                        EXPECT_EQ(v.status->text(), QString());
+                        EXPECT_TRUE(CloseEnabled(v));
+                        v.button->click();
+                    }},
+            });
+            dialog.exec();
+            EXPECT_TRUE(script.Finished());
+            EXPECT_TRUE(lockedAfterPress);
+        }
+        link.reset();
+        const std::vector<PrinterPeer::Frame> frames = printer.Frames(0, 0);
+        ExpectWholeFrames(frames);
+        EXPECT_EQ(AbortsIn(frames).size(), 1u);
+        EXPECT_EQ(StatusReads(frames), 0);
+    }
+}
+
+// "Cancel" pressed between a report and the thread's look at its stop flag:
+// no report follows, and the thread's end shows the cancel.
+TEST(ToolsCleaningStatus, CancelJustBeforeTheThreadEndsStillReachesClose)
+{
+    FastPolling fast;
+    StandIn printer(Script({Cleaning("insert_cleaning_card")}));
+    ASSERT_TRUE(printer.Started());
+    auto link = printer.Connect();
+    {
+        CleaningStatusDlg dialog(nullptr, link.get());
+        CleaningThread* thread = dialog.findChild<CleaningThread*>();
+        ASSERT_NE(thread, nullptr);
+        QSemaphore pressed;
+        std::atomic<int> reports{0};
+        // Runs in the thread right after its first report was queued.
+        QObject::connect(thread, &CleaningThread::processStatus, thread, [&](int) {
+            if (++reports == 1)
+                pressed.acquire();
+        }, Qt::DirectConnection);
+        CleaningScript script({
+            {StatusIs("Insert cleaning card in manual feed slot."),
+                [&](CleaningView& v) {
+                    v.button->click();
+                    pressed.release();
+                }},
+            {CloseEnabled, [](CleaningView& v) {
+                 EXPECT_EQ(v.title->text(), QStringLiteral("Cleaning cancelled"));
+                 v.button->click();
+             }},
+        });
+        dialog.exec();
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(reports, 1);
+    }
+    link.reset();
+    const std::vector<PrinterPeer::Frame> frames = printer.Frames(0, 0);
+    EXPECT_EQ(CleaningReads(frames), 1);
+    EXPECT_EQ(AbortsIn(frames).size(), 1u);
+}
+
+// A printer gone mid-cycle: each failed read shows "in progress" and the
+// thread waits once before the next, instead of spinning.
+TEST(ToolsCleaningStatus, DeadLinkSleepsOnceBetweenFailedReads)
+{
+    FastPolling fast(10);
+    StandIn printer(Script({Cleaning("insert_cleaning_card", 1), Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, "\"close\":true")}));
+    ASSERT_TRUE(printer.Started());
+    auto link = printer.Connect();
+    std::atomic<int> reports{0};
+    int sleepsBefore = StatusThread::SleepCount();
+    {
+        CleaningStatusDlg dialog(nullptr, link.get());
+        QObject::connect(dialog.findChild<CleaningThread*>(), &CleaningThread::processStatus, &dialog,
+            [&](int) { ++reports; }, Qt::DirectConnection);
+        CleaningScript script({
+            {[&](CleaningView& v) { return reports >= 8 && v.status->text() == QStringLiteral("Cleaning in progress..."); },
+                [](CleaningView& v) {
+                    EXPECT_FALSE(v.button->isEnabled());
+                    QTest::keyClick(&v.dialog, Qt::Key_Escape);
+                }},
+        });
+        dialog.exec();
+        EXPECT_TRUE(script.Finished());
+    }
+    // The first wait, one after each failed read but perhaps the last, the
+    // closing wait.
+    const int failed = reports - 1;
+    const int sleeps = StatusThread::SleepCount() - sleepsBefore;
+    EXPECT_GE(sleeps, 2 + failed - 1);
+    EXPECT_LE(sleeps, 2 + failed);
+}
+
+// Every way out while the thread waits for a slow answer returns only after
+// the thread ended; the link goes right afterwards.
+TEST(ToolsCleaningStatus, WaysOutJoinTheThreadDuringADelayedAnswer)
+{
+    FastPolling fast;
+    const struct {
+        const char* name;
+        std::function<void(CleaningView&)> leave;
+    } ways[] = {
+        {"Close", Click},
+        {"Escape", [](CleaningView& v) { QTest::keyClick(&v.dialog, Qt::Key_Escape); }},
+        {"close button", [](CleaningView& v) { v.dialog.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        StandIn printer(Script({Cleaning("reload_ribbon", 1), Cleaning("reload_ribbon", -1, 700)}));
+        ASSERT_TRUE(printer.Started());
+        auto link = printer.Connect();
+        {
+            CleaningStatusDlg dialog(nullptr, link.get());
+            CleaningScript script({
+                {[&](CleaningView& v) { return CloseEnabled(v) && CleaningReads(printer.Frames(0, 0)) >= 2; },
+                    way.leave},
+            });
+            dialog.exec();
+            EXPECT_TRUE(script.Finished());
+            EXPECT_TRUE(dialog.findChild<CleaningThread*>()->isFinished());
+            EXPECT_FALSE(dialog.isVisible());
+        }
+        link.reset();
+    }
+}
+
+} // namespace

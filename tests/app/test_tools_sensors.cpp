@@ -1,0 +1,209 @@
+// Sensors page on the real Tools form against the printer stand-in.
+#include <QStackedWidget>
+
+#include "ui_ToolsDlg.h"
+
+#include "SensorsTab.h"
+#include "ToolsPagesTest.h"
+
+namespace {
+
+struct Words {
+    const char* feederDoor;
+    const char* outOfCards;
+    const char* pusher;
+    const char* cardEdge;
+    const char* tricolor;
+    const char* door;
+    const char* headCam;
+    const char* takeup;
+    const char* payout;
+    const char* flipper;
+    const char* optionCam;
+    const char* optionMag;
+};
+
+std::string SensorAnswer(const Words& w)
+{
+    auto e = [](const char* name, const char* word) {
+        return std::string("<") + name + ">" + word + "</" + name + ">";
+    };
+    return "<get_sensor_status><sensor_states>" + e("ribbon_takeup_encoder", w.takeup)
+        + e("ribbon_payout_encoder", w.payout) + e("door_open", w.door) + e("feeder_door_open", w.feederDoor)
+        + e("flipper_sensor_blocked", w.flipper) + e("out_of_cards", w.outOfCards)
+        + e("option_mag_blocked", w.optionMag) + e("pusher_plate_blocked", w.pusher)
+        + e("option_cam_blocked", w.optionCam) + e("card_edge_blocked", w.cardEdge) + e("tricolor_state", w.tricolor)
+        + e("head_cam_blocked", w.headCam) + "</sensor_states></get_sensor_status>";
+}
+
+std::string SensorScript(const Words& w)
+{
+    return Script({Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, TextAnswer(SensorAnswer(w)))});
+}
+
+const Words kAllNo = {"no", "no", "no", "no", "detected", "no", "no", "stopped", "stopped", "no", "no", "no"};
+
+// The thirteen labels in the order the page sets them, joined by "|".
+std::string Shown(const Ui::ToolsDlg& ui)
+{
+    QLabel* const labels[] = {ui.lblFeederCover, ui.lblCardPresent, ui.lblPusherPlate, ui.lblCardSync,
+        ui.lblRibbonColorDetect, ui.lblPrintCover, ui.lblPrintheadCam, ui.lblRibbonTakeup, ui.lblRibbonPayout,
+        ui.lblFlipper, ui.lblMagSmartCardCam, ui.lblMagEncoder, ui.lblManualFeed};
+    QStringList texts;
+    for (QLabel* label : labels)
+        texts << label->text();
+    return texts.join('|').toStdString();
+}
+
+int SensorReads(const StandIn& printer, size_t atLeast = 0)
+{
+    int n = 0;
+    for (const PrinterPeer::Frame& f : printer.AllFrames(atLeast, atLeast ? 3000 : 200))
+        n += f.command == SKC_GET_STATUS && f.sub == SKC_STATUS_SENSORS;
+    return n;
+}
+
+// The form on screen with the sensors page open, as the Tools dialog has it.
+void OnSensorsPage(ToolsForm& form)
+{
+    form.dialog.show();
+    form.ui.CentralWidget->setCurrentIndex(0);
+    g_CurrentToolsTab = 0;
+}
+
+TEST(ToolsSensors, TitleCase)
+{
+    const struct {
+        const char* word;
+        const char* shown;
+    } cases[] = {
+        {"not_detected", "Not_Detected"}, {"detected", "Detected"}, {"a_b_c", "A_B_c"}, {"_abc", "_abc"},
+        {"ab_", "Ab_"}, {"", ""}, {"x", "X"}, {"red_green", "Red_Green"},
+    };
+    for (const auto& c : cases) {
+        QByteArray word(c.word);
+        EXPECT_EQ(SensorsTab::TitleCaseString(word.data()), QString::fromLatin1(c.shown)) << c.word;
+    }
+}
+
+TEST(ToolsSensors, StateWordsToTexts)
+{
+    const struct {
+        const char* name;
+        Words words;
+        bool manualFeed;
+        const char* shown;
+    } cases[] = {
+        {"all yes", {"yes", "yes", "yes", "yes", "not_detected", "yes", "yes", "moving", "moving", "yes", "yes", "yes"},
+            true,
+            "Open|Not Present|Up|Blocked|Not_Detected|Open|Blocked|Moving|Moving|Unblocked|Blocked|Unblocked|Active"},
+        {"all no", kAllNo, false,
+            "Closed|Present|Down|Unblocked|Detected|Closed|Unblocked|Not Moving|Not Moving|Blocked|Unblocked|Blocked|"
+            "Not Active"},
+        // Whole words, case-sensitive: anything else takes the second text.
+        {"other words", {"NO", "Yes", "ye", "Y", "red", "YES", "on", "Moving", "movin", "", "no", "y"}, false,
+            "Open|Present|Down|Unblocked|Red|Closed|Unblocked|Not Moving|Not Moving|Blocked|Unblocked|Blocked|"
+            "Not Active"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn printer(SensorScript(c.words));
+        ASSERT_TRUE(printer.Started());
+        SetManualFeed(c.manualFeed);
+        ToolsForm form;
+        SensorsTab tab(form.ui);
+        EXPECT_EQ(Shown(form.ui), c.shown);
+        EXPECT_EQ(SensorReads(printer, 1), 1);
+    }
+    SetManualFeed(false);
+}
+
+TEST(ToolsSensors, UnreachablePrinterShowsEmptyWordsAndOpensOneLinkATick)
+{
+    const std::string empty =
+        "Open|Present|Down|Unblocked||Closed|Unblocked|Not Moving|Not Moving|Blocked|Unblocked|Blocked|Active";
+    UnreachablePrinter offline;
+    SetManualFeed(true);
+    ToolsForm form;
+    SensorsTab tab(form.ui);
+    EXPECT_EQ(Shown(form.ui), empty);
+    EXPECT_EQ(offline.Links(), 1);
+    OnSensorsPage(form);
+    for (int tick = 2; tick <= 3; ++tick) {
+        tab.UpdateSensorEvent();
+        EXPECT_EQ(Shown(form.ui), empty);
+        EXPECT_EQ(offline.Links(), tick);
+    }
+    SetManualFeed(false);
+}
+
+TEST(ToolsSensors, RefusedSensorReadShowsEmptyWords)
+{
+    StandIn printer(Script({Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, "\"close\":true")}));
+    ASSERT_TRUE(printer.Started());
+    ToolsForm form;
+    SensorsTab tab(form.ui);
+    EXPECT_EQ(form.ui.lblFeederCover->text(), QStringLiteral("Open"));
+    EXPECT_EQ(form.ui.lblFlipper->text(), QStringLiteral("Blocked"));
+    EXPECT_EQ(form.ui.lblRibbonColorDetect->text(), QString());
+}
+
+TEST(ToolsSensors, TicksReadOnlyOnTheShownSensorsPage)
+{
+    StandIn printer(SensorScript(kAllNo));
+    ASSERT_TRUE(printer.Started());
+    ToolsForm form;
+    SensorsTab tab(form.ui);
+    ASSERT_EQ(SensorReads(printer, 1), 1);
+
+    const struct {
+        const char* name;
+        int toolsTab;
+        int stackIndex;
+        bool shown;
+    } quiet[] = {
+        {"calibration page", 1, 2, true},
+        {"cleaning page", 3, 4, true},
+        {"cleaning save", 255, 0, true},
+        {"dialog closed", -1, 0, true},
+        {"other page in the stack", 0, 2, true},
+        {"dialog hidden", 0, 0, false},
+    };
+    for (const auto& q : quiet) {
+        SCOPED_TRACE(q.name);
+        form.dialog.setVisible(q.shown);
+        form.ui.CentralWidget->setCurrentIndex(q.stackIndex);
+        g_CurrentToolsTab = q.toolsTab;
+        tab.UpdateSensorEvent();
+        EXPECT_EQ(SensorReads(printer), 1);
+    }
+
+    OnSensorsPage(form);
+    form.ui.lblFeederCover->clear();
+    tab.UpdateSensorEvent();
+    EXPECT_EQ(SensorReads(printer, 2), 2);
+    EXPECT_EQ(form.ui.lblFeederCover->text(), QStringLiteral("Closed"));
+    // Each read on a link of its own.
+    EXPECT_EQ(Connections(printer.AllFrames(2)), 2);
+}
+
+TEST(ToolsSensors, TickDuringARefreshIsSkipped)
+{
+    StandIn printer(SensorScript(kAllNo));
+    ASSERT_TRUE(printer.Started());
+    ToolsForm form;
+    SensorsTab tab(form.ui);
+    OnSensorsPage(form);
+    DebugLines debug;
+    // Delivered inside the refresh's event processing.
+    QTimer::singleShot(0, [&tab] { tab.UpdateSensorEvent(); });
+    tab.UpdateSensorEvent();
+    EXPECT_EQ(debug.Count("Sem4 not available\n"), 1);
+    EXPECT_EQ(SensorReads(printer, 2), 2);
+    // The refresh has given its turn back.
+    tab.UpdateSensorEvent();
+    EXPECT_EQ(SensorReads(printer, 3), 3);
+    EXPECT_EQ(debug.Count("Sem4 not available\n"), 1);
+}
+
+} // namespace
