@@ -1,0 +1,328 @@
+// Calibration and offsets page on the real Tools form against the printer
+// stand-in.
+#include "ui_ToolsDlg.h"
+
+#include <cstring>
+
+#include "CalibrationTab.h"
+#include "ToolsPagesTest.h"
+
+namespace {
+
+const std::string kFailed = CalibrationTab::kSaveFailed;
+
+// The Tools dialog's records as the properties window read them: the
+// printer's power adjustments have changed since (yellow 17 now).
+struct Records {
+    Records()
+    {
+        memset(&config, 0, sizeof config);
+        memset(&identity, 0, sizeof identity);
+        config.imaging_parameters.printhead_resistance = {1000, 4000, 2900};
+        config.imaging_parameters.user_power_adjustments.yellow = {-50, 50, 1};
+        Serak::_MechanicalAdjustments& m = config.mech_adjustments;
+        m.card_smart_card_x_offset = {-100, 100, 5};
+        m.card_smart_card_lf_x_offset = {-50, 50, -3};
+        m.card_smart_card_hf_x_offset = {-60, 60, 7};
+        m.card_smart_card_uhf_x_offset = {-70, 70, 0};
+        strcpy(identity.printer_model, "RK760");
+        strcpy(identity.printhead_serial, "AB-12345");
+    }
+    Serak::_SKConfiguration config;
+    Serak::SKPrinterInfo identity;
+};
+
+std::string ConfigAnswer()
+{
+    return Rule(SKC_GET_CONFIGURATION, -1, FileAnswer("app/tools_configuration.xml"));
+}
+
+struct Page {
+    ToolsForm form;
+    Records records;
+    CalibrationTab tab{form.ui};
+    Page() { tab.FillCalibrationInfo(&records.config, &records.identity); }
+
+    void Type(const char* serial, const char* resistance, const char* contact, const char* lf, const char* hf,
+        const char* uhf)
+    {
+        form.ui.printheadSerialLineEdit->setText(serial);
+        form.ui.ResistanceLineEdit->setText(resistance);
+        form.ui.ContactOffsetLineEdit->setText(contact);
+        form.ui.LFOffsetLineEdit->setText(lf);
+        form.ui.HFOffsetLineEdit->setText(hf);
+        form.ui.UHFOffsetLineEdit->setText(uhf);
+    }
+    // Apply on a new link; the frames it sent.
+    std::string Save(const StandIn& printer, std::vector<PrinterPeer::Frame>* frames = nullptr)
+    {
+        const size_t seen = printer.AllFrames(0, 0).size();
+        auto link = printer.Connect();
+        const QString message = tab.SaveCalibrationConfig(link.get(), &records.config, &records.identity);
+        link.reset();
+        if (frames) {
+            const std::vector<PrinterPeer::Frame> all = printer.AllFrames(0, 0);
+            frames->assign(all.begin() + static_cast<long>(seen), all.end());
+        }
+        return message.toStdString();
+    }
+};
+
+std::vector<std::string> Payloads(const std::vector<PrinterPeer::Frame>& frames, int command)
+{
+    std::vector<std::string> found;
+    for (const PrinterPeer::Frame& f : FramesOf(frames, command))
+        found.push_back(f.payload);
+    return found;
+}
+
+TEST(ToolsCalibration, FillShowsTheRecords)
+{
+    Page page;
+    const Ui::ToolsDlg& ui = page.form.ui;
+    EXPECT_EQ(ui.printheadSerialLineEdit->text(), QStringLiteral("AB-12345"));
+    EXPECT_EQ(ui.ResistanceLineEdit->text(), QStringLiteral("2900"));
+    EXPECT_EQ(ui.ContactOffsetLineEdit->text(), QStringLiteral("5"));
+    EXPECT_EQ(ui.LFOffsetLineEdit->text(), QStringLiteral("-3"));
+    EXPECT_EQ(ui.HFOffsetLineEdit->text(), QStringLiteral("7"));
+    EXPECT_EQ(ui.UHFOffsetLineEdit->text(), QStringLiteral("0"));
+
+    // A serial that fills its field is read within it.
+    memset(page.records.identity.printhead_serial, 'Z', sizeof page.records.identity.printhead_serial);
+    page.tab.FillCalibrationInfo(&page.records.config, &page.records.identity);
+    EXPECT_EQ(ui.printheadSerialLineEdit->text(), QString(32, QLatin1Char('Z')));
+}
+
+TEST(ToolsCalibration, ChecksComeFirstAndTheFirstFailureWins)
+{
+    StandIn printer(Script({ConfigAnswer()}));
+    ASSERT_TRUE(printer.Started());
+    const struct {
+        const char* name;
+        const char* serial;
+        const char* resistance;
+        const char* contact;
+        const char* lf;
+        const char* hf;
+        const char* uhf;
+        std::string message;
+    } cases[] = {
+        {"no dash", "AB12345", "1", "999", "5", "7", "0", "Invalid print head serial number"},
+        {"short", "AB-1234", "2900", "5", "-3", "7", "0", "Invalid print head serial number"},
+        {"long", "AB-123456", "2900", "5", "-3", "7", "0", "Invalid print head serial number"},
+        {"resistance below", "AB-12345", "999", "500", "-3", "7", "0",
+            "Please enter printhead resistance value between 1000 to 4000"},
+        {"resistance above", "AB-12345", "4001", "5", "-3", "7", "0",
+            "Please enter printhead resistance value between 1000 to 4000"},
+        {"contact", "AB-12345", "2900", "-101", "-3", "7", "0", "Please enter smartcard contact value between -100 to 100"},
+        {"lf before uhf", "AB-12345", "2900", "5", "51", "7", "71", "Please enter smartcard lf contactless between -50 to 50"},
+        {"uhf before hf", "AB-12345", "2900", "5", "-3", "61", "-71",
+            "Please enter smartcard uhf contactless value between -70 to 70"},
+        {"hf", "AB-12345", "2900", "5", "-3", "-61", "0", "Please enter smartcard hf contactless value between -60 to 60"},
+        {"not a number is 0", "AB-12345", "abc", "5", "-3", "7", "0",
+            "Please enter printhead resistance value between 1000 to 4000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.Type(c.serial, c.resistance, c.contact, c.lf, c.hf, c.uhf);
+        std::vector<PrinterPeer::Frame> frames;
+        EXPECT_EQ(page.Save(printer, &frames), c.message);
+        EXPECT_TRUE(frames.empty());
+        // The edits keep what was typed.
+        EXPECT_EQ(page.form.ui.printheadSerialLineEdit->text(), QString::fromLatin1(c.serial));
+    }
+}
+
+TEST(ToolsCalibration, LimitsAndEmptyOffsetsPass)
+{
+    StandIn printer(Script({ConfigAnswer()}));
+    ASSERT_TRUE(printer.Started());
+    const struct {
+        const char* name;
+        const char* resistance;
+        const char* contact;
+        const char* lf;
+        const char* hf;
+        const char* uhf;
+        int configWrites;
+    } cases[] = {
+        {"unchanged", "2900", "5", "-3", "7", "0", 0},
+        {"resistance at its minimum", "1000", "5", "-3", "7", "0", 1},
+        {"resistance at its maximum", "4000", "5", "-3", "7", "0", 1},
+        {"offsets at their limits", "2900", "-100", "50", "-60", "70", 1},
+        {"empty offset counts as 0", "2900", "", "-3", "7", "0", 1},
+        {"empty offset already 0", "2900", "5", "-3", "7", "", 0},
+        {"dash alone counts as 0", "2900", "5", "-3", "7", "-", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.Type("AB-12345", c.resistance, c.contact, c.lf, c.hf, c.uhf);
+        std::vector<PrinterPeer::Frame> frames;
+        EXPECT_EQ(page.Save(printer, &frames), "");
+        EXPECT_EQ(static_cast<int>(FramesOf(frames, SKC_SET_CONFIGURATION).size()), c.configWrites);
+        EXPECT_TRUE(FramesOf(frames, SKC_SET_PRINTER_ID).empty());
+        if (c.configWrites == 0) {
+            EXPECT_TRUE(frames.empty());
+        }
+    }
+}
+
+TEST(ToolsCalibration, SerialAloneSendsMaskTwo)
+{
+    StandIn printer(Script({}));
+    ASSERT_TRUE(printer.Started());
+    Page page;
+    page.form.ui.printheadSerialLineEdit->setText("CD-67890");
+    std::vector<PrinterPeer::Frame> frames;
+    EXPECT_EQ(page.Save(printer, &frames), "");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].command, SKC_SET_PRINTER_ID);
+    EXPECT_TRUE(Contains(frames[0].payload, "<printhead_serial>CD-67890</printhead_serial>")) << frames[0].payload;
+    EXPECT_FALSE(Contains(frames[0].payload, "printer_model"));
+    EXPECT_STREQ(page.records.identity.printhead_serial, "CD-67890");
+    // Written: the same text again sends nothing.
+    EXPECT_EQ(page.Save(printer), "");
+    EXPECT_EQ(printer.AllFrames().size(), 1u);
+}
+
+TEST(ToolsCalibration, SerialGoesInAsLatin1)
+{
+    StandIn printer(Script({}));
+    ASSERT_TRUE(printer.Started());
+    Page page;
+    page.form.ui.printheadSerialLineEdit->setText(QString::fromUtf8("\xc3\x84\x42-1234\xc3\xa9"));
+    EXPECT_EQ(page.Save(printer), "");
+    EXPECT_STREQ(page.records.identity.printhead_serial, "\xc4\x42-1234\xe9");
+}
+
+TEST(ToolsCalibration, OneOffsetSendsAllFourWithThePrintersOtherValues)
+{
+    StandIn printer(Script({ConfigAnswer()}));
+    ASSERT_TRUE(printer.Started());
+    Page page;
+    page.form.ui.HFOffsetLineEdit->setText("-42");
+    std::vector<PrinterPeer::Frame> frames;
+    EXPECT_EQ(page.Save(printer, &frames), "");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].command, SKC_GET_CONFIGURATION);
+    ASSERT_EQ(frames[1].command, SKC_SET_CONFIGURATION);
+    const std::string& doc = frames[1].payload;
+    for (const char* part : {"<card_smart_card_x_offset min=\"-100\" max=\"100\">5<",
+             "<card_smart_card_lf_x_offset min=\"-50\" max=\"50\">-3<",
+             "<card_smart_card_hf_x_offset min=\"-60\" max=\"60\">-42<",
+             "<card_smart_card_uhf_x_offset min=\"-70\" max=\"70\">0<",
+             "<film_print_x_offset min=\"-100\" max=\"100\">12<", "<read min=\"100\" max=\"5000\">250<"})
+        EXPECT_TRUE(Contains(doc, part)) << part << "\n" << doc;
+    EXPECT_FALSE(Contains(doc, "imaging_parameters"));
+    EXPECT_EQ(page.records.config.mech_adjustments.card_smart_card_hf_x_offset.val, -42);
+}
+
+TEST(ToolsCalibration, ResistanceWriteCarriesThePrintersPowerAdjustments)
+{
+    StandIn printer(Script({ConfigAnswer()}));
+    ASSERT_TRUE(printer.Started());
+    Page page;
+    page.form.ui.ResistanceLineEdit->setText("3100");
+    std::vector<PrinterPeer::Frame> frames;
+    EXPECT_EQ(page.Save(printer, &frames), "");
+    const std::vector<std::string> writes = Payloads(frames, SKC_SET_CONFIGURATION);
+    ASSERT_EQ(writes.size(), 1u);
+    const std::string& doc = writes[0];
+    EXPECT_TRUE(Contains(doc, "<printhead_resistance min=\"1000\" max=\"4000\">3100<")) << doc;
+    EXPECT_TRUE(Contains(doc, "<yellow min=\"-50\" max=\"50\">17<")) << doc;
+    EXPECT_TRUE(Contains(doc, "<magenta min=\"-50\" max=\"50\">-9<")) << doc;
+    EXPECT_FALSE(Contains(doc, "mech_adjustments"));
+    EXPECT_EQ(page.records.config.imaging_parameters.printhead_resistance.val, 3100);
+    // The window's copy keeps its own power adjustments.
+    EXPECT_EQ(page.records.config.imaging_parameters.user_power_adjustments.yellow.val, 1);
+}
+
+TEST(ToolsCalibration, RefusedWriteGivesTheMessageAndTheNextApplySendsAgain)
+{
+    const struct {
+        const char* name;
+        std::string refusal;
+        std::function<void(Page&)> change;
+        int command;
+    } cases[] = {
+        {"offsets", Rule(SKC_SET_CONFIGURATION, -1, "\"error\":4,\"times\":1"),
+            [](Page& p) { p.form.ui.ContactOffsetLineEdit->setText("9"); }, SKC_SET_CONFIGURATION},
+        {"resistance", Rule(SKC_SET_CONFIGURATION, -1, "\"error\":4,\"times\":1"),
+            [](Page& p) { p.form.ui.ResistanceLineEdit->setText("3000"); }, SKC_SET_CONFIGURATION},
+        {"serial", Rule(SKC_SET_PRINTER_ID, -1, "\"close\":true,\"times\":1"),
+            [](Page& p) { p.form.ui.printheadSerialLineEdit->setText("CD-67890"); }, SKC_SET_PRINTER_ID},
+        {"configuration not read", Rule(SKC_GET_CONFIGURATION, -1, "\"close\":true,\"times\":1"),
+            [](Page& p) { p.form.ui.UHFOffsetLineEdit->setText("9"); }, SKC_SET_CONFIGURATION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn printer(Script({c.refusal, ConfigAnswer()}));
+        ASSERT_TRUE(printer.Started());
+        Page page;
+        const Records before;
+        c.change(page);
+        EXPECT_EQ(page.Save(printer), kFailed);
+        EXPECT_EQ(memcmp(&page.records.config, &before.config, sizeof before.config), 0);
+        EXPECT_EQ(memcmp(&page.records.identity, &before.identity, sizeof before.identity), 0);
+        std::vector<PrinterPeer::Frame> frames;
+        EXPECT_EQ(page.Save(printer, &frames), "");
+        EXPECT_EQ(FramesOf(frames, c.command).size(), 1u);
+        // Now the records hold the written value.
+        const bool unchanged = memcmp(&page.records.config, &before.config, sizeof before.config) == 0
+            && memcmp(&page.records.identity, &before.identity, sizeof before.identity) == 0;
+        EXPECT_FALSE(unchanged);
+    }
+}
+
+TEST(ToolsCalibration, RestoreDefaultsPutsTheRememberedNumbersBack)
+{
+    Page page;
+    page.Type("XY-00000", "1234", "1", "2", "3", "4");
+    page.tab.RestoreDefaultValues();
+    const Ui::ToolsDlg& ui = page.form.ui;
+    EXPECT_EQ(ui.printheadSerialLineEdit->text(), QStringLiteral("XY-00000"));
+    EXPECT_EQ(ui.ResistanceLineEdit->text(), QStringLiteral("2900"));
+    EXPECT_EQ(ui.ContactOffsetLineEdit->text(), QStringLiteral("5"));
+    EXPECT_EQ(ui.LFOffsetLineEdit->text(), QStringLiteral("-3"));
+    EXPECT_EQ(ui.HFOffsetLineEdit->text(), QStringLiteral("7"));
+    EXPECT_EQ(ui.UHFOffsetLineEdit->text(), QStringLiteral("0"));
+}
+
+TEST(ToolsCalibration, RibbonCalibrationRunsThroughTheProgressDialog)
+{
+    FastPolling fast;
+    StandIn printer(Script({StatusRule("printing", 1), StatusRule("idle")}));
+    ASSERT_TRUE(printer.Started());
+    Page page;
+    QString prompt, title, running, done;
+    {
+        auto link = printer.Connect();
+        ModalScript script({
+            {Always, [&](ProgressView& v) {
+                 prompt = v.Text();
+                 title = v.dialog.windowTitle();
+                 v.ok->click();
+                 running = v.Text();
+             }},
+            {[](ProgressView& v) { return v.bar->value() == 100; }, [&](ProgressView& v) {
+                 done = v.Text();
+                 v.close->click();
+             }},
+        });
+        page.tab.RibbonCalibrate(link.get());
+        EXPECT_TRUE(script.Finished());
+    }
+    EXPECT_EQ(title, QStringLiteral("Diagnostic"));
+    EXPECT_EQ(prompt, QStringLiteral("Open the lid, remove the ribbon, and close the lid then click OK."));
+    EXPECT_EQ(running, QStringLiteral("Running ribbon sensor calibration..."));
+    EXPECT_EQ(done, DiagnosticsStatusDlg::BreakLine(QStringLiteral(
+                        "Tricolor calibration completed successfully. Open the lid, reinsert your ribbon cartridge, "
+                        "and close the lid.")));
+    const std::vector<std::string> docs = DeviceDocuments(printer.Frames(0, 0));
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_TRUE(Contains(docs[0], "<calibrate>tricolor</calibrate>")) << docs[0];
+}
+
+} // namespace
