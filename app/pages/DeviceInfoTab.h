@@ -1,0 +1,51 @@
+// The Device Info page of the properties window: the printer's identity,
+// capabilities, configuration, security flags and status, read through the
+// window's link and shown on its form. The window builds a short-lived object
+// for the fill at open and one for each periodic refresh.
+#ifndef DV_DEVICEINFOTAB_H
+#define DV_DEVICEINFOTAB_H
+
+#include <QString>
+
+#include <cstdint>
+
+#include "SKCProtocol.h"
+
+namespace Ui {
+class DvPrinterProperties;
+}
+
+class DeviceInfoTab {
+public:
+    // Keeps the form (not owned); the ribbon model is filled unless the
+    // caller sets m_skipRibbonInfo afterwards.
+    explicit DeviceInfoTab(Ui::DvPrinterProperties* form);
+
+    // Capabilities, identity, configuration, security flags, then status.
+    void FillDeviceInfo(SKCProtocol* link);
+    // Configuration, then status: the periodic refresh.
+    void RefreshStatus(SKCProtocol* link);
+
+    void FillCapInfo();
+    void FillPrinterInfo();
+    void FillConfigInfo();
+    void FillPassKeyInfo();
+    void FillMediaStatus();
+
+    // Text of a printer error or warning code; "Alarm" for a code not known.
+    QString GetErrorString(int code);
+    // Writes the text of a printer state into PrinterStatusLabel.
+    void SetPrinterStatusString(Serak::PRINTER_STATE state);
+
+    Ui::DvPrinterProperties* ui;
+    SKCProtocol* m_protocol;
+    MediaStatus m_mediaStatus;
+    Serak::_Capabilities m_capabilities;
+    Serak::SKPrinterInfo m_printerInfo;
+    int32_t m_cardCount;
+    // Set for the periodic refresh: the configuration fill then leaves the
+    // Card Setup ribbon model alone.
+    bool m_skipRibbonInfo;
+};
+
+#endif
