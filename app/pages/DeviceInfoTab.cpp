@@ -140,6 +140,15 @@ QString EnabledText(bool on)
 
 } // namespace
 
+QString DvContactlessText(int first, int second)
+{
+    QString text = QLatin1String(ContactlessName(first));
+    if (second > 0 && !text.isEmpty())
+        text += QLatin1Char(',');
+    text += QLatin1String(ContactlessName(second));
+    return text;
+}
+
 DeviceInfoTab::DeviceInfoTab(Ui::DvPrinterProperties* form)
     : ui(form)
     , m_protocol(nullptr)
@@ -226,12 +235,8 @@ void DeviceInfoTab::FillConfigInfo()
         }
     }
 
-    const int first = config->internal_encoder.contactless_encoder[0];
-    const int second = config->internal_encoder.contactless_encoder[1];
-    QString contactless = QLatin1String(ContactlessName(first));
-    if (second > 0 && !contactless.isEmpty())
-        contactless += QLatin1Char(',');
-    contactless += QLatin1String(ContactlessName(second));
+    const QString contactless = DvContactlessText(config->internal_encoder.contactless_encoder[0],
+                                                  config->internal_encoder.contactless_encoder[1]);
     ui->lblContactlessSmartCardType->setText(contactless.isEmpty() ? QStringLiteral("N/A") : contactless);
     ui->lblContactSmartCardType->setText(config->internal_encoder.contact_encoding ? QStringLiteral("Yes")
                                                                                     : QStringLiteral("N/A"));

@@ -15,6 +15,11 @@ namespace Ui {
 class DvPrinterProperties;
 }
 
+// Text of the two contactless encoder codes (1 "Mifare", 2 "Felica", 3 "UHF",
+// 4 "HF", 5 "LF", others nothing), joined by "," when both name one; empty
+// when neither does.
+QString DvContactlessText(int first, int second);
+
 class DeviceInfoTab {
 public:
     // Keeps the form (not owned); the ribbon model is filled unless the

@@ -1,0 +1,424 @@
+// Device Info and About pages on the real form, filled from the printer
+// stand-in.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "AboutTab.h"
+#include "CardSetupTab.h"
+#include "DeviceInfoTab.h"
+#include "PrinterContext.h"
+#include "SKCHeader.h"
+#include "StandInPrinter.h"
+#include "ui_DvPrinterProperties.h"
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// One answer per request of a fill; each member is the rest of a rule.
+struct Answers {
+    std::string caps = FileAnswer("messages/caps/answer_full.xml");
+    std::string id = FileAnswer("messages/status/printer_id.xml");
+    std::string config = FileAnswer("messages/config/full_answer.xml");
+    std::string header = "\"flags\":144";
+    std::string media = FileAnswer("messages/status/media_status.xml");
+    std::string general = FileAnswer("messages/status/general_status.xml");
+
+    // `first` rules answer before these, each once.
+    std::string ToScript(std::vector<std::string> first = {}) const
+    {
+        for (std::string& rule : first)
+            rule.insert(rule.size() - 1, ",\"times\":1");
+        for (const std::string& rule :
+             {Rule(SKC_GET_CAPABILITIES, 0, caps), Rule(SKC_GET_PRINTER_ID, 0, id), Rule(SKC_GET_CONFIGURATION, 0, config),
+              Rule(SKC_GET_STATUS, SKC_STATUS_RESPONSE_HEADER, header), Rule(SKC_GET_STATUS, SKC_STATUS_MEDIA, media),
+              Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, general)})
+            first.push_back(rule);
+        return Script(first);
+    }
+};
+
+std::string ConfigText(const std::string& inner)
+{
+    return TextAnswer("<configuration>" + inner + "</configuration>");
+}
+
+std::string GeneralText(const std::string& inner)
+{
+    return TextAnswer("<get_general_status>" + inner + "</get_general_status>");
+}
+
+// Every exchange fails: the stand-in drops each connection at the first frame.
+const char* const kSilent = "{\"close\":true}";
+
+class DeviceInfoPage : public ::testing::Test {
+protected:
+    DeviceInfoPage()
+    {
+        m_form.setupUi(&m_window);
+    }
+
+    // One fill at window open, as the window runs it.
+    void Fill(const std::string& script)
+    {
+        StandIn printer(script);
+        ASSERT_TRUE(printer.Started());
+        FillFrom(printer);
+    }
+
+    // A fill on a new link to a running stand-in.
+    void FillFrom(const StandIn& printer)
+    {
+        auto link = printer.Connect();
+        DeviceInfoTab page(&m_form);
+        page.FillDeviceInfo(link.get());
+    }
+
+    // One periodic refresh.
+    void Refresh(const std::string& script)
+    {
+        StandIn printer(script);
+        ASSERT_TRUE(printer.Started());
+        auto link = printer.Connect();
+        DeviceInfoTab page(&m_form);
+        page.m_skipRibbonInfo = true;
+        page.RefreshStatus(link.get());
+    }
+
+    QStringList Combinations() const
+    {
+        QStringList items;
+        for (int i = 0; i < m_form.cmboRibbonCombination->count(); ++i)
+            items << m_form.cmboRibbonCombination->itemText(i);
+        return items;
+    }
+
+    QMainWindow m_window;
+    Ui::DvPrinterProperties m_form;
+    CardSetupTab m_cardSetup{m_form, QStringLiteral("RK_queue")};
+};
+
+TEST_F(DeviceInfoPage, FullSetOfAnswersFillsEveryLabel)
+{
+    SetManualFeed(true);
+    Fill(Answers().ToScript());
+
+    EXPECT_EQ("Dual Sided", m_form.PrinterTypeLabel->text());
+    // "jis" is neither "none" nor "iso": only the group is enabled.
+    EXPECT_TRUE(m_form.MagEncodeGroupBox->isEnabled());
+    EXPECT_EQ(QString::fromStdString(SKCProtocol::SerialNumberToString(3456789012u)), m_form.PrinterSernLabel->text());
+    EXPECT_EQ("RK760", m_form.ModelNameLabel->text());
+    EXPECT_EQ("V7.1.3", m_form.MainBoardFWlABEL->text());
+    EXPECT_EQ("1.0.0.0", m_form.DriverVersionLabel->text());
+    EXPECT_EQ("00:1a:2b:3c:4d:ff", m_form.MACAddressLabel->text());
+    EXPECT_EQ("02:00:5e:10:00:01", m_form.WirelessMACLabel->text());
+    EXPECT_EQ("192.168.1.20", m_form.IPAddressLabel->text());
+    EXPECT_EQ("10.0.0.7", m_form.WirelessIPLabel->text());
+    EXPECT_EQ(3, m_form.cmboCardSource->currentIndex());
+    EXPECT_EQ("Already in printer", m_form.cmboCardSource->currentText());
+    EXPECT_FALSE(IsManualFeed());
+    EXPECT_EQ("Yes", m_form.lblContactSmartCardType->text());
+    EXPECT_EQ("Mifare,HF", m_form.lblContactlessSmartCardType->text());
+    EXPECT_EQ("1234 ", m_form.NoOfCardsPrintedLabel->text());
+    EXPECT_EQ("YMCKO", m_form.lblRibbonType->text());
+    // The form starts with both sides printed.
+    EXPECT_EQ((QStringList{"YMCKO Front / YMCKO Back", "YMCO Front / K Back"}), Combinations());
+    // Flags 144: pass key (16) and host authentication (128), no encryption.
+    EXPECT_EQ("Enabled", m_form.lblPasskeyProtection->text());
+    EXPECT_EQ("Enabled", m_form.lblHostAuthantication->text());
+    EXPECT_EQ("Disabled", m_form.DataSecurityPasswordLabel->text());
+    // Alarm handling with error 4001.
+    EXPECT_EQ("Out of Cards", m_form.PrinterStatusLabel->text());
+}
+
+TEST_F(DeviceInfoPage, SingleSidedPrinterWithoutEncoderAndAnIsoEncoder)
+{
+    Answers noEncoder;
+    noEncoder.caps = TextAnswer("<capabilities><print_type>1_side</print_type><mag_encoder>none</mag_encoder></capabilities>");
+    Fill(noEncoder.ToScript());
+    EXPECT_EQ("Single Sided", m_form.PrinterTypeLabel->text());
+    EXPECT_EQ("NO", m_form.lblMagEncoder->text());
+    EXPECT_FALSE(m_form.MagEncodeGroupBox->isEnabled());
+    EXPECT_FALSE(m_form.btnEncodingRestoreDefault->isEnabled());
+
+    Answers iso;
+    iso.caps = TextAnswer("<capabilities><mag_encoder>iso</mag_encoder></capabilities>");
+    Fill(iso.ToScript());
+    EXPECT_EQ("Yes", m_form.lblMagEncoder->text());
+    EXPECT_TRUE(m_form.MagEncodeGroupBox->isEnabled());
+    // Print type not reported: the label keeps its text.
+    EXPECT_EQ("Single Sided", m_form.PrinterTypeLabel->text());
+}
+
+struct FeedCase {
+    const char* word;
+    int index;
+    const char* choice;
+    bool manual;
+};
+
+void PrintTo(const FeedCase& c, std::ostream* out)
+{
+    *out << c.word;
+}
+
+class FeederMode : public DeviceInfoPage, public ::testing::WithParamInterface<FeedCase> {};
+
+TEST_P(FeederMode, SetsCardSourceAndManualFeed)
+{
+    const FeedCase& c = GetParam();
+    SetManualFeed(!c.manual);
+    m_form.cmboCardSource->setCurrentIndex(c.index == 0 ? 1 : 0);
+    Answers answers;
+    answers.config = ConfigText(std::string("<feeder_mode>") + c.word + "</feeder_mode>");
+    Fill(answers.ToScript());
+    EXPECT_EQ(c.index, m_form.cmboCardSource->currentIndex());
+    EXPECT_EQ(c.choice, m_form.cmboCardSource->currentText());
+    EXPECT_EQ(c.manual, IsManualFeed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FeederMode,
+                         ::testing::Values(FeedCase{"manual", 0, "Manual Feed Slot", true},
+                                           FeedCase{"hopper", 1, "Input Hopper", false},
+                                           FeedCase{"alreadyinprinter", 3, "Already in printer", false},
+                                           FeedCase{"auto", 2, "Auto feed", false}),
+                         [](const ::testing::TestParamInfo<FeedCase>& i) { return std::string(i.param.word); });
+
+TEST(ContactlessText, JoinsTwoKnownCodesOnly)
+{
+    const struct {
+        int first, second;
+        const char* text;
+    } cases[] = {
+        {0, 3, "UHF"}, {1, 2, "Mifare,Felica"}, {0, 0, ""}, {3, 0, "UHF"}, {4, 5, "HF,LF"}, {6, 1, "Mifare"}, {2, 9, "Felica,"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QString::fromLatin1(c.text), DvContactlessText(c.first, c.second)) << c.first << "/" << c.second;
+}
+
+TEST_F(DeviceInfoPage, SmartCardEncodersFromTheConfiguration)
+{
+    const struct {
+        const char* encoders;
+        const char* contactless;
+        const char* contact;
+    } cases[] = {
+        {"<contactless_encoder>none</contactless_encoder><contactless_encoder>uhf</contactless_encoder>", "UHF", "N/A"},
+        {"<contact_encoding>yes</contact_encoding><contactless_encoder>mifare</contactless_encoder>"
+         "<contactless_encoder>felica</contactless_encoder>",
+         "Mifare,Felica", "Yes"},
+        {"<contactless_encoder>none</contactless_encoder><contactless_encoder>none</contactless_encoder>", "N/A", "N/A"},
+    };
+    std::vector<std::string> configs;
+    for (const auto& c : cases)
+        configs.push_back(Rule(SKC_GET_CONFIGURATION, 0,
+                               ConfigText(std::string("<internal_encoder>") + c.encoders + "</internal_encoder>")));
+    StandIn printer(Answers().ToScript(configs));
+    ASSERT_TRUE(printer.Started());
+    for (const auto& c : cases) {
+        FillFrom(printer);
+        EXPECT_EQ(c.contactless, m_form.lblContactlessSmartCardType->text()) << c.encoders;
+        EXPECT_EQ(c.contact, m_form.lblContactSmartCardType->text()) << c.encoders;
+    }
+}
+
+TEST_F(DeviceInfoPage, ZeroWirelessMacShowsNotAvailable)
+{
+    Answers answers;
+    answers.id = TextAnswer("<printer_id><physical_address>00:1A:2b:3C:4d:FF</physical_address>"
+                            "<wireless_physical_address>00:00:00:00:00:00</wireless_physical_address></printer_id>");
+    Fill(answers.ToScript());
+    EXPECT_EQ("00:1a:2b:3c:4d:ff", m_form.MACAddressLabel->text());
+    EXPECT_EQ("N/A", m_form.WirelessMACLabel->text());
+    // No firmware version in the answer.
+    EXPECT_EQ("N/A", m_form.MainBoardFWlABEL->text());
+}
+
+TEST_F(DeviceInfoPage, EachSecurityFlagBitLightsItsOwnLabel)
+{
+    const struct {
+        int flags;
+        const char* passKey;
+        const char* host;
+        const char* data;
+    } cases[] = {
+        {16, "Enabled", "Disabled", "Disabled"},
+        {128, "Disabled", "Enabled", "Disabled"},
+        {64, "Disabled", "Disabled", "Enabled"},
+        {0x2F, "Disabled", "Disabled", "Disabled"},
+    };
+    std::vector<std::string> headers;
+    for (const auto& c : cases)
+        headers.push_back(Rule(SKC_GET_STATUS, SKC_STATUS_RESPONSE_HEADER, "\"flags\":" + std::to_string(c.flags)));
+    StandIn printer(Answers().ToScript(headers));
+    ASSERT_TRUE(printer.Started());
+    for (const auto& c : cases) {
+        FillFrom(printer);
+        EXPECT_EQ(c.passKey, m_form.lblPasskeyProtection->text()) << c.flags;
+        EXPECT_EQ(c.host, m_form.lblHostAuthantication->text()) << c.flags;
+        EXPECT_EQ(c.data, m_form.DataSecurityPasswordLabel->text()) << c.flags;
+    }
+}
+
+TEST_F(DeviceInfoPage, StatusTextFromStateErrorAndWarning)
+{
+    const struct {
+        const char* status;
+        const char* text;
+    } cases[] = {
+        {"<printer_state>alarm_handling</printer_state><error>5008</error>", "Alarm"},
+        {"<printer_state>alarm_handling</printer_state><error>7047</error><warning>5009</warning>", "Clean Printer"},
+        {"<printer_state>alarm_handling</printer_state><error>0</error>", "Alarm"},
+        {"<printer_state>printing</printer_state><warning>5009</warning>", "Ribbon Low"},
+        {"<printer_state>idle</printer_state><error>4003</error><warning>5010</warning>", "Alarm"},
+        {"<printer_state>idle</printer_state>", "Ready"},
+        {"<printer_state>card_ready</printer_state>", "Card ready"},
+        {"<printer_state>laminating</printer_state>", "Alarm"},
+        {"<printer_state>something_new</printer_state>", "Printer error"},
+    };
+    std::vector<std::string> states;
+    for (const auto& c : cases)
+        states.push_back(Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, GeneralText(c.status)));
+    StandIn printer(Answers().ToScript(states));
+    ASSERT_TRUE(printer.Started());
+    for (const auto& c : cases) {
+        FillFrom(printer);
+        EXPECT_EQ(c.text, m_form.PrinterStatusLabel->text()) << c.status;
+    }
+}
+
+TEST(DeviceInfoTexts, ErrorAndStateTables)
+{
+    QMainWindow window;
+    Ui::DvPrinterProperties form;
+    form.setupUi(&window);
+    DeviceInfoTab page(&form);
+    const struct {
+        int code;
+        const char* text;
+    } errors[] = {{4001, "Out of Cards"}, {4014, "Card not detected"}, {4004, "Alarm"}, {5007, "Ribbon color detect error"},
+                  {5008, "Alarm"}, {5009, "Ribbon Low"}, {7008, "Cover open"}, {7045, "Alarm"}, {7046, "Clean Printer"},
+                  {7048, "Clean Printer"}, {7049, "Alarm"}, {0, "Alarm"}, {-1, "Alarm"}};
+    for (const auto& e : errors)
+        EXPECT_EQ(e.text, page.GetErrorString(e.code)) << e.code;
+
+    const struct {
+        int state;
+        const char* text;
+    } states[] = {{0, "Alarm"}, {1, "Initializing"}, {6, "Alarm"}, {16, "COOLING"}, {17, "Insert Card"}, {18, "Alarm"},
+                  {19, "Alarm"}, {20, "Alarm"}, {21, "Pausing"}, {22, "Paused"}, {26, "Cleaning"},
+                  {36, "Firmware upgrading"}, {38, "Printer error"}, {99, "Alarm"}};
+    for (const auto& s : states) {
+        page.SetPrinterStatusString(static_cast<Serak::PRINTER_STATE>(s.state));
+        EXPECT_EQ(s.text, form.PrinterStatusLabel->text()) << s.state;
+    }
+}
+
+TEST_F(DeviceInfoPage, RefreshWithSkipFlagLeavesTheRibbonModelButMovesTheCardSource)
+{
+    Fill(Answers().ToScript());
+    ASSERT_EQ("YMCKO", m_form.lblRibbonType->text());
+    const QStringList offered = Combinations();
+
+    Answers changed;
+    changed.config = ConfigText("<media_info><ribbon><description>BLACK</description></ribbon></media_info>"
+                                "<feeder_mode>hopper</feeder_mode>"
+                                "<usage_counters><num_cards_printed>7</num_cards_printed></usage_counters>");
+    changed.general = GeneralText("<printer_state>printing</printer_state>");
+    Refresh(changed.ToScript());
+
+    EXPECT_EQ("YMCKO", m_form.lblRibbonType->text());
+    EXPECT_EQ(offered, Combinations());
+    EXPECT_EQ(1, m_form.cmboCardSource->currentIndex());
+    EXPECT_EQ("7 ", m_form.NoOfCardsPrintedLabel->text());
+    EXPECT_EQ("Printing", m_form.PrinterStatusLabel->text());
+    // A refresh does not read the identity.
+    EXPECT_EQ("RK760", m_form.ModelNameLabel->text());
+}
+
+TEST_F(DeviceInfoPage, SilentPrinterShowsFailureTextsButKeepsCardSourceFeedAndRibbon)
+{
+    Fill(Answers().ToScript());
+    ASSERT_EQ(3, m_form.cmboCardSource->currentIndex());
+    ASSERT_FALSE(IsManualFeed());
+    const QStringList offered = Combinations();
+
+    Fill(Script({}, kSilent));
+    // Capabilities missing: print type 0 keeps the label, encoder 0 is "NO".
+    EXPECT_EQ("Dual Sided", m_form.PrinterTypeLabel->text());
+    EXPECT_EQ("NO", m_form.lblMagEncoder->text());
+    EXPECT_FALSE(m_form.MagEncodeGroupBox->isEnabled());
+    EXPECT_FALSE(m_form.btnEncodingRestoreDefault->isEnabled());
+    // Identity missing.
+    EXPECT_EQ(QString::fromStdString(SKCProtocol::SerialNumberToString(0)), m_form.PrinterSernLabel->text());
+    EXPECT_EQ("", m_form.ModelNameLabel->text());
+    EXPECT_EQ("N/A", m_form.MainBoardFWlABEL->text());
+    EXPECT_EQ("N/A", m_form.MACAddressLabel->text());
+    EXPECT_EQ("N/A", m_form.WirelessMACLabel->text());
+    // Configuration missing.
+    EXPECT_EQ("N/A", m_form.IPAddressLabel->text());
+    EXPECT_EQ("N/A", m_form.WirelessIPLabel->text());
+    EXPECT_EQ("N/A", m_form.lblContactSmartCardType->text());
+    EXPECT_EQ("N/A", m_form.lblContactlessSmartCardType->text());
+    EXPECT_EQ("0 ", m_form.NoOfCardsPrintedLabel->text());
+    EXPECT_EQ(3, m_form.cmboCardSource->currentIndex());
+    EXPECT_FALSE(IsManualFeed());
+    EXPECT_EQ("YMCKO", m_form.lblRibbonType->text());
+    EXPECT_EQ(offered, Combinations());
+    // Header and status missing.
+    EXPECT_EQ("Disabled", m_form.lblPasskeyProtection->text());
+    EXPECT_EQ("Disabled", m_form.lblHostAuthantication->text());
+    EXPECT_EQ("Disabled", m_form.DataSecurityPasswordLabel->text());
+    EXPECT_EQ("Alarm", m_form.PrinterStatusLabel->text());
+
+    m_form.IPAddressLabel->setText("x");
+    Refresh(Script({}, kSilent));
+    EXPECT_EQ("N/A", m_form.IPAddressLabel->text());
+    EXPECT_EQ(3, m_form.cmboCardSource->currentIndex());
+    EXPECT_FALSE(IsManualFeed());
+    EXPECT_EQ("YMCKO", m_form.lblRibbonType->text());
+}
+
+TEST_F(DeviceInfoPage, SilentPrinterAtOpenInstallsNoRibbon)
+{
+    const QString before = m_form.lblRibbonType->text();
+    SetManualFeed(false);
+    m_form.cmboCardSource->setCurrentIndex(2);
+    Fill(Script({}, kSilent));
+    EXPECT_EQ(before, m_form.lblRibbonType->text());
+    EXPECT_TRUE(Combinations().isEmpty());
+    EXPECT_EQ(2, m_form.cmboCardSource->currentIndex());
+    EXPECT_FALSE(IsManualFeed());
+}
+
+TEST(AboutPage, BannerAndHiddenSystemFrame)
+{
+    QMainWindow window;
+    Ui::DvPrinterProperties form;
+    form.setupUi(&window);
+    ASSERT_FALSE(form.frame_12->isHidden());
+    AboutTab about(form);
+
+    const QStringList lines = form.lblAbout->text().split('\n');
+    ASSERT_EQ(7, lines.size());  // six lines, each ended by a line feed
+    EXPECT_EQ("   Halvo RK Card Printer Driver ", lines[0]);
+    EXPECT_EQ("       Version KWVTR1.0.0.0 ", lines[1]);
+    EXPECT_EQ("      for Mac OS X 10.13 (High Sierra)", lines[2]);
+    EXPECT_EQ("", lines[6]);
+    EXPECT_TRUE(form.frame_12->isHidden());
+}
+
+} // namespace
