@@ -136,7 +136,7 @@ void KoptimizationTab::LoadSettings(__CardSetup& setup)
     if (ui.rdoText->isChecked() || ui.rdoBarcode->isChecked())
         ui.cmboMonoConversion->setCurrentIndex(0);
     else if (ui.rdoMixed->isChecked())
-        ui.cmboMonoConversion->setCurrentIndex(side.MonochromeConversion - 1);
+        ui.cmboMonoConversion->setCurrentIndex(side.MonochromeConversion > 0 ? side.MonochromeConversion - 1 : -1);
 
     ui.sliderThresholdK->setValue(side.ThresholdK == 0 ? 128 : side.ThresholdK);
     ui.sliderBrightnessK->setValue(side.BrightnessK);

@@ -32,9 +32,9 @@ int MonoStride(int width)
     return ((width + 31) / 32) * 4;
 }
 
-signed char LowByte(int value)
+signed char LowByte(long long value)
 {
-    const int low = value & 0xFF;
+    const int low = static_cast<int>(value & 0xFF);
     return static_cast<signed char>(low > 127 ? low - 256 : low);
 }
 

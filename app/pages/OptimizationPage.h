@@ -30,7 +30,7 @@ Rgb24 RowsOfLabelPicture(const QLabel* label);
 int MonoStride(int width);
 
 // The low 8 bits of a value read as a signed byte (508 reads -4).
-signed char LowByte(int value);
+signed char LowByte(long long value);
 
 // Keeps a spin box and its slider equal: the one that is the sender (by
 // identity) gives its value to the other; any other sender changes nothing.

@@ -26,7 +26,7 @@ namespace {
 // intensity (around 100) keeps only its low byte.
 signed char Scaled(const QSlider* slider)
 {
-    return LowByte(slider->value() * 127 / 25);
+    return LowByte(static_cast<long long>(slider->value()) * 127 / 25);
 }
 
 void SetCaption(QLabel* label, int value)
