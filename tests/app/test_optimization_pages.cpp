@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+#include "CardSetupTab.h"
 #include "DvPaths.h"
 #include "OptimizationPage.h"
 #include "TempDir.h"
@@ -456,6 +457,34 @@ INSTANTIATE_TEST_SUITE_P(Labels, KPageRibbon,
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                              return name;
                          });
+
+// The same through the Card Setup page's labels of printer ribbon names.
+TEST_F(KPage, RibbonNamesAsTheCardSetupPageLabelsThem)
+{
+    const struct {
+        const char* description;
+        const char* label;
+        bool overlay;
+        bool singleColour;
+    } cases[] = {
+        {"Red", "Red Monochrome", false, false},
+        {"HOLO OVERLAY", "O", false, false},
+        {"Hologram", "Hologram", true, false},
+        {"GOLD", "GOLD", false, true},
+    };
+    for (const auto& c : cases) {
+        OptimizationPages pages;
+        CardSetupTab cardSetup(pages.form, QStringLiteral("RK_queue"));
+        std::unique_ptr<Serak::_SKConfiguration> config(new Serak::_SKConfiguration());
+        std::strncpy(config->ribbon.description, c.description, sizeof config->ribbon.description - 1);
+        CardSetupTab::FillRibbonInfo(*config);
+        ASSERT_EQ(c.label, pages.form.lblRibbonType->text()) << c.description;
+        Store(pages.setup->FrontImageSettings, 2, 90, 0, 0, 0, 100, 2);
+        pages.k->LoadSettings(*pages.setup);
+        EXPECT_EQ(!c.overlay, pages.form.cmboMonoConversion->isEnabled()) << c.description;
+        EXPECT_EQ(c.singleColour, pages.k->m_bSingleColorRibbon) << c.description;
+    }
+}
 
 TEST_F(KPage, SingleColourMarkOutlivesTheRibbon)
 {
