@@ -116,6 +116,21 @@ int DvCups::ActiveJobCount(const std::string& queue)
     return count;
 }
 
+bool DvCups::Jobs(const std::string& queue, std::vector<Job>& jobs)
+{
+    jobs.clear();
+    cups_job_t* list = nullptr;
+    const int count = cupsGetJobs(&list, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+    if (count < 0) {
+        qDebug("Jobs of %s: %s", queue.c_str(), cupsLastErrorString());
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        jobs.push_back({list[i].id, static_cast<int>(list[i].state)});
+    cupsFreeJobs(count, list);
+    return true;
+}
+
 DvCups& DvCups::System()
 {
     static DvCups cups;

@@ -44,6 +44,11 @@ LinkTarget ReadLinkTarget(const char* path, char* buffer, std::size_t size);
 
 class DvCups {
 public:
+    struct Job {
+        int id;
+        int state; // ipp_jstate_t: 3 pending .. 9 completed
+    };
+
     struct Destination {
         std::string name;
         std::string deviceUri; // the "device-uri" option; empty when absent
@@ -63,6 +68,10 @@ public:
     // Active jobs (pending, held, processing, stopped) of the queue, of all
     // users; -1 when CUPS answered with an error.
     virtual int ActiveJobCount(const std::string& queue);
+    // Every job CUPS keeps for the queue (all users, active and finished)
+    // into jobs. False when the query failed (scheduler gone, queue
+    // deleted): jobs is then empty, which an empty queue is too.
+    virtual bool Jobs(const std::string& queue, std::vector<Job>& jobs);
 
     // The process's real CUPS.
     static DvCups& System();

@@ -20,6 +20,8 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QWidget* parent = nullptr;
+    Qt::WindowFlags flags;
+    bool windowIcon = false; // the box carries an icon of its own
 };
 
 class MessageBoxCatcher {
@@ -49,6 +51,8 @@ private:
             seen.icon = box->icon();
             seen.buttons = box->standardButtons();
             seen.parent = box->parentWidget();
+            seen.flags = box->windowFlags();
+            seen.windowIcon = !box->windowIcon().isNull();
             m_seen.push_back(seen);
             QAbstractButton* button = m_press != QMessageBox::NoButton ? box->button(m_press) : nullptr;
             if (button != nullptr)

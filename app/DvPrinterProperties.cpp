@@ -1,0 +1,375 @@
+// The properties window: construction on both paths (printer answered or
+// not), the pages it owns, OK, Cancel, close, the tab switch, and the slots
+// that only hand over to a page.
+#include "DvPrinterProperties.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopWidget>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSemaphore>
+#include <QTimer>
+#include <QtDebug>
+
+#include <cstring>
+
+#include "CardSetupTab.h"
+#include "DvCups.h"
+#include "DvPPDHelper.h"
+#include "PrinterContext.h"
+#include "SKCProtocol.h"
+#include "ToolsDlg.h"
+#include "ui_DvPrinterProperties.h"
+
+std::string strPrinterName;
+
+namespace {
+
+const char* const kWindowIcon = ":/Images/images/Halvo_Logo_Stacked_K.png";
+const char* const kOfflineTitle = "Halvo RK Card Printer Properties";
+const char* const kOfflineText = "The printer is offline. Check the network / USB cable connection to the printer, "
+                                 "that is powered on, and that it is online";
+
+} // namespace
+
+DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvCups* cups)
+    : QMainWindow(parent, Qt::WindowFlags())
+    , m_cups(cups != nullptr ? *cups : DvCups::System())
+{
+    ui = new Ui::DvPrinterProperties;
+    std::memset(&m_cardSetup, 0, sizeof m_cardSetup);
+    std::memset(&m_printerInfo, 0, sizeof m_printerInfo);
+    std::memset(&m_intensityConfig, 0, sizeof m_intensityConfig);
+    std::memset(&m_printerConfig, 0, sizeof m_printerConfig);
+
+    m_strPrinterName = queueName;
+    strPrinterName = queueName.toUtf8().toStdString();
+    qDebug() << "Printer Name:" << m_strPrinterName;
+
+    ui->setupUi(this);
+
+    m_pStatusTimer = nullptr;
+    jobTimer = nullptr;
+    m_nYIntensityValue = m_nMIntensityValue = m_nCIntensityValue = m_nKDyeIntensityValue = 0;
+    m_nKFrontIntensityValue = m_nKBackIntensityValue = 0;
+    m_pKoptimizationTab = nullptr;
+    m_pYMCoptimizationTab = nullptr;
+    m_pEncodingTab = nullptr;
+    m_pCardSetupTab = nullptr;
+
+    g_CurrentToolsTab = -1;
+    std::memset(&m_workingCardSetup, 0, sizeof m_workingCardSetup);
+
+    setWindowIcon(QIcon(QString::fromLatin1(kWindowIcon)));
+    m_busy = 0;
+
+    MakeApplicationCenterToTheScreen();
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    // Only a name that cannot change the path gives one; the file itself is
+    // read through CUPS (the scheduler keeps it from other users).
+    m_strPPDFileName = QString::fromStdString(QueuePPDPath(strPrinterName));
+    SetPPDFileName(m_strPPDFileName.toUtf8().toStdString());
+    SetPrinterName(strPrinterName);
+
+    setWindowTitle(m_strPrinterName + " Printer Properties");
+
+    m_pSKCProtocol = new SKCProtocol(strPrinterName);
+
+    ConstructHelpButtonMenuevents();
+
+    ui->cmboImageSize->clear();
+    ui->cmboImageSize->addItem("Default size (1006 * 640 Pixels)");
+
+    if (m_pSKCProtocol->GetDeviceStatus() < 1) {
+        // ---- the printer did not answer: About only -----------------------
+        m_bOffline = true;
+
+        QMessageBox* box = new QMessageBox();
+        box->setWindowTitle(QString::fromLatin1(kOfflineTitle));
+        box->setText(QString::fromLatin1(kOfflineText));
+        box->setIcon(QMessageBox::Information);
+        box->setWindowIcon(QIcon(QString::fromLatin1(kWindowIcon)));
+        box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::CustomizeWindowHint);
+        box->show();
+        box->exec();
+        delete box;
+
+        for (int i = 0; i < 4; ++i)
+            ui->tabWidget->removeTab(0);
+        ui->btnApply->setEnabled(false);
+        ui->imgHalvoLogo->hide();
+        connect(ui->btnOK, SIGNAL(clicked()), this, SLOT(OkBtnClicked()));
+        connect(ui->btnCancel, SIGNAL(clicked()), this, SLOT(close()));
+
+        delete m_pSKCProtocol;
+        m_pSKCProtocol = nullptr;
+    } else {
+        // ---- the printer answered -----------------------------------------
+        m_bOffline = false;
+        m_pCardSetupTab = new CardSetupTab(*ui, m_strPrinterName);
+
+        AdjustWidthHeight();
+        ConstructPPDStringList();
+        ui->btnApply->setEnabled(false);
+
+        ConstructGUIevents();
+
+
+        int cleaningCount = 0;
+        m_pSKCProtocol->PxGetConfig(m_printerConfig);
+        m_pSKCProtocol->GetIntensityValues(m_intensityConfig);
+        m_pSKCProtocol->PxGetCleaningCardCount(cleaningCount);
+        m_nCleaningCardCount = cleaningCount;
+
+        const Serak::_PowerAdjustments& power = m_intensityConfig.imaging_parameters.user_power_adjustments;
+        m_nYIntensityValue = power.yellow.val;
+        m_nMIntensityValue = power.magenta.val;
+        m_nCIntensityValue = power.cyan.val;
+        m_nKDyeIntensityValue = power.k_dye.val;
+        m_nOverlayIntensityValue = power.overlay.val;
+        m_nXIntensityValue = power.x_resin.val;
+        m_nKFrontIntensityValue = power.k_resin_front.val;
+        m_nKBackIntensityValue = power.k_resin_back.val;
+
+        SetPrinterSerialNumber(ui->PrinterSernLabel->text().toUtf8().toStdString());
+
+        {
+            // The scheduler's file is not ours to read: CUPS hands a copy (or
+            // a link we may follow), removed when `ppd` goes.
+            QueuePPD ppd = m_cups.FetchPPD(strPrinterName);
+            if (ppd.Path().empty())
+                qDebug() << "No PPD of" << m_strPrinterName << "from CUPS; its settings read as absent";
+            DvPPDHelper helper(ppd.Path());
+
+            helper.GetCardSetupValues(m_cardSetup);
+
+
+
+            m_workingCardSetup = m_cardSetup;
+
+            ui->btnApply->setEnabled(false);
+            ui->tabWidget->setCurrentIndex(0);
+            ui->OptimzationsTab->setCurrentIndex(0);
+            ui->radioKOptimize->setChecked(true);
+            ui->btnFrontPextract->hide();
+            ui->btnBackPextract->hide();
+
+            EnableDisableButtons();
+            DisableYMCOptimizationTab();
+
+            ui->TracktabWidget->setCurrentIndex(0);
+
+            if (IsRibbonTypeChanged()) {
+                qDebug("IsRibbonTypeChangedIsRibbonTypeChanged");
+                SetCardSettingDefault();
+                ui->btnApply->setEnabled(true);
+            }
+
+            if (IsMagEncodingAvailable()) {
+                MagTypeChanged(m_cardSetup.magInfo.MagEncodingType - 1);
+            } else {
+                ui->chkBoxDisableMagEncoding->setChecked(true);
+                ui->chkBoxDisableMagEncoding->setEnabled(false);
+                ui->MagEncodeGroupBox->setEnabled(false);
+                ui->btnEncodingRestoreDefault->setEnabled(false);
+            }
+
+            if (IsSingleSidePrinter()) {
+                AddSingleSidePrinterDestinations();
+                // Two entries: "Output hopper" (choice 0) and "Leave in printer" (choice 2).
+                ui->cmboCardDestination->setCurrentIndex(m_cardSetup.CardDestination == 2 ? 1 : 0);
+                ui->cmboPrintOnBothSide->setCurrentIndex(0);
+                ui->cmboPrintOnBothSide->setEnabled(false);
+                ui->lblBacktxtCaption->hide();
+            }
+
+            if (ui->cmboPrintOnBothSide->currentIndex() == 1)
+                ui->cmboPrintnEncodeSameSide->setEnabled(false);
+            else
+                ui->cmboPrintnEncodeSameSide->setEnabled(IsMagEncodingAvailable());
+
+            CreateStatusUpdateEvent();
+            ui->btnApply->hide();
+            ui->btnMediaInfo->setEnabled(!(IsMonochromeRibbon() || IsHologramRibbon()));
+            m_nCardSourceIndexAtOpen = ui->cmboCardSource->currentIndex();
+        }
+    }
+
+    setMinimumSize(size());
+    setMaximumSize(size());
+}
+
+DvPrinterProperties::~DvPrinterProperties()
+{
+    if (m_pStatusTimer != nullptr && m_pStatusTimer->isActive()) {
+        m_pStatusTimer->stop();
+        delete m_pStatusTimer;
+        m_pStatusTimer = nullptr;
+    }
+    // The job timer has no parent: freed whether or not it still runs.
+    if (jobTimer != nullptr) {
+        jobTimer->stop();
+        delete jobTimer;
+        jobTimer = nullptr;
+    }
+    delete m_pCardSetupTab;
+    delete m_pStatusSemaphore;
+    delete ui;
+}
+
+void DvPrinterProperties::closeEvent(QCloseEvent* event)
+{
+    close();
+    QCoreApplication::exit(0);
+    event->accept();
+}
+
+void DvPrinterProperties::MakeApplicationCenterToTheScreen()
+{
+    const QRect desktop = QApplication::desktop()->rect();
+    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+}
+
+void DvPrinterProperties::AdjustWidthHeight()
+{
+    for (QWidget* button : {static_cast<QWidget*>(ui->btnBackSrExtract), static_cast<QWidget*>(ui->btnBackPextract),
+                            static_cast<QWidget*>(ui->btnFrontOv), static_cast<QWidget*>(ui->btnBackOv),
+                            static_cast<QWidget*>(ui->btnFrontKextract), static_cast<QWidget*>(ui->btnBackKextract)})
+        button->setFixedSize(130, 32);
+}
+
+void DvPrinterProperties::ConstructPPDStringList()
+{
+    m_PPDChoiceLines = BuildPPDChoiceLists();
+}
+
+// ---- OK, Cancel, tabs ------------------------------------------------------
+
+void DvPrinterProperties::CancelBtnClicked()
+{
+    close();
+}
+
+void DvPrinterProperties::OkBtnClicked()
+{
+    if (m_bOffline) {
+        close();
+        return;
+    }
+    // A save stopped at its check or failed keeps the window and its edits.
+    if (SaveSettings(false))
+        close();
+}
+
+void DvPrinterProperties::SaveSettings()
+{
+    SaveSettings(true);
+}
+
+void DvPrinterProperties::tabSelected()
+{
+    const int tab = ui->tabWidget->currentIndex();
+    if (tab != 0 && tab != 4) {
+        ui->btnApply->show();
+        ui->imgHalvoLogo->show();
+    } else {
+        ui->btnApply->hide();
+        ui->imgHalvoLogo->show();
+    }
+    if (tab == 4)
+        ui->imgHalvoLogo->hide();
+}
+
+// ---- slots that hand over to a page ------------------------------------------
+
+void DvPrinterProperties::DisabledMagEncoding(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetColor(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetBrightness(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetContrast(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetPreheat(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetDefaultValues()
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetEncodingDefault()
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetKIntensity(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetKThreshold(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetKContrast(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetKPreheat(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetKBrightness(int)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::SetKDefaultValues()
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::MonoConversionChanged(QString)
+{
+    EnableApplyBtn();
+}
+
+void DvPrinterProperties::ChangeMonoConversionOption()
+{
+}
+
+void DvPrinterProperties::ChangeMonoOptions()
+{
+}
+
+void DvPrinterProperties::SetDefaultMonoOption()
+{
+}
+
+void DvPrinterProperties::SetDefaultIntensity()
+{
+    EnableApplyBtn();
+}
