@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "DvPPDConfig.h"
+
 // The PPD API is deprecated in current CUPS but is the reader the program uses.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -56,20 +58,11 @@ QMessageBox::StandardButton ShowMessageBoxWithOKCancel(QString text, QString tit
 
 int GetModelNameFromPPD(QString path)
 {
-    static const char* const models[] = {"RK410.PPD", "RK460.PPD", "RK710.PPD", "RK760.PPD"};
     const QByteArray file = path.toUtf8();
     ppd_file_t* ppd = ppdOpenFile(file.constData());
     if (ppd == nullptr)
         return -1;
-    int model = -1;
-    if (ppd->pcfilename != nullptr) {
-        for (int i = 0; i < 4; ++i) {
-            if (std::strcmp(ppd->pcfilename, models[i]) == 0) {
-                model = i + 1;
-                break;
-            }
-        }
-    }
+    const int model = DvDriverModelFromPCFileName(ppd->pcfilename);
     ppdClose(ppd);
     return model;
 }

@@ -332,3 +332,15 @@ int DvPPDConfig::RibbonNameToRibbonInt(std::string ribbonName)
 }
 
 #pragma GCC diagnostic pop
+
+int DvDriverModelFromPCFileName(const char* value)
+{
+    static const char* const kModels[] = {"RK410.PPD", "RK460.PPD", "RK710.PPD", "RK760.PPD"};
+    if (value == nullptr)
+        return -1;
+    for (int i = 0; i < 4; ++i) {
+        if (std::strcmp(value, kModels[i]) == 0)
+            return i + 1;
+    }
+    return -1;
+}

@@ -49,4 +49,9 @@ private:
     ppd_file_s* m_ppd;
 };
 
+// 1 to 4 for the driver's PCFileName values "RK410.PPD", "RK460.PPD",
+// "RK710.PPD" and "RK760.PPD" (exactly, case included); -1 for any other
+// value or none.
+int DvDriverModelFromPCFileName(const char* value);
+
 #endif
