@@ -1,0 +1,140 @@
+#include "RootCopyAsker.h"
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char kEstablished[] = "01";
+
+// "0100007F:CC37" as the kernel prints it: the address as a host-order
+// number of its network-order bytes, the port in host order.
+bool ParseEnd(const std::string& text, uint32_t* address, uint16_t* port)
+{
+    const size_t colon = text.find(':');
+    if (colon != 8 || text.size() != 13)
+        return false;
+    const std::string addressText = text.substr(0, 8);
+    const std::string portText = text.substr(9);
+    char* end = nullptr;
+    const unsigned long a = std::strtoul(addressText.c_str(), &end, 16);
+    if (*end != '\0' || addressText[0] == '-' || addressText[0] == '+')
+        return false;
+    const unsigned long p = std::strtoul(portText.c_str(), &end, 16);
+    if (*end != '\0' || portText[0] == '-' || portText[0] == '+' || p > 0xFFFF)
+        return false;
+    *address = static_cast<uint32_t>(a);
+    *port = static_cast<uint16_t>(p);
+    return true;
+}
+
+bool SameEnd(uint32_t address, uint16_t port, const sockaddr_in& end)
+{
+    return address == end.sin_addr.s_addr && port == ntohs(end.sin_port);
+}
+
+} // namespace
+
+bool DvFindPeerUid(const std::string& table, const sockaddr_in& peer, const sockaddr_in& service, uid_t* uid)
+{
+    std::istringstream lines(table);
+    std::string line;
+    int found = 0;
+    uid_t owner = 0;
+    while (std::getline(lines, line)) {
+        // sl local rem st tx:rx tr:when retrnsmt uid ...
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, user;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> user))
+            continue;
+        uint32_t localAddress = 0, remoteAddress = 0;
+        uint16_t localPort = 0, remotePort = 0;
+        if (state != kEstablished || !ParseEnd(local, &localAddress, &localPort)
+            || !ParseEnd(remote, &remoteAddress, &remotePort))
+            continue;
+        if (!SameEnd(localAddress, localPort, peer) || !SameEnd(remoteAddress, remotePort, service))
+            continue;
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(user.c_str(), &end, 10);
+        if (*end != '\0' || user[0] == '-' || value > static_cast<unsigned long>(static_cast<uid_t>(-1)))
+            continue;
+        owner = static_cast<uid_t>(value);
+        ++found;
+    }
+    if (found != 1)
+        return false;
+    *uid = owner;
+    return true;
+}
+
+bool DvLookUpPeerUid(int connection, uid_t* uid)
+{
+    sockaddr_in peer = {};
+    sockaddr_in service = {};
+    socklen_t length = sizeof peer;
+    if (getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != sizeof peer
+        || peer.sin_family != AF_INET || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+        return false;
+    length = sizeof service;
+    if (getsockname(connection, reinterpret_cast<sockaddr*>(&service), &length) != 0 || length != sizeof service
+        || service.sin_family != AF_INET)
+        return false;
+    std::ifstream in("/proc/net/tcp");
+    if (!in)
+        return false;
+    std::ostringstream table;
+    table << in.rdbuf();
+    return DvFindPeerUid(table.str(), peer, service, uid);
+}
+
+DvAsker DvAskerFor(uid_t uid)
+{
+    DvAsker asker;
+    asker.uid = uid;
+    std::vector<char> buffer(16384);
+    passwd entry;
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return asker;
+    asker.gid = entry.pw_gid;
+    int count = 64;
+    for (int tries = 0; tries < 4; ++tries) {
+        asker.groups.assign(static_cast<size_t>(count), 0);
+        const int wanted = count;
+        if (getgrouplist(entry.pw_name, entry.pw_gid, asker.groups.data(), &count) >= 0) {
+            asker.groups.resize(static_cast<size_t>(count));
+            asker.known = true;
+            return asker;
+        }
+        if (count <= wanted)
+            count = wanted * 2;
+    }
+    asker.groups.clear();
+    return asker;
+}
+
+bool DvAskerAllowed(const DvAsker& asker, const std::string& adminGroup)
+{
+    if (geteuid() != 0)
+        return asker.uid == geteuid();
+    if (asker.uid == 0)
+        return true;
+    if (!asker.known || adminGroup.empty())
+        return false;
+    std::vector<char> buffer(65536);
+    group entry;
+    group* found = nullptr;
+    if (getgrnam_r(adminGroup.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return false;
+    return asker.gid == entry.gr_gid
+           || std::find(asker.groups.begin(), asker.groups.end(), entry.gr_gid) != asker.groups.end();
+}
