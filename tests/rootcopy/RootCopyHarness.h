@@ -1,0 +1,208 @@
+#ifndef DV_TEST_ROOTCOPYHARNESS_H
+#define DV_TEST_ROOTCOPYHARNESS_H
+
+// dvrootcopyd as a plain process on a free loopback port, with its folders in
+// a scratch tree, and a client that asks it as root or as another user.
+// Header only: it needs DV_BINARY_DIR of the test program.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PeerProcess.h"
+#include "TempDir.h"
+
+namespace dvtest {
+
+// A user other than root: uid, gid and the name of the primary group.
+struct OtherUser {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string group;
+    bool found = false;
+};
+
+inline OtherUser Nobody()
+{
+    OtherUser who;
+    const passwd* pw = getpwnam("nobody");
+    if (pw == nullptr)
+        return who;
+    who.uid = pw->pw_uid;
+    who.gid = pw->pw_gid;
+    const group* gr = getgrgid(pw->pw_gid);
+    who.group = gr != nullptr ? gr->gr_name : "";
+    who.found = !who.group.empty();
+    return who;
+}
+
+// Sends request in one piece (nothing when silent) from a child process that
+// runs as `as` when given, and returns every byte of the reply up to the
+// service's close; "<no reply>" when nothing came within waitSeconds.
+inline std::string Ask(int port, const std::string& request, const OtherUser* as = nullptr, bool silent = false,
+                       int waitSeconds = 10)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return "<no pipe>";
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (as != nullptr && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
+            _exit(3);
+        // Made after the switch: the kernel gives the socket its maker's uid.
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            _exit(4);
+        if (!silent && send(s, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            _exit(5);
+        std::string reply;
+        char buf[512];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+        bool closed = false;
+        while (!closed && std::chrono::steady_clock::now() < until) {
+            pollfd p = {s, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            const ssize_t n = recv(s, buf, sizeof buf, 0);
+            if (n <= 0)
+                closed = true;
+            else
+                reply.append(buf, static_cast<size_t>(n));
+        }
+        if (!closed)
+            reply = "<no reply>";
+        (void)!write(fds[1], reply.data(), reply.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string reply;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        reply.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<client failed " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ">";
+    return reply;
+}
+
+// The service with its folders below one scratch tree (traversable by every
+// user, so other users' sources can live in Sources()).
+class RootCopyDaemon {
+public:
+    // ppdDir: the scheduler's PPD folder (a scratch one when empty); server:
+    // CUPS_SERVER for the service (unset when empty).
+    RootCopyDaemon(std::vector<std::string> options, const std::string& ppdDir = "",
+                   const std::string& server = "")
+        : m_dir("dvrootcopy.")
+    {
+        chmod(m_dir.Path().c_str(), 0755);
+        for (const char* sub : {"driver", "driver/images", "src", "ppd"}) {
+            mkdir(m_dir.File(sub).c_str(), 0755);
+        }
+        m_ppdDir = ppdDir.empty() ? m_dir.File("ppd") + "/" : ppdDir;
+        EnvOverride driver("DV_DRIVER_DIR", m_dir.File("driver") + "/");
+        EnvOverride ppd("DV_CUPS_PPD_DIR", m_ppdDir);
+        EnvOverride cups("CUPS_SERVER", server.empty() ? "127.0.0.1:9" : server);
+        std::vector<std::string> args = {std::string(DV_BINARY_DIR) + "/rootcopy/dvrootcopyd", "--port", "0",
+                                         "--private-dir", m_dir.File("private")};
+        args.insert(args.end(), options.begin(), options.end());
+        m_port = StartPeer(args, m_pid);
+    }
+    ~RootCopyDaemon() { StopPeer(m_pid); }
+    RootCopyDaemon(const RootCopyDaemon&) = delete;
+    RootCopyDaemon& operator=(const RootCopyDaemon&) = delete;
+
+    int Port() const { return m_port; }
+    std::string Images() const { return m_dir.File("driver/images") + "/"; }
+    std::string PPDDir() const { return m_ppdDir; }
+    // A folder for sources, readable by everyone.
+    std::string Sources() const { return m_dir.File("src") + "/"; }
+    std::string Private() const { return m_dir.File("private"); }
+
+private:
+    TempDir m_dir;
+    std::string m_ppdDir;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+inline std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void Spit(const std::string& path, const std::string& bytes, mode_t mode = 0644)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    chmod(path.c_str(), mode);
+}
+
+// Every entry of a folder with its bytes (links as "-> target").
+inline std::map<std::string, std::string> Snapshot(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string path = e.path().string();
+        if (e.is_symlink())
+            files[e.path().filename().string()] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        else
+            files[e.path().filename().string()] = e.is_regular_file() ? Slurp(path) : "<not a file>";
+    }
+    return files;
+}
+
+// An uncompressed BMP file of w x h pixels at 1, 16 or 24 bits.
+inline std::string Bmp(int w, int h, int bits)
+{
+    const int stride = (w * bits + 31) / 32 * 4;
+    const int palette = bits == 1 ? 8 : 0;
+    const int offset = 54 + palette;
+    const int size = offset + stride * h;
+    std::string b(static_cast<size_t>(size), '\0');
+    auto put = [&b](int at, unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[static_cast<size_t>(at + i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<unsigned>(size), 4);
+    put(10, static_cast<unsigned>(offset), 4);
+    put(14, 40, 4);
+    put(18, static_cast<unsigned>(w), 4);
+    put(22, static_cast<unsigned>(h), 4);
+    put(26, 1, 2);
+    put(28, static_cast<unsigned>(bits), 2);
+    put(34, static_cast<unsigned>(stride * h), 4);
+    if (bits == 1)
+        put(58, 0xFFFFFF, 4); // black, white
+    for (int i = offset; i < size; ++i)
+        b[static_cast<size_t>(i)] = static_cast<char>(i * 7 + bits);
+    return b;
+}
+
+} // namespace dvtest
+
+#endif

@@ -1,0 +1,350 @@
+// dvrootcopyd as a plain process: bitmaps into a scratch images folder, and
+// PPDs through a private CUPS scheduler. Root only (the scheduler, and
+// asking as another user).
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "DvRootCopy.h"
+#include "ModelPPDs.h"
+#include "PrivateCups.h"
+#include "RootCopyHarness.h"
+
+namespace {
+
+using dvtest::Ask;
+using dvtest::Bmp;
+using dvtest::RootCopyDaemon;
+using dvtest::Slurp;
+using dvtest::Snapshot;
+using dvtest::Spit;
+
+const std::vector<std::string> kQuick = {"--request-timeout", "1", "--source-timeout", "2", "--max-bytes", "65536"};
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+class BitmapServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the service's tests run as root";
+        m_service.reset(new RootCopyDaemon(kQuick));
+        ASSERT_GT(m_service->Port(), 0) << "dvrootcopyd did not start";
+    }
+    RootCopyDaemon& Service() { return *m_service; }
+    std::string Request(const std::string& source, const std::string& name)
+    {
+        return Service().Sources() + source + "|" + Service().Images() + name;
+    }
+
+    std::unique_ptr<RootCopyDaemon> m_service;
+};
+
+TEST_F(BitmapServiceTest, OneAndTwentyFourBitsCopiedByteForByte)
+{
+    const std::string mono = Bmp(230, 130, 1);
+    const std::string colour = Bmp(33, 7, 24);
+    Spit(Service().Sources() + "mono.bmp", mono, 0600);
+    Spit(Service().Sources() + "colour.bmp", colour, 0600);
+    EXPECT_EQ(Ask(Service().Port(), Request("mono.bmp", "Mono Logo.bmp")), "OK");
+    EXPECT_EQ(Ask(Service().Port(), Request("colour.bmp", "colour.BMP")), "OK");
+
+    EXPECT_EQ(Slurp(Service().Images() + "Mono Logo.bmp"), mono);
+    EXPECT_EQ(Slurp(Service().Images() + "colour.BMP"), colour);
+    EXPECT_EQ(Mode(Service().Images() + "Mono Logo.bmp"), S_IFREG | 0644);
+    EXPECT_EQ(Mode(Service().Images() + "colour.BMP"), S_IFREG | 0644);
+    // Nothing else: no temporary file left.
+    EXPECT_EQ(Snapshot(Service().Images()).size(), 2u);
+
+    // Replacing keeps one file.
+    Spit(Service().Sources() + "mono.bmp", Bmp(8, 8, 1));
+    EXPECT_EQ(Ask(Service().Port(), Request("mono.bmp", "Mono Logo.bmp")), "OK");
+    EXPECT_EQ(Slurp(Service().Images() + "Mono Logo.bmp"), Bmp(8, 8, 1));
+    EXPECT_EQ(Snapshot(Service().Images()).size(), 2u);
+}
+
+TEST_F(BitmapServiceTest, RefusedFilesAndNames)
+{
+    Spit(Service().Sources() + "png.bmp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, '\0'));
+    Spit(Service().Sources() + "sixteen.bmp", Bmp(10, 10, 16));
+    Spit(Service().Sources() + "ok.bmp", Bmp(10, 10, 24));
+    Spit(Service().Images() + "dv_full.bmp", "built-in shape");
+    const auto before = Snapshot(Service().Images());
+    const std::string notAllowed = "ERROR destination not allowed";
+    const struct {
+        const char* name;
+        std::string request;
+        std::string reply;
+    } cases[] = {
+        {"PNG named .bmp", Request("png.bmp", "png.bmp"), "ERROR not a BMP file the driver reads (no BM signature)"},
+        {"16 bits", Request("sixteen.bmp", "sixteen.bmp"), "ERROR not a 1-bit or 24-bit bitmap"},
+        {"shape name", Request("ok.bmp", "dv_full.bmp"), notAllowed},
+        {"shape name, other case", Request("ok.bmp", "DV_Full.bmp"), notAllowed},
+        {"bar in the name", Request("ok.bmp", "a|b.bmp"), "ERROR request must be one source, '|' and one destination"},
+        {"quote in the name", Request("ok.bmp", "a\"b.bmp"), notAllowed},
+        {"not .bmp", Request("ok.bmp", "ok.png"), notAllowed},
+        {"hidden name", Request("ok.bmp", ".ok.bmp"), notAllowed},
+        {"subfolder", Request("ok.bmp", "sub/ok.bmp"), notAllowed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ask(Service().Port(), c.request), c.reply) << c.name;
+        EXPECT_EQ(Snapshot(Service().Images()), before) << c.name;
+    }
+}
+
+TEST_F(BitmapServiceTest, LinkAtTheDestinationIsReplacedNotFollowed)
+{
+    const std::string outside = Service().Sources() + "outside.bmp";
+    Spit(outside, "not to be overwritten");
+    ASSERT_EQ(symlink(outside.c_str(), (Service().Images() + "logo.bmp").c_str()), 0);
+    Spit(Service().Sources() + "new.bmp", Bmp(4, 4, 24));
+
+    EXPECT_EQ(Ask(Service().Port(), Request("new.bmp", "logo.bmp")), "OK");
+    EXPECT_EQ(Mode(Service().Images() + "logo.bmp"), S_IFREG | 0644);
+    EXPECT_EQ(Slurp(Service().Images() + "logo.bmp"), Bmp(4, 4, 24));
+    EXPECT_EQ(Slurp(outside), "not to be overwritten");
+}
+
+TEST_F(BitmapServiceTest, SourceAndDestinationOneFile)
+{
+    const std::string path = Service().Images() + "same.bmp";
+    Spit(path, Bmp(4, 4, 1));
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_EQ(Ask(Service().Port(), path + "|" + path), "OK");
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Snapshot(Service().Images()).size(), 1u);
+}
+
+TEST_F(BitmapServiceTest, OtherUserOnlyAsAdminGroupMemberAndWithItsOwnRights)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (!nobody.found)
+        GTEST_SKIP() << "needs the user nobody";
+    Spit(Service().Sources() + "open.bmp", Bmp(6, 6, 24), 0644);
+    Spit(Service().Sources() + "root-only.bmp", Bmp(6, 6, 1), 0600);
+
+    // Default group lpadmin: nobody is not in it.
+    const std::string refused = Ask(Service().Port(), Request("open.bmp", "open.bmp"), &nobody);
+    EXPECT_EQ(refused, "ERROR not allowed");
+    EXPECT_TRUE(Snapshot(Service().Images()).empty());
+
+    RootCopyDaemon members({"--admin-group", nobody.group, "--source-timeout", "2"});
+    ASSERT_GT(members.Port(), 0);
+    Spit(members.Sources() + "open.bmp", Bmp(6, 6, 24), 0644);
+    Spit(members.Sources() + "root-only.bmp", Bmp(6, 6, 1), 0600);
+    EXPECT_EQ(Ask(members.Port(), members.Sources() + "open.bmp|" + members.Images() + "open.bmp", &nobody), "OK");
+    EXPECT_EQ(Slurp(members.Images() + "open.bmp"), Bmp(6, 6, 24));
+    const std::string secret =
+        Ask(members.Port(), members.Sources() + "root-only.bmp|" + members.Images() + "secret.bmp", &nobody);
+    EXPECT_EQ(secret, "ERROR source is not readable by the asking user");
+    EXPECT_EQ(Snapshot(members.Images()).size(), 1u);
+}
+
+TEST(RootCopySilence, SilentStrangerRefusedAtOnceThenAdminServed)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    // A service that waited for the request first would hold the stranger
+    // for 30 s, far beyond the 5 s the stranger waits here.
+    RootCopyDaemon service({"--request-timeout", "30"});
+    ASSERT_GT(service.Port(), 0);
+    EXPECT_EQ(Ask(service.Port(), "", &nobody, true, 5), "ERROR not allowed");
+    Spit(service.Sources() + "a.bmp", Bmp(3, 3, 24));
+    EXPECT_EQ(Ask(service.Port(), service.Sources() + "a.bmp|" + service.Images() + "a.bmp", nullptr, false, 5), "OK");
+}
+
+// The service with a private scheduler: queue "rk" (a driver PPD), "plain"
+// (another PCFileName) and "busy" (a job printing to a printer that never
+// answers).
+class SchedulerServiceTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (geteuid() != 0)
+            return;
+        s_cups = new dvtest::PrivateCups;
+        if (!s_cups->Ok())
+            return;
+        s_service = new RootCopyDaemon(kQuick, s_cups->ServerRoot() + "/ppd/", s_cups->Address());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_service;
+        s_service = nullptr;
+        delete s_cups;
+        s_cups = nullptr;
+    }
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "a private CUPS scheduler needs root";
+        ASSERT_TRUE(s_cups != nullptr && s_cups->Ok()) << "the private scheduler did not start";
+        ASSERT_GT(s_service->Port(), 0) << "dvrootcopyd did not start";
+        ASSERT_TRUE(s_cups->AddQueue("rk", dvtest::ModelPPD("RK410")));
+    }
+    void TearDown() override
+    {
+        if (s_cups != nullptr && s_cups->Ok())
+            s_cups->RemoveAllQueues();
+    }
+
+    std::string QueuePPD(const std::string& queue) { return s_cups->ServerRoot() + "/ppd/" + queue + ".ppd"; }
+    bool Listed(const std::string& queue)
+    {
+        return dvtest::RunProgram({"lpstat", "-h", s_cups->Address(), "-p", queue}) == 0;
+    }
+    // RK410's PPD with one line replaced.
+    std::string Edited(const std::string& line, const std::string& with)
+    {
+        std::string text = Slurp(dvtest::ModelPPD("RK410"));
+        const size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos)
+            text.replace(at, line.size(), with);
+        return text;
+    }
+    // A queue printing a job to a port where nothing listens: the backend
+    // keeps trying, so the job stays processing.
+    void StartBusyQueue()
+    {
+        ASSERT_TRUE(s_cups->AddQueue("busy", dvtest::ModelPPD("RK410"),
+                                     "socket://127.0.0.1:9/?snmp=false&contimeout=300"));
+        std::string out;
+        ASSERT_EQ(dvtest::RunProgram({"lp", "-h", s_cups->Address(), "-d", "busy", "-o", "raw",
+                                      dvtest::ModelPPD("RK410")},
+                                     &out),
+                  0)
+            << out;
+        for (int i = 0; i < 600; ++i) {
+            dvtest::RunProgram({"lpstat", "-h", s_cups->Address(), "-p", "busy"}, &out);
+            if (out.find("now printing") != std::string::npos)
+                return;
+            usleep(100000);
+        }
+        FAIL() << "the job never started: " << out;
+    }
+
+    static dvtest::PrivateCups* s_cups;
+    static RootCopyDaemon* s_service;
+};
+
+dvtest::PrivateCups* SchedulerServiceTest::s_cups = nullptr;
+RootCopyDaemon* SchedulerServiceTest::s_service = nullptr;
+
+TEST_F(SchedulerServiceTest, RootReplacesTheQueuePPDThroughTheScheduler)
+{
+    const std::string source = s_service->Sources() + "Dv.ppd";
+    const std::string text = Edited("*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait");
+    Spit(source, text, 0600);
+    EXPECT_EQ(Ask(s_service->Port(), source + "|" + QueuePPD("rk")), "OK");
+
+    EXPECT_EQ(Slurp(QueuePPD("rk")), text);
+    struct stat st;
+    ASSERT_EQ(stat(QueuePPD("rk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const group* lp = getgrnam("lp");
+    ASSERT_NE(lp, nullptr);
+    EXPECT_EQ(st.st_gid, lp->gr_gid);
+    EXPECT_TRUE(Listed("rk"));
+    // The private copy is gone.
+    EXPECT_TRUE(Snapshot(s_service->Private()).empty());
+}
+
+TEST_F(SchedulerServiceTest, SettingsProgramClientSavesThroughTheService)
+{
+    const std::string source = s_service->Sources() + "client.ppd";
+    const std::string text = Edited("*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait");
+    Spit(source, text, 0644);
+    DvRootCopyService::SetAddress("127.0.0.1", s_service->Port());
+    EXPECT_EQ(SavePPDFileAsRoot(source.c_str(), QueuePPD("rk").c_str()), 1);
+    DvRootCopyService::Reset();
+    EXPECT_EQ(Slurp(QueuePPD("rk")), text);
+    // The client's own permission change, made as root.
+    EXPECT_EQ(Mode(QueuePPD("rk")), S_IFREG | 0644);
+    EXPECT_TRUE(Listed("rk"));
+}
+
+TEST_F(SchedulerServiceTest, RefusalsAreRepliedAndChangeNothing)
+{
+    ASSERT_TRUE(s_cups->AddQueue("plain", dvtest::WritePPDNamed(s_service->Sources(), "plain.ppd", "OTHER.PPD")));
+    StartBusyQueue();
+    const std::string src = s_service->Sources();
+    const std::string good = src + "good.ppd";
+    Spit(good, Edited("*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait"));
+    Spit(src + "rk460.ppd", Edited("*PCFileName: \"RK410.PPD\"", "*PCFileName: \"RK460.PPD\""));
+    Spit(src + "true.ppd", Edited("*cupsFilter: \"application/vnd.cups-raster 0 rastertoDv\"",
+                                  "*cupsFilter: \"application/vnd.cups-raster 0 /bin/true\""));
+    Spit(src + "junk.ppd", "*PPD-Adobe: \"4.3\"\nnot a PPD at all\n\x01\x02");
+    Spit(src + "text.ppd", "hello\n");
+    ASSERT_EQ(mkfifo((src + "fifo.ppd").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((src + "folder.ppd").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(good.c_str(), (src + "link.ppd").c_str()), 0);
+    {
+        std::ofstream(src + "big.ppd");
+        ASSERT_EQ(truncate((src + "big.ppd").c_str(), 65537), 0);
+    }
+    const std::string rk = QueuePPD("rk");
+    const std::string ppdDir = s_cups->ServerRoot() + "/ppd";
+    std::string longRequest = good + "|" + rk;
+    longRequest.insert(1, std::string(256 - longRequest.size(), '/'));
+    ASSERT_EQ(longRequest.size(), 256u);
+
+    const std::string unknown = "ERROR unknown queue";
+    const std::string notRegular = "ERROR source is not a regular file";
+    const std::string oneBar = "ERROR request must be one source, '|' and one destination";
+    const std::string notAllowed = "ERROR destination not allowed";
+    const struct {
+        const char* name;
+        std::string request;
+        std::string reply;
+        bool silent;
+    } cases[] = {
+        {"unknown queue", good + "|" + QueuePPD("ghost"), unknown, false},
+        {"queue name in other case", good + "|" + QueuePPD("RK"), unknown, false},
+        {"non-driver queue", good + "|" + QueuePPD("plain"), "ERROR queue does not use this driver", false},
+        {"other PCFileName", src + "rk460.ppd|" + rk, "ERROR source names another PCFileName", false},
+        {"other filter line", src + "true.ppd|" + rk, "ERROR source names other filters", false},
+        {"not a PPD", src + "text.ppd|" + rk, "ERROR source is not a PPD file", false},
+        {"PPD header over junk", src + "junk.ppd|" + rk, "ERROR source is not a PPD file", false},
+        {"processing job", good + "|" + QueuePPD("busy"), "ERROR queue is printing; try again when it is idle", false},
+        {"FIFO source", src + "fifo.ppd|" + rk, notRegular, false},
+        {"folder source", src + "folder.ppd|" + rk, notRegular, false},
+        {"link source", src + "link.ppd|" + rk, "ERROR source is a symbolic link", false},
+        {"missing source", src + "none.ppd|" + rk, "ERROR source does not exist", false},
+        {"relative source", "good.ppd|" + rk, "ERROR source must be an absolute path", false},
+        {"oversize source", src + "big.ppd|" + rk, "ERROR source is too large", false},
+        {"256 bytes", longRequest, "ERROR request longer than 255 bytes", false},
+        {"two bars", good + "|" + rk + "|", oneBar, false},
+        {"no bar", good, oneBar, false},
+        {"NUL", good + std::string(1, '\0') + "|" + rk, "ERROR request holds a NUL byte", false},
+        {"silence", "", "ERROR no request", true},
+        {"other folder", good + "|" + s_service->Sources() + "rk.ppd", notAllowed, false},
+        {"..", good + "|" + ppdDir + "/../ppd/rk.ppd", notAllowed, false},
+        {"doubled slash", good + "|" + ppdDir + "//rk.ppd", notAllowed, false},
+        {"images folder, not a bitmap name", good + "|" + s_service->Images() + "rk.ppd", notAllowed, false},
+    };
+    const auto ppdsBefore = Snapshot(ppdDir);
+    const auto imagesBefore = Snapshot(s_service->Images());
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ask(s_service->Port(), c.request, nullptr, c.silent), c.reply) << c.name;
+        EXPECT_EQ(Snapshot(ppdDir), ppdsBefore) << c.name;
+        EXPECT_EQ(Snapshot(s_service->Images()), imagesBefore) << c.name;
+    }
+    EXPECT_FALSE(Listed("ghost"));
+    EXPECT_TRUE(Snapshot(s_service->Private()).empty());
+}
+
+} // namespace
