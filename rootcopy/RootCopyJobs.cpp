@@ -20,6 +20,7 @@
 #include "DvPPDConfig.h"
 #include "DvPaths.h"
 #include "PrinterContext.h"
+#include "RootCopySource.h"
 
 namespace {
 
@@ -28,20 +29,6 @@ using Clock = std::chrono::steady_clock;
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // A fresh name for a new file that no accepted destination can have (those
@@ -180,9 +167,8 @@ public:
         if (fd < 0)
             return;
         m_path = path;
-        m_ok = WriteAll(fd, bytes.data(), bytes.size()) && close(fd) == 0;
-        if (!m_ok)
-            close(fd);
+        const bool written = DvWriteAll(fd, bytes.data(), bytes.size());
+        m_ok = close(fd) == 0 && written;
     }
     ~PrivateCopy()
     {
@@ -249,7 +235,7 @@ std::string DvInstallPanelBitmap(const DvDestination& destination, const std::ve
         return "cannot create a file in the images folder";
     }
     // Not narrowed by the service's umask.
-    bool ok = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    bool ok = fchmod(fd, 0644) == 0 && DvWriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && renameat(dir, temporary.c_str(), dir, destination.name.c_str()) == 0;
     if (!ok)

@@ -20,10 +20,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point After(double seconds)
+Clock::duration Seconds(double seconds)
 {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
+
+Clock::time_point After(double seconds) { return Clock::now() + Seconds(seconds); }
 
 // Outside text in the log: printable ASCII as it is, the rest as \xNN.
 std::string Printable(const std::string& text)
@@ -62,7 +64,7 @@ std::string ReadRequest(int connection, const DvRootCopySettings& settings)
         if (wait <= Clock::duration::zero())
             break;
         if (!request.empty()) {
-            const auto quiet = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.quietSeconds));
+            const auto quiet = Seconds(settings.quietSeconds);
             if (quiet < wait)
                 wait = quiet;
         }

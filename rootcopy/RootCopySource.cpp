@@ -32,21 +32,6 @@ enum : int {
 
 const size_t kIdentity = 16; // device and inode, 8 bytes each, before the bytes
 
-bool WriteAll(int fd, const void* data, size_t length)
-{
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t n = ::write(fd, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 int ReapWithin(pid_t child, Clock::time_point deadline, int* status)
 {
     for (;;) {
@@ -107,7 +92,7 @@ int ReadInChild(int out, const DvAsker& asker, const std::string& path, size_t m
     const uint64_t inode = st.st_ino;
     std::memcpy(identity, &device, 8);
     std::memcpy(identity + 8, &inode, 8);
-    if (!WriteAll(out, identity, sizeof identity))
+    if (!DvWriteAll(out, identity, sizeof identity))
         return kReadFailed;
     std::vector<char> buffer(65536);
     size_t total = 0;
@@ -123,7 +108,7 @@ int ReadInChild(int out, const DvAsker& asker, const std::string& path, size_t m
         // The file grew while it was read.
         if (total > maxBytes)
             return kTooLarge;
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+        if (!DvWriteAll(out, buffer.data(), static_cast<size_t>(n)))
             return kReadFailed;
     }
 }
@@ -142,6 +127,21 @@ const char* ChildError(int code)
 }
 
 } // namespace
+
+bool DvWriteAll(int fd, const void* data, size_t length)
+{
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, p, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 DvChildResult DvRunChild(const std::function<int(int)>& work, size_t maxOutput, double seconds)
 {

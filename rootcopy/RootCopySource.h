@@ -12,6 +12,9 @@
 
 #include "RootCopyAsker.h"
 
+// Writes every byte (retrying after signals); false on an error.
+bool DvWriteAll(int fd, const void* data, size_t length);
+
 enum class DvChildEnd {
     Done,     // exited, status holds its exit code
     Killed,   // ended by a signal

@@ -112,9 +112,10 @@ inline std::string Ask(int port, const std::string& request, const OtherUser* as
 class RootCopyDaemon {
 public:
     // ppdDir: the scheduler's PPD folder (a scratch one when empty); server:
-    // CUPS_SERVER for the service (unset when empty).
+    // CUPS_SERVER for the service (unset when empty); runAs: the user the
+    // service runs as (root when null), who then owns the images folder.
     RootCopyDaemon(std::vector<std::string> options, const std::string& ppdDir = "",
-                   const std::string& server = "")
+                   const std::string& server = "", const OtherUser* runAs = nullptr)
         : m_dir("dvrootcopy.")
     {
         chmod(m_dir.Path().c_str(), 0755);
@@ -125,8 +126,17 @@ public:
         EnvOverride driver("DV_DRIVER_DIR", m_dir.File("driver") + "/");
         EnvOverride ppd("DV_CUPS_PPD_DIR", m_ppdDir);
         EnvOverride cups("CUPS_SERVER", server.empty() ? "127.0.0.1:9" : server);
-        std::vector<std::string> args = {std::string(DV_BINARY_DIR) + "/rootcopy/dvrootcopyd", "--port", "0",
-                                         "--private-dir", m_dir.File("private")};
+        std::vector<std::string> args;
+        if (runAs != nullptr) {
+            mkdir(m_dir.File("private").c_str(), 0700);
+            for (const char* sub : {"private", "driver/images"})
+                (void)!chown(m_dir.File(sub).c_str(), runAs->uid, runAs->gid);
+            args = {"setpriv", "--reuid=" + std::to_string(runAs->uid), "--regid=" + std::to_string(runAs->gid),
+                    "--clear-groups"};
+        }
+        for (const std::string& a : {std::string(DV_BINARY_DIR) + "/rootcopy/dvrootcopyd", std::string("--port"),
+                                     std::string("0"), std::string("--private-dir"), m_dir.File("private")})
+            args.push_back(a);
         args.insert(args.end(), options.begin(), options.end());
         m_port = StartPeer(args, m_pid);
     }
@@ -172,35 +182,6 @@ inline std::map<std::string, std::string> Snapshot(const std::string& dir)
             files[e.path().filename().string()] = e.is_regular_file() ? Slurp(path) : "<not a file>";
     }
     return files;
-}
-
-// An uncompressed BMP file of w x h pixels at 1, 16 or 24 bits.
-inline std::string Bmp(int w, int h, int bits)
-{
-    const int stride = (w * bits + 31) / 32 * 4;
-    const int palette = bits == 1 ? 8 : 0;
-    const int offset = 54 + palette;
-    const int size = offset + stride * h;
-    std::string b(static_cast<size_t>(size), '\0');
-    auto put = [&b](int at, unsigned value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            b[static_cast<size_t>(at + i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, static_cast<unsigned>(size), 4);
-    put(10, static_cast<unsigned>(offset), 4);
-    put(14, 40, 4);
-    put(18, static_cast<unsigned>(w), 4);
-    put(22, static_cast<unsigned>(h), 4);
-    put(26, 1, 2);
-    put(28, static_cast<unsigned>(bits), 2);
-    put(34, static_cast<unsigned>(stride * h), 4);
-    if (bits == 1)
-        put(58, 0xFFFFFF, 4); // black, white
-    for (int i = offset; i < size; ++i)
-        b[static_cast<size_t>(i)] = static_cast<char>(i * 7 + bits);
-    return b;
 }
 
 } // namespace dvtest

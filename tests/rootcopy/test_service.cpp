@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BmpFile.h"
 #include "DvRootCopy.h"
 #include "ModelPPDs.h"
 #include "PrivateCups.h"
@@ -17,7 +18,7 @@
 namespace {
 
 using dvtest::Ask;
-using dvtest::Bmp;
+using dvtest::MakeBmpFile;
 using dvtest::RootCopyDaemon;
 using dvtest::Slurp;
 using dvtest::Snapshot;
@@ -51,8 +52,8 @@ protected:
 
 TEST_F(BitmapServiceTest, OneAndTwentyFourBitsCopiedByteForByte)
 {
-    const std::string mono = Bmp(230, 130, 1);
-    const std::string colour = Bmp(33, 7, 24);
+    const std::string mono = MakeBmpFile(230, 130, 1);
+    const std::string colour = MakeBmpFile(33, 7, 24);
     Spit(Service().Sources() + "mono.bmp", mono, 0600);
     Spit(Service().Sources() + "colour.bmp", colour, 0600);
     EXPECT_EQ(Ask(Service().Port(), Request("mono.bmp", "Mono Logo.bmp")), "OK");
@@ -66,17 +67,17 @@ TEST_F(BitmapServiceTest, OneAndTwentyFourBitsCopiedByteForByte)
     EXPECT_EQ(Snapshot(Service().Images()).size(), 2u);
 
     // Replacing keeps one file.
-    Spit(Service().Sources() + "mono.bmp", Bmp(8, 8, 1));
+    Spit(Service().Sources() + "mono.bmp", MakeBmpFile(8, 8, 1));
     EXPECT_EQ(Ask(Service().Port(), Request("mono.bmp", "Mono Logo.bmp")), "OK");
-    EXPECT_EQ(Slurp(Service().Images() + "Mono Logo.bmp"), Bmp(8, 8, 1));
+    EXPECT_EQ(Slurp(Service().Images() + "Mono Logo.bmp"), MakeBmpFile(8, 8, 1));
     EXPECT_EQ(Snapshot(Service().Images()).size(), 2u);
 }
 
 TEST_F(BitmapServiceTest, RefusedFilesAndNames)
 {
     Spit(Service().Sources() + "png.bmp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, '\0'));
-    Spit(Service().Sources() + "sixteen.bmp", Bmp(10, 10, 16));
-    Spit(Service().Sources() + "ok.bmp", Bmp(10, 10, 24));
+    Spit(Service().Sources() + "sixteen.bmp", MakeBmpFile(10, 10, 16));
+    Spit(Service().Sources() + "ok.bmp", MakeBmpFile(10, 10, 24));
     Spit(Service().Images() + "dv_full.bmp", "built-in shape");
     const auto before = Snapshot(Service().Images());
     const std::string notAllowed = "ERROR destination not allowed";
@@ -106,18 +107,18 @@ TEST_F(BitmapServiceTest, LinkAtTheDestinationIsReplacedNotFollowed)
     const std::string outside = Service().Sources() + "outside.bmp";
     Spit(outside, "not to be overwritten");
     ASSERT_EQ(symlink(outside.c_str(), (Service().Images() + "logo.bmp").c_str()), 0);
-    Spit(Service().Sources() + "new.bmp", Bmp(4, 4, 24));
+    Spit(Service().Sources() + "new.bmp", MakeBmpFile(4, 4, 24));
 
     EXPECT_EQ(Ask(Service().Port(), Request("new.bmp", "logo.bmp")), "OK");
     EXPECT_EQ(Mode(Service().Images() + "logo.bmp"), S_IFREG | 0644);
-    EXPECT_EQ(Slurp(Service().Images() + "logo.bmp"), Bmp(4, 4, 24));
+    EXPECT_EQ(Slurp(Service().Images() + "logo.bmp"), MakeBmpFile(4, 4, 24));
     EXPECT_EQ(Slurp(outside), "not to be overwritten");
 }
 
 TEST_F(BitmapServiceTest, SourceAndDestinationOneFile)
 {
     const std::string path = Service().Images() + "same.bmp";
-    Spit(path, Bmp(4, 4, 1));
+    Spit(path, MakeBmpFile(4, 4, 1));
     struct stat before;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     EXPECT_EQ(Ask(Service().Port(), path + "|" + path), "OK");
@@ -132,8 +133,8 @@ TEST_F(BitmapServiceTest, OtherUserOnlyAsAdminGroupMemberAndWithItsOwnRights)
     const dvtest::OtherUser nobody = dvtest::Nobody();
     if (!nobody.found)
         GTEST_SKIP() << "needs the user nobody";
-    Spit(Service().Sources() + "open.bmp", Bmp(6, 6, 24), 0644);
-    Spit(Service().Sources() + "root-only.bmp", Bmp(6, 6, 1), 0600);
+    Spit(Service().Sources() + "open.bmp", MakeBmpFile(6, 6, 24), 0644);
+    Spit(Service().Sources() + "root-only.bmp", MakeBmpFile(6, 6, 1), 0600);
 
     // Default group lpadmin: nobody is not in it.
     const std::string refused = Ask(Service().Port(), Request("open.bmp", "open.bmp"), &nobody);
@@ -142,10 +143,10 @@ TEST_F(BitmapServiceTest, OtherUserOnlyAsAdminGroupMemberAndWithItsOwnRights)
 
     RootCopyDaemon members({"--admin-group", nobody.group, "--source-timeout", "2"});
     ASSERT_GT(members.Port(), 0);
-    Spit(members.Sources() + "open.bmp", Bmp(6, 6, 24), 0644);
-    Spit(members.Sources() + "root-only.bmp", Bmp(6, 6, 1), 0600);
+    Spit(members.Sources() + "open.bmp", MakeBmpFile(6, 6, 24), 0644);
+    Spit(members.Sources() + "root-only.bmp", MakeBmpFile(6, 6, 1), 0600);
     EXPECT_EQ(Ask(members.Port(), members.Sources() + "open.bmp|" + members.Images() + "open.bmp", &nobody), "OK");
-    EXPECT_EQ(Slurp(members.Images() + "open.bmp"), Bmp(6, 6, 24));
+    EXPECT_EQ(Slurp(members.Images() + "open.bmp"), MakeBmpFile(6, 6, 24));
     const std::string secret =
         Ask(members.Port(), members.Sources() + "root-only.bmp|" + members.Images() + "secret.bmp", &nobody);
     EXPECT_EQ(secret, "ERROR source is not readable by the asking user");
@@ -162,8 +163,25 @@ TEST(RootCopySilence, SilentStrangerRefusedAtOnceThenAdminServed)
     RootCopyDaemon service({"--request-timeout", "30"});
     ASSERT_GT(service.Port(), 0);
     EXPECT_EQ(Ask(service.Port(), "", &nobody, true, 5), "ERROR not allowed");
-    Spit(service.Sources() + "a.bmp", Bmp(3, 3, 24));
+    Spit(service.Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
     EXPECT_EQ(Ask(service.Port(), service.Sources() + "a.bmp|" + service.Images() + "a.bmp", nullptr, false, 5), "OK");
+}
+
+// Not running as root, the service can only read as itself: it serves its own
+// uid and no one else, root included.
+TEST(RootCopyPlainUser, ServesOnlyItsOwnUid)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    RootCopyDaemon service(kQuick, "", "", &nobody);
+    ASSERT_GT(service.Port(), 0);
+    Spit(service.Sources() + "a.bmp", MakeBmpFile(5, 5, 24), 0644);
+    const std::string request = service.Sources() + "a.bmp|" + service.Images() + "a.bmp";
+    EXPECT_EQ(Ask(service.Port(), request), "ERROR not allowed");
+    EXPECT_TRUE(Snapshot(service.Images()).empty());
+    EXPECT_EQ(Ask(service.Port(), request, &nobody), "OK");
+    EXPECT_EQ(Slurp(service.Images() + "a.bmp"), MakeBmpFile(5, 5, 24));
 }
 
 // The service with a private scheduler: queue "rk" (a driver PPD), "plain"
