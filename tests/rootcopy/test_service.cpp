@@ -14,6 +14,7 @@
 #include "ModelPPDs.h"
 #include "PrivateCups.h"
 #include "RootCopyHarness.h"
+#include "RootCopyService.h"
 
 namespace {
 
@@ -182,6 +183,50 @@ TEST(RootCopyPlainUser, ServesOnlyItsOwnUid)
     EXPECT_TRUE(Snapshot(service.Images()).empty());
     EXPECT_EQ(Ask(service.Port(), request, &nobody), "OK");
     EXPECT_EQ(Slurp(service.Images() + "a.bmp"), MakeBmpFile(5, 5, 24));
+}
+
+// The listening socket handed over as systemd does (LISTEN_FDS), by its
+// stand-alone activator.
+TEST(RootCopyActivation, ServesTheSocketItIsHanded)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the service's tests run as root";
+    if (dvtest::RunProgram({"systemd-socket-activate", "--help"}) != 0)
+        GTEST_SKIP() << "systemd-socket-activate is not installed";
+    dvtest::TempDir dir("dvrootcopy.");
+    ASSERT_EQ(mkdir(dir.File("images").c_str(), 0755), 0);
+    Spit(dir.File("a.bmp"), MakeBmpFile(3, 3, 1));
+    int port = 0;
+    {
+        // A free port: bound and released again.
+        int bound = 0;
+        const int probe = DvListenLoopback(0, &bound);
+        ASSERT_GE(probe, 0);
+        close(probe);
+        port = bound;
+    }
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("DV_DRIVER_DIR", dir.Path().c_str(), 1);
+        execlp("systemd-socket-activate", "systemd-socket-activate", "-l",
+               ("127.0.0.1:" + std::to_string(port)).c_str(), "-E", "DV_DRIVER_DIR",
+               (std::string(DV_BINARY_DIR) + "/rootcopy/dvrootcopyd").c_str(), "--private-dir",
+               dir.File("private").c_str(), nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::string reply;
+    for (int i = 0; i < 100; ++i) {
+        reply = Ask(port, dir.File("a.bmp") + "|" + dir.File("images/a.bmp"));
+        if (reply.compare(0, 8, "<client ") != 0)
+            break;
+        usleep(100000);
+    }
+    EXPECT_EQ(reply, "OK");
+    EXPECT_EQ(Slurp(dir.File("images/a.bmp")), MakeBmpFile(3, 3, 1));
+    pid_t pid = child;
+    dvtest::StopPeer(pid);
 }
 
 // The service with a private scheduler: queue "rk" (a driver PPD), "plain"
