@@ -15,12 +15,16 @@
 
 #include <cstring>
 
+#include "AboutTab.h"
 #include "CardSetupTab.h"
+#include "DeviceInfoTab.h"
 #include "DvCups.h"
 #include "DvPPDHelper.h"
+#include "KoptimizationTab.h"
 #include "PrinterContext.h"
 #include "SKCProtocol.h"
 #include "ToolsDlg.h"
+#include "YMCoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
 
 std::string strPrinterName;
@@ -87,6 +91,7 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
     if (m_pSKCProtocol->GetDeviceStatus() < 1) {
         // ---- the printer did not answer: About only -----------------------
         m_bOffline = true;
+        { AboutTab about(*ui); }
 
         QMessageBox* box = new QMessageBox();
         box->setWindowTitle(QString::fromLatin1(kOfflineTitle));
@@ -111,13 +116,21 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
     } else {
         // ---- the printer answered -----------------------------------------
         m_bOffline = false;
+        { AboutTab about(*ui); }
         m_pCardSetupTab = new CardSetupTab(*ui, m_strPrinterName);
+        DeviceInfoTab deviceInfo(ui);
+        m_pYMCoptimizationTab = new YMCoptimizationTab(*ui);
+        m_pKoptimizationTab = new KoptimizationTab(*ui);
 
         AdjustWidthHeight();
         ConstructPPDStringList();
+        m_pYMCoptimizationTab->SetDefaultValues();
         ui->btnApply->setEnabled(false);
 
         ConstructGUIevents();
+
+        deviceInfo.FillDeviceInfo(m_pSKCProtocol);
+        m_printerInfo = deviceInfo.m_printerInfo;
 
 
         int cleaningCount = 0;
@@ -147,6 +160,13 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
             DvPPDHelper helper(ppd.Path());
 
             helper.GetCardSetupValues(m_cardSetup);
+
+            m_pYMCoptimizationTab->SetYMCMinMaxValues(m_intensityConfig);
+            m_pYMCoptimizationTab->LoadSettings(m_cardSetup);
+            m_pYMCoptimizationTab->m_bLoaded = true;
+
+            m_pKoptimizationTab->SetKMinMaxValues(m_intensityConfig);
+            m_pKoptimizationTab->LoadSettings(m_cardSetup);
 
 
 
@@ -217,6 +237,8 @@ DvPrinterProperties::~DvPrinterProperties()
         delete jobTimer;
         jobTimer = nullptr;
     }
+    delete m_pKoptimizationTab;
+    delete m_pYMCoptimizationTab;
     delete m_pCardSetupTab;
     delete m_pStatusSemaphore;
     delete ui;
@@ -292,28 +314,33 @@ void DvPrinterProperties::DisabledMagEncoding(int)
     EnableApplyBtn();
 }
 
-void DvPrinterProperties::SetColor(int)
+void DvPrinterProperties::SetColor(int value)
 {
+    m_pYMCoptimizationTab->SetColor(sender(), value);
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetBrightness(int)
 {
+    m_pYMCoptimizationTab->SetBrightness(sender());
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetContrast(int)
 {
+    m_pYMCoptimizationTab->SetContrast(sender());
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetPreheat(int)
 {
+    m_pYMCoptimizationTab->SetPreheat(sender());
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetDefaultValues()
 {
+    m_pYMCoptimizationTab->SetDefaultValues();
     EnableApplyBtn();
 }
 
@@ -324,36 +351,43 @@ void DvPrinterProperties::SetEncodingDefault()
 
 void DvPrinterProperties::SetKIntensity(int)
 {
+    m_pKoptimizationTab->SetIntensity(sender());
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetKThreshold(int)
 {
+    m_pKoptimizationTab->SetThreshold(sender());
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetKContrast(int)
 {
+    m_pKoptimizationTab->SetContrast(sender());
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetKPreheat(int)
 {
+    m_pKoptimizationTab->SetPreheat(sender());
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetKBrightness(int)
 {
+    m_pKoptimizationTab->SetBrightness(sender());
     EnableApplyBtn();
 }
 
 void DvPrinterProperties::SetKDefaultValues()
 {
+    m_pKoptimizationTab->SetDefaultValues();
     EnableApplyBtn();
 }
 
-void DvPrinterProperties::MonoConversionChanged(QString)
+void DvPrinterProperties::MonoConversionChanged(QString text)
 {
+    m_pKoptimizationTab->MonoConversionChanged(text);
     EnableApplyBtn();
 }
 
@@ -363,13 +397,16 @@ void DvPrinterProperties::ChangeMonoConversionOption()
 
 void DvPrinterProperties::ChangeMonoOptions()
 {
+    m_pKoptimizationTab->ChangeMonoOptions();
 }
 
 void DvPrinterProperties::SetDefaultMonoOption()
 {
+    m_pKoptimizationTab->SetDefaultMonoOption();
 }
 
 void DvPrinterProperties::SetDefaultIntensity()
 {
+    m_pYMCoptimizationTab->SetDefaultIntensity();
     EnableApplyBtn();
 }

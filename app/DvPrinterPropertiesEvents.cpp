@@ -23,6 +23,7 @@
 #include "CardSetupTab.h"
 #include "DvCommon.h"
 #include "DvCups.h"
+#include "DeviceInfoTab.h"
 #include "DvPaths.h"
 #include "MediaInfoDlg.h"
 #include "SKCProtocol.h"
@@ -323,6 +324,9 @@ void DvPrinterProperties::GetPrinterStatus()
     qDebug() << "Update... " << m_strPrinterName;
     m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
     if (m_pSKCProtocol->GetDeviceStatus() >= 1) {
+        DeviceInfoTab deviceInfo(ui);
+        deviceInfo.m_skipRibbonInfo = true;
+        deviceInfo.RefreshStatus(m_pSKCProtocol);
     }
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;

@@ -124,6 +124,29 @@ TEST_F(Actions, SilentPrinterChangesNothing)
     EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);
 }
 
+TEST_F(Actions, RefreshFollowsANewFeederModeAndEnablesApply)
+{
+    // Opened on "already in printer" (entry 3); the printer now feeds from its hopper.
+    EXPECT_EQ(m_w->Form().cmboCardSource->currentIndex(), 3);
+    TempDir dir("dvfeeder.");
+    std::string config = ReadFile(std::string(DV_FIXTURES) + "/messages/config/full_answer.xml");
+    const std::string mode = "<feeder_mode>alreadyinprinter</feeder_mode>";
+    ASSERT_NE(config.find(mode), std::string::npos);
+    config.replace(config.find(mode), mode.size(), "<feeder_mode>hopper</feeder_mode>");
+    std::ofstream(dir.File("config.xml")) << config;
+    m_links.reset();
+    m_links.reset(new PrinterLinks(FullPrinterScript(
+        {"{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + dir.File("config.xml") + "\"}"})));
+    m_opened = 0;
+    m_w->Form().btnApply->setEnabled(false);
+    const QString ribbon = m_w->Form().lblRibbonType->text();
+    m_w->UpdateStatusEvent();
+    EXPECT_EQ(NewConnections(), 1);
+    EXPECT_EQ(m_w->Form().cmboCardSource->currentIndex(), 1);
+    EXPECT_TRUE(m_w->Form().btnApply->isEnabled());
+    EXPECT_EQ(m_w->Form().lblRibbonType->text(), ribbon);
+}
+
 // ---- test-print watch -------------------------------------------------------------
 
 // Starts a watch of job `id` as a test print does, without printing.
