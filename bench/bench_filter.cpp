@@ -1,15 +1,20 @@
 // The print filter end to end: one two-sided YMCKO card (two raster pages)
 // from the raster stream to the printer, against a printer that answers every
-// request at once. Each run is a forked child that calls the filter's entry
-// with standard output and descriptor 3 on one socket, as CUPS connects them.
-// The job control's status polling waits whole "seconds"; the child makes a
-// second last one millisecond, so the figure is the filter's own work.
+// request at once. The filter program itself is run, as CUPS runs it, with
+// standard output and descriptor 3 on one socket. The job control's status
+// polling waits whole "seconds"; DV_SLEEP_UNIT_MS makes a second last one
+// millisecond, so the figure is the filter's own work.
 //
-// The baseline forks a child that only reads the same raster stream. The
-// ratio of the two is printed at the end.
-
+// Next to it run the floor (bench_filter_floor: the same raster read, the
+// same panel and job allocations filled, the same cache files written, the
+// same printer exchange, no pixel converted) and a child that only reads the
+// raster stream. At the end the filter's time is printed against both, with
+// the filter's peak resident memory above its resident memory at start,
+// noted inside the filter process by a preloaded probe.
 #include <cups/raster.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +34,6 @@
 #include <thread>
 #include <vector>
 
-#include "DvErrorHandler.h"
-
-int RasterToDvMain(int argc, char* argv[]);
 
 namespace {
 
@@ -46,6 +48,10 @@ struct JobFiles {
     std::string dir;
     std::string ppd;
     std::string raster;
+    std::string filterCache;  // CUPS_CACHEDIR of the filter's runs
+    std::string floorCache;   // CUPS_CACHEDIR of the floor's runs
+    std::string floorFiles;   // "name size" of every file the filter left there
+    std::string probe;        // what the resident memory probe writes
 };
 
 void SetDefault(std::string& ppd, const std::string& key, const std::string& choice)
@@ -115,7 +121,12 @@ const JobFiles& Files()
         f.ppd = f.dir + "/card.ppd";
         std::ofstream(f.ppd) << ppd;
         f.raster = f.dir + "/card.ras";
-        if (ppd.empty() || !WriteRaster(f.raster))
+        f.filterCache = f.dir + "/filter";
+        f.floorCache = f.dir + "/floor";
+        f.floorFiles = f.dir + "/floor.files";
+        f.probe = f.dir + "/rss";
+        if (ppd.empty() || !WriteRaster(f.raster) || mkdir(f.filterCache.c_str(), 0700) != 0
+            || mkdir(f.floorCache.c_str(), 0700) != 0)
             f.dir.clear();
         return f;
     }();
@@ -234,27 +245,80 @@ size_t ServePrinter(int fd)
 // Runs
 // ---------------------------------------------------------------------------
 
-// The filter as CUPS runs it, in a child; its exit status.
-int RunFilterChild(int printerEnd, const JobFiles& files)
+// Runs program as CUPS runs a filter, on the raster file, with the printer
+// stand-in on standard output and descriptor 3; true when it ended with
+// status 0 and the printer received card data (their byte count in data).
+bool RunAsFilter(const char* program, const std::string& cache, const JobFiles& files,
+                 size_t& data, double* cpuMs = nullptr)
 {
-    int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int err = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    dup2(in, 0);
-    dup2(printerEnd, 1);
-    dup2(err, 2);
-    dup2(printerEnd, 3);
-    close(4);  // no side channel
-    setenv("CUPS_CACHEDIR", files.dir.c_str(), 1);
-    setenv("PPD", files.ppd.c_str(), 1);
-    setenv("PRINTER", "bench", 1);
-    setenv("DEVICE_URI", "socket://127.0.0.1:9100", 1);
-    setenv("CUPS_SERVER", (files.dir + "/no-scheduler.sock").c_str(), 1);
-    DvSetSleepUnit(1);
-    std::string raster = files.raster;
-    char* argv[] = {const_cast<char*>("rastertoDv"), const_cast<char*>("1"), const_cast<char*>("bench"),
-                    const_cast<char*>("card"), const_cast<char*>("1"), const_cast<char*>(""), &raster[0],
-                    nullptr};
-    return RasterToDvMain(7, argv);
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int err = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(in, 0);
+        dup2(sv[1], 1);
+        dup2(err, 2);
+        dup2(sv[1], 3);
+        close(4);  // no side channel
+        setenv("CUPS_CACHEDIR", cache.c_str(), 1);
+        setenv("PPD", files.ppd.c_str(), 1);
+        setenv("PRINTER", "bench", 1);
+        setenv("DEVICE_URI", "socket://127.0.0.1:9100", 1);
+        setenv("CUPS_SERVER", (files.dir + "/no-scheduler.sock").c_str(), 1);
+        setenv("DV_SLEEP_UNIT_MS", "1", 1);
+        setenv("DV_FLOOR_FILES", files.floorFiles.c_str(), 1);
+        setenv("DV_RSS_PROBE_FILE", files.probe.c_str(), 1);
+        if (DV_RSS_PROBE[0] != '\0')
+            setenv("LD_PRELOAD", DV_RSS_PROBE, 1);
+        execl(program, "rastertoDv", "1", "bench", "card", "1", "", files.raster.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(sv[1]);
+    data = 0;
+    std::thread printer([&] { data = ServePrinter(sv[0]); });
+    int status = 0;
+    struct rusage usage;
+    std::memset(&usage, 0, sizeof usage);
+    wait4(pid, &status, 0, &usage);
+    printer.join();
+    close(sv[0]);
+    // Processor time of the run itself: less shaken than real time on a
+    // machine that others load.
+    if (cpuMs != nullptr)
+        *cpuMs += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                  + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && data > 0;
+}
+
+// Resident memory at start and at its peak (kB) of the last probed run.
+bool LastProbe(const JobFiles& files, long& startKb, long& peakKb)
+{
+    std::ifstream in(files.probe);
+    long s = -1, p = -1;
+    bool any = false;
+    while (in >> s >> p)
+        any = true;
+    startKb = s;
+    peakKb = p;
+    return any && s > 0 && p >= s;
+}
+
+// Runs the filter once and lists what it left in its cache folder, for the
+// floor to write the same.
+bool ListFilterFiles(const JobFiles& files)
+{
+    size_t data = 0;
+    if (!RunAsFilter(DV_FILTER_PROGRAM, files.filterCache, files, data))
+        return false;
+    std::ofstream out(files.floorFiles);
+    for (const auto& e : std::filesystem::directory_iterator(files.filterCache))
+        if (e.is_regular_file())
+            out << e.path().filename().string() << " " << e.file_size() << "\n";
+    return static_cast<bool>(out);
 }
 
 // Reads every page of the stream and nothing else.
@@ -280,41 +344,64 @@ int ReadRasterChild(const JobFiles& files)
     return pages == 2 ? 0 : 1;
 }
 
+struct Memory {
+    long startKb = 0;
+    long peakKb = 0;
+};
+Memory g_filterMemory;
+// Processor time per run of the filter and of the floor (ms).
+double g_filterCpuMs = 0;
+double g_floorCpuMs = 0;
+
 void BM_WholeFilterTwoSidedCard(benchmark::State& state)
 {
     const JobFiles& files = Files();
-    if (files.dir.empty()) {
-        state.SkipWithError("job files not written");
+    if (files.dir.empty() || !ListFilterFiles(files)) {
+        state.SkipWithError("job files not written or the filter failed");
         return;
     }
     size_t cardBytes = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-            state.SkipWithError("socketpair failed");
-            return;
-        }
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(sv[0]);
-            std::exit(RunFilterChild(sv[1], files));
-        }
-        close(sv[1]);
-        size_t data = 0;
-        std::thread printer([&] { data = ServePrinter(sv[0]); });
-        int status = 0;
-        waitpid(pid, &status, 0);
-        printer.join();
-        close(sv[0]);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || data == 0) {
+        std::remove(files.probe.c_str());
+        if (!RunAsFilter(DV_FILTER_PROGRAM, files.filterCache, files, cardBytes, &cpu)) {
             state.SkipWithError("the filter failed or sent no card");
             return;
         }
-        cardBytes = data;
+        long start = 0, peak = 0;
+        if (LastProbe(files, start, peak) && peak - start > g_filterMemory.peakKb - g_filterMemory.startKb) {
+            g_filterMemory.startKb = start;
+            g_filterMemory.peakKb = peak;
+        }
     }
+    g_filterCpuMs = cpu / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = g_filterCpuMs;
     state.counters["card_bytes"] = static_cast<double>(cardBytes);
+    state.counters["rss_start_kB"] = static_cast<double>(g_filterMemory.startKb);
+    state.counters["rss_peak_kB"] = static_cast<double>(g_filterMemory.peakKb);
 }
 BENCHMARK(BM_WholeFilterTwoSidedCard)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FloorTwoSidedCard(benchmark::State& state)
+{
+    const JobFiles& files = Files();
+    if (files.dir.empty() || (!std::filesystem::exists(files.floorFiles) && !ListFilterFiles(files))) {
+        state.SkipWithError("job files not written or the filter failed");
+        return;
+    }
+    size_t cardBytes = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        if (!RunAsFilter(DV_FLOOR_PROGRAM, files.floorCache, files, cardBytes, &cpu)) {
+            state.SkipWithError("the floor run failed or sent no card");
+            return;
+        }
+    }
+    g_floorCpuMs = cpu / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = g_floorCpuMs;
+    state.counters["card_bytes"] = static_cast<double>(cardBytes);
+}
+BENCHMARK(BM_FloorTwoSidedCard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadRasterOnly(benchmark::State& state)
 {
@@ -349,21 +436,39 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void PrintRatio() const
+    void PrintFigures() const
     {
-        double filter = 0, read = 0;
-        for (const auto& r : m_perRun) {
-            if (r.first.find("BM_WholeFilterTwoSidedCard") == 0)
-                filter = r.second;
-            else if (r.first.find("BM_ReadRasterOnly") == 0)
-                read = r.second;
-        }
+        const double filter = Time("BM_WholeFilterTwoSidedCard");
+        const double floor = Time("BM_FloorTwoSidedCard");
+        const double read = Time("BM_ReadRasterOnly");
+        if (filter > 0 && floor > 0)
+            std::printf("\nwhole filter / floor: %.2f (%.2f ms / %.2f ms per card)\n", filter / floor, filter,
+                        floor);
+        if (g_filterCpuMs > 0 && g_floorCpuMs > 0)
+            std::printf("whole filter / floor in processor time: %.2f (%.2f ms / %.2f ms per card)\n",
+                        g_filterCpuMs / g_floorCpuMs, g_filterCpuMs, g_floorCpuMs);
         if (filter > 0 && read > 0)
-            std::printf("\nwhole filter / raster read only: %.1f (%.2f ms / %.2f ms per card)\n",
-                        filter / read, filter, read);
+            std::printf("whole filter / raster read only: %.1f (%.2f ms / %.2f ms per card)\n", filter / read,
+                        filter, read);
+        if (g_filterMemory.peakKb > 0) {
+            const double rasterKb = 2.0 * kWidth * kHeight * 3 / 1024.0;
+            const double above = static_cast<double>(g_filterMemory.peakKb - g_filterMemory.startKb);
+            std::printf("filter peak resident above start: %.1f MB = %.2f x the card's raster bytes "
+                        "(%.1f MB; start %.1f MB, peak %.1f MB)\n",
+                        above / 1024.0, above / rasterKb, rasterKb / 1024.0, g_filterMemory.startKb / 1024.0,
+                        g_filterMemory.peakKb / 1024.0);
+        }
     }
 
 private:
+    double Time(const char* prefix) const
+    {
+        for (const auto& r : m_perRun)
+            if (r.first.find(prefix) == 0)
+                return r.second;
+        return 0;
+    }
+
     std::map<std::string, double> m_perRun;
 };
 
@@ -376,7 +481,7 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    reporter.PrintFigures();
     benchmark::Shutdown();
     if (!Files().dir.empty()) {
         std::error_code ignored;

@@ -1,10 +1,19 @@
-# The whole print filter for one two-sided YMCKO card against a printer that
-# answers at once, next to a run that only reads the same raster stream.
-# The filter's entry is compiled in once more with its main renamed, so each
-# run can be a fork that calls it.
-add_library(bench_filter_entry OBJECT ${CMAKE_SOURCE_DIR}/filter/rastertoDv.cpp)
-target_compile_definitions(bench_filter_entry PRIVATE main=RasterToDvMain)
-target_link_libraries(bench_filter_entry PRIVATE dvfilter)
-dv_add_bench(bench_filter SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_filter.cpp
-  $<TARGET_OBJECTS:bench_filter_entry> LIBS dvfilter Cups::Cups)
-target_compile_definitions(bench_filter PRIVATE DV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The whole print filter program for one two-sided YMCKO card against a
+# printer that answers at once, next to the floor of that card's work (fixed
+# I/O and allocations, no conversion) and a run that only reads the raster.
+# A preloaded probe notes the filter's resident memory from inside it.
+# (Not with the sanitizers, whose runtime must be loaded first.)
+add_library(dv_rss_probe MODULE ${CMAKE_CURRENT_LIST_DIR}/rss_probe.c)
+set_target_properties(dv_rss_probe PROPERTIES PREFIX "")
+set(dv_rss_probe_path "$<TARGET_FILE:dv_rss_probe>")
+if(DV_SANITIZE)
+  set(dv_rss_probe_path "")
+endif()
+add_executable(bench_filter_floor ${CMAKE_CURRENT_LIST_DIR}/filter_floor.cpp)
+target_link_libraries(bench_filter_floor PRIVATE dvfilter Cups::Cups)
+dv_add_bench(bench_filter SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_filter.cpp LIBS Cups::Cups)
+add_dependencies(bench_filter rastertoDv bench_filter_floor dv_rss_probe)
+target_compile_definitions(bench_filter PRIVATE DV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  DV_FILTER_PROGRAM="$<TARGET_FILE:rastertoDv>"
+  DV_FLOOR_PROGRAM="$<TARGET_FILE:bench_filter_floor>"
+  DV_RSS_PROBE="${dv_rss_probe_path}")
