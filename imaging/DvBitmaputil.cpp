@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "DvBmpHeader.h"
 #include "DvDebug.h"
@@ -225,9 +227,13 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
     if (halfPanel)
         hDebugPrint("Half Panel Ribbon Found\n");
 
-    unsigned char* image = PageIntake(ras);
-    if (image == nullptr)
+    // A colour side's bitmap is the working image itself: its rows follow
+    // room for the BMP headers.
+    unsigned char* block = PageIntake(ras, kHeadersSize);
+    if (block == nullptr)
         return false;
+    unsigned char* image = block + kHeadersSize;
+    unsigned char* mono = nullptr;
 
     const bool back = m_settings.BackSide != 0;
     const bool colour = (back ? plan.IsBackColorRibbon : plan.IsFrontColorRibbon) != 0;
@@ -244,9 +250,7 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
         if (halfPanel)
             outside = SplitHalfPanel(image, setup, back);
     } else if (!grey) {
-        unsigned char* mono = ApplyKoptimization(image);
-        delete[] image;
-        image = mono;
+        mono = ApplyKoptimization(image);
     } else {
         ApplyYMCoptimization(image);
     }
@@ -257,20 +261,26 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
     int kSize = 0;
 
     if (colour) {
-        mainSize = rowBytes;
-        mainBmp = GetBitmapImageBuffer(image, &mainSize, w, h, 24);
+        mainSize = kHeadersSize + rowBytes;
+        mainBmp = block;
+        block = nullptr;
+        std::memset(mainBmp, 0, kHeadersSize);
+        PutBmpHeaders(mainBmp, w, h, 24, kHeadersSize, static_cast<uint32_t>(rowBytes),
+                      static_cast<uint32_t>(mainSize));
         if (extractK) {
             unsigned char* kRows = nullptr;
             if (halfPanel) {
                 kRows = ApplyKoptimization(outside);
             } else {
-                unsigned char* kImage = ExtractKFromRGB(image, rowBytes, true);
-                WriteBitmap("YMCpBuf.bmp", image, rowBytes, w, h, 24);
-                if (m_settings.KExtractionType == 9) {
-                    delete[] mainBmp;
-                    mainSize = rowBytes;
-                    mainBmp = GetBitmapImageBuffer(image, &mainSize, w, h, 24);
-                }
+                // Type 9 prints pure black in the K panel only: the colour
+                // bitmap loses it. Any other type keeps it in both; the
+                // debug copy shows the colour image without it either way.
+                const bool kOnly = m_settings.KExtractionType == 9;
+                unsigned char* kImage = ExtractKFromRGB(image, rowBytes, kOnly);
+                if (kOnly)
+                    WriteBitmap("YMCpBuf.bmp", image, rowBytes, w, h, 24);
+                else
+                    WriteBitmapWithoutBlack("YMCpBuf.bmp", image, rowBytes, w, h);
                 kRows = ApplyKoptimization(kImage);
                 delete[] kImage;
             }
@@ -281,7 +291,7 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
                 RotateBy180Mono(kBmp + BmpPixelOffset(1), w, h);
             SaveBitmap(kBmp, kSize);
         }
-        if (turn && mainBmp != nullptr)
+        if (turn)
             RotateBy180Color(mainBmp + BmpPixelOffset(24), w, h);
     } else if (grey) {
         unsigned greySize = 0;
@@ -294,7 +304,7 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
         SaveBitmap(mainBmp, mainSize);
     } else {
         mainSize = BmpStride1(w) * h;
-        mainBmp = GetBitmapImageBuffer(image, &mainSize, w, h, 1);
+        mainBmp = GetBitmapImageBuffer(mono, &mainSize, w, h, 1);
         if (turn && mainBmp != nullptr)
             RotateBy180Mono(mainBmp + BmpPixelOffset(1), w, h);
         SaveBitmap(mainBmp, mainSize);
@@ -316,7 +326,8 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
     }
 
     delete[] outside;
-    delete[] image;
+    delete[] mono;
+    delete[] block;
     return true;
 }
 
@@ -325,7 +336,7 @@ bool DvBitmaputil::RasterToMonoBitmap(__PrinterBuffer* buffer, cups_raster_t* ra
 {
     (void)buffer;
     (void)setup;
-    unsigned char* work = PageIntake(ras);
+    unsigned char* work = PageIntake(ras, 0);
     if (work == nullptr)
         return false;
     unsigned char* rows = ApplyKoptimization(work);
@@ -502,24 +513,67 @@ bool DvBitmaputil::ConvertFromBottomUp(unsigned char* rows, int width, int heigh
     return true;
 }
 
-unsigned char* DvBitmaputil::PageIntake(cups_raster_t* ras)
+// The intake's steps in one walk: each raster row is read once into a row
+// buffer and lands, bytes exchanged, cut or filled out with white, at its
+// bottom-up place in the target image. The result is byte for byte what
+// ExtractPrintData, MakeRGBBufferFromBGR, AddImagePadding, AdjustWidthHeight
+// and ConvertFromBottomUp give one after the other.
+unsigned char* DvBitmaputil::PageIntake(cups_raster_t* ras, size_t headroom)
 {
-    unsigned char* packed = ExtractPrintData(m_settings, ras);
-    if (packed == nullptr)
+    if (ras == nullptr) {
+        hDebugPrint("No more ras buffer\n");
         return nullptr;
-    const int pageBytes = m_settings.cupsBytesPerLine * m_settings.cupsHeight;
-    MakeRGBBufferFromBGR(packed, pageBytes, m_settings.cupsWidth, m_settings.cupsHeight);
-    unsigned char* padded = AddImagePadding(packed);
-    delete[] packed;
-    unsigned char* target = AdjustWidthHeight(padded);
-    delete[] padded;
-    if (target == nullptr)
+    }
+    if (!PageFits(m_settings))
         return nullptr;
-    ConvertFromBottomUp(target, m_settings.TargetWidth, m_settings.TargetHeight,
-                        BmpStride24(m_settings.TargetWidth));
-    m_height = m_settings.TargetHeight;
-    m_width = m_settings.TargetWidth;
-    return target;
+    g_cupsBytesPerLine = m_settings.cupsBytesPerLine;
+
+    const int pageWidth = m_settings.cupsWidth;
+    const int pageHeight = m_settings.cupsHeight;
+    const int targetWidth = m_settings.TargetWidth;
+    const int targetHeight = m_settings.TargetHeight;
+    const size_t targetStride = static_cast<size_t>(BmpStride24(targetWidth));
+    const size_t pixelBytes = 3 * static_cast<size_t>(targetWidth);
+    const size_t copyBytes = 3 * static_cast<size_t>(std::min(pageWidth, targetWidth));
+    const unsigned bytesPerLine = static_cast<unsigned>(m_settings.cupsBytesPerLine);
+
+    unsigned char* block = new (std::nothrow) unsigned char[headroom + targetStride * targetHeight];
+    std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[bytesPerLine]);
+    if (block == nullptr || row == nullptr) {
+        hDebugPrint("ExtractPrintData::No memory for a page of %zu bytes\n", targetStride * targetHeight);
+        delete[] block;
+        return nullptr;
+    }
+    unsigned char* target = block + headroom;
+
+    for (int y = 0; y < pageHeight; ++y) {
+        if (cupsRasterReadPixels(ras, row.get(), bytesPerLine) == 0) {
+            const int err = errno;
+            hDebugPrint("CupsRasterReadPixels Failed %d  %s\n", err, std::strerror(err));
+            delete[] block;
+            return nullptr;
+        }
+        if (y >= targetHeight)
+            continue;
+        unsigned char* out = target + static_cast<size_t>(targetHeight - 1 - y) * targetStride;
+        const unsigned char* in = row.get();
+        for (size_t i = 0; i < copyBytes; i += 3) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+        }
+        std::memset(out + copyBytes, 255, pixelBytes - copyBytes);
+        std::memset(out + pixelBytes, 0, targetStride - pixelBytes);
+    }
+    // Rows below a shorter page are white.
+    for (int y = pageHeight; y < targetHeight; ++y) {
+        unsigned char* out = target + static_cast<size_t>(targetHeight - 1 - y) * targetStride;
+        std::memset(out, 255, pixelBytes);
+        std::memset(out + pixelBytes, 0, targetStride - pixelBytes);
+    }
+    m_height = targetHeight;
+    m_width = targetWidth;
+    return block;
 }
 
 unsigned char* DvBitmaputil::GetBitmapImageBuffer(const unsigned char* rows, int* size, int width,
@@ -536,12 +590,18 @@ unsigned char* DvBitmaputil::GetBitmapImageBuffer(const unsigned char* rows, int
     if (total > kMaxBufferBytes)
         return nullptr;
 
-    unsigned char* bmp = new unsigned char[static_cast<size_t>(total)]();
+    // Only what no row covers is zero-filled: the pixels are copied over
+    // the rest right away.
+    unsigned char* bmp = new unsigned char[static_cast<size_t>(total)];
+    std::memset(bmp, 0, static_cast<size_t>(offset));
     PutBmpHeaders(bmp, width, height, bitsPerPixel, offset, static_cast<uint32_t>(imageSize),
                   static_cast<uint32_t>(total));
     PutPalette(bmp + kHeadersSize, bitsPerPixel);
-    if (rows != nullptr && *size > 0)
-        std::memcpy(bmp + offset, rows, static_cast<size_t>(std::min<long long>(*size, imageSize)));
+    const size_t copied = rows != nullptr && *size > 0
+                              ? static_cast<size_t>(std::min<long long>(*size, imageSize)) : 0;
+    if (copied > 0)
+        std::memcpy(bmp + offset, rows, copied);
+    std::memset(bmp + offset + copied, 0, static_cast<size_t>(imageSize) - copied);
     *size = static_cast<int>(total);
     return bmp;
 }
@@ -559,11 +619,7 @@ int DvBitmaputil::ApplyYMCoptimization(unsigned char* image)
     const int width = m_settings.TargetWidth;
     Serak::ImageManip manip(width, m_settings.TargetHeight, BmpStride24(width), params, false);
     manip.Init();
-    manip.AdjustBrightness(image);
-    manip.AdjustContrast(image);
-    manip.AdjustGamma(image);
-    manip.AdjustSaturation(image);
-    manip.AdjustRGB(image);
+    manip.AdjustColourSteps(image);
     return 0;
 }
 
@@ -687,5 +743,34 @@ void DvBitmaputil::WriteBitmap(const char* name, const unsigned char* rows, int 
     std::fwrite(headers, 1, static_cast<size_t>(offset), f);
     if (dataSize > 0)
         std::fwrite(rows, 1, static_cast<size_t>(dataSize), f);
+    std::fclose(f);
+}
+
+void DvBitmaputil::WriteBitmapWithoutBlack(const char* name, const unsigned char* rows, int size, int width,
+                                           int height)
+{
+    const int counter = g_writeBitmapCount++;
+    if (name == nullptr || rows == nullptr || width <= 0 || height <= 0 || size <= 0)
+        return;
+    char path[1024];
+    if (!CacheFilePath(path, sizeof path, "%s/Dv_%d_%s", counter, name))
+        return;
+    FILE* f = OpenDebugCopy(path);
+    if (f == nullptr)
+        return;
+    const size_t stride = static_cast<size_t>(BmpStride24(width));
+    unsigned char headers[kHeadersSize] = {};
+    PutBmpHeaders(headers, width, height, 24, kHeadersSize, static_cast<uint32_t>(stride * height),
+                  static_cast<uint32_t>(kHeadersSize + size));
+    std::fwrite(headers, 1, sizeof headers, f);
+    std::vector<unsigned char> row(stride);
+    for (size_t done = 0; done < static_cast<size_t>(size); done += stride) {
+        const size_t n = std::min(stride, static_cast<size_t>(size) - done);
+        std::memcpy(row.data(), rows + done, n);
+        for (size_t x = 0; x + 3 <= n && x < 3 * static_cast<size_t>(width); x += 3)
+            if (row[x] == 0 && row[x + 1] == 0 && row[x + 2] == 0)
+                row[x] = row[x + 1] = row[x + 2] = 255;
+        std::fwrite(row.data(), 1, n, f);
+    }
     std::fclose(f);
 }

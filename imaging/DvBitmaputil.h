@@ -221,8 +221,12 @@ public:
     const __RasterSettings__& Settings() const { return m_settings; }
 
 private:
-    // Steps 1 to 6 of the page intake: the target-size working image, bottom-up.
-    unsigned char* PageIntake(cups_raster_t* ras);
+    // The page intake into a new[] block: headroom bytes, then the target
+    // image's bottom-up rows. Null when the page cannot be read.
+    unsigned char* PageIntake(cups_raster_t* ras, size_t headroom);
+    // The debug copy WriteBitmap makes of 24-bit rows, with every pure black
+    // pixel written white (the rows themselves are not changed).
+    void WriteBitmapWithoutBlack(const char* name, const unsigned char* rows, int size, int width, int height);
     // Whether the header fields of the settings copy fit the pipeline.
     bool PageFits(const __RasterSettings__& settings);
 

@@ -1,5 +1,6 @@
 #include "HueSaturation.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdlib>
 
@@ -10,6 +11,83 @@ namespace {
 int RoundHalfUp(double v)
 {
     return static_cast<int>(v + 0.5);
+}
+
+// The hue is rounded half up from a double product. Where the exact hue
+// lies on a half, the double value can fall just below it and round down;
+// these are the (sector, n, d) of hue 42.5 (2 sector + n / d) where it does,
+// found once by the double arithmetic itself.
+class HueHalves {
+public:
+    HueHalves() : m_down()
+    {
+        for (int sector = 0; sector < 3; ++sector)
+            for (int d = 1; d < 256; ++d)
+                for (int n = -d; n <= d; ++n) {
+                    int num = 85 * (2 * sector * d + n);
+                    const int den = 2 * d;
+                    if (num < 0)
+                        num += 255 * den;
+                    else if (num > 255 * den)
+                        num -= 255 * den;
+                    if ((2 * num + den) % (2 * den) != 0)
+                        continue;
+                    double h = sector == 0 ? n / static_cast<double>(d) : 2 * sector + n / static_cast<double>(d);
+                    h *= 42.5;
+                    if (h < 0)
+                        h += 255;
+                    else if (h > 255)
+                        h -= 255;
+                    if (RoundHalfUp(h) != (2 * num + den) / (2 * den))
+                        m_down[Index(sector, n, d)] = true;
+                }
+    }
+
+    bool Down(int sector, int n, int d) const { return m_down[Index(sector, n, d)]; }
+
+private:
+    static size_t Index(int sector, int n, int d)
+    {
+        return (static_cast<size_t>(sector) * 256 + static_cast<size_t>(d)) * 512 + static_cast<size_t>(n + 255);
+    }
+
+    std::bitset<3 * 256 * 512> m_down;
+};
+
+bool HueHalfRoundsDown(int sector, int n, int d)
+{
+    static const HueHalves halves;
+    return halves.Down(sector, n, d);
+}
+
+// One channel of the HSL-to-RGB conversion, with m1 and m2 in units of
+// 1 / 65025 and the hue an integer: value x 255 as an exact fraction,
+// rounded half up and kept to 0..255.
+inline int HslValue(int m1, int m2, int x)
+{
+    if (x > 255)
+        x -= 255;
+    else if (x < 0)
+        x += 255;
+    int num, den;
+    if (2 * x < 85) {
+        num = 85 * m1 + 2 * x * (m2 - m1);
+        den = 85 * 255;
+    } else if (2 * x < 255) {
+        num = m2;
+        den = 255;
+    } else if (x < 170) {
+        num = 85 * m1 + 2 * (170 - x) * (m2 - m1);
+        den = 85 * 255;
+    } else {
+        num = m1;
+        den = 255;
+    }
+    if (num <= 0)
+        return 0;
+    if (num > 255 * den)
+        return 255;
+    return (2 * num + den) / (2 * den);
 }
 
 // Truncation toward zero of a value that is kept within the int range.
@@ -78,6 +156,27 @@ void TransferPixel(const HueSaturation* hs, int& r, int& g, int& b)
     gimp_hsl_to_rgb_int(&r, &g, &b);
 }
 
+// The sector of every hue when no pixel is shared between two sectors
+// (overlap of at most one hue step), chosen as TransferPixel chooses it.
+// False when sectors overlap.
+bool SectorsByHue(const HueSaturation* hs, int (&sectorOf)[256])
+{
+    const double overlap = hs->overlap / 100.0 * 21.0;
+    if (overlap > 1.0)
+        return false;
+    for (int h = 0; h < 256; ++h) {
+        int sector = 0;
+        for (int k = 0; k < 7; ++k) {
+            if (h < hue_thresholds[k] + overlap) {
+                sector = k;
+                break;
+            }
+        }
+        sectorOf[h] = sector >= 6 ? 0 : sector;
+    }
+    return true;
+}
+
 } // namespace
 
 void hue_saturation_init(HueSaturation* hs)
@@ -134,6 +233,11 @@ void hue_saturation(HueSaturation* hs, int width, int height, int bytes_per_pixe
     if (bytes_per_row <= 0 || static_cast<long long>(bytes_per_row) < static_cast<long long>(width) * bytes_per_pixel)
         return;
 
+    // Without a share of two sectors every pixel takes one sector, fixed by
+    // its hue alone: the per-pixel work is then integer only.
+    int sectorOf[256];
+    const bool oneSector = SectorsByHue(hs, sectorOf);
+
     for (int y = 0; y < height; ++y) {
         const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * bytes_per_row;
         unsigned char* d = dst + static_cast<std::ptrdiff_t>(y) * bytes_per_row;
@@ -142,7 +246,16 @@ void hue_saturation(HueSaturation* hs, int width, int height, int bytes_per_pixe
             int g = s[1];
             int b = s[2];
             const unsigned char alpha = bytes_per_pixel == 4 ? s[3] : 0;
-            TransferPixel(hs, r, g, b);
+            if (oneSector) {
+                gimp_rgb_to_hsl_int(&r, &g, &b);
+                const int sector = sectorOf[r];
+                r = hs->hue_transfer[sector][r];
+                g = hs->saturation_transfer[sector][g];
+                b = hs->lightness_transfer[sector][b];
+                gimp_hsl_to_rgb_int(&r, &g, &b);
+            } else {
+                TransferPixel(hs, r, g, b);
+            }
             d[0] = ToByte(r);
             d[1] = ToByte(g);
             d[2] = ToByte(b);
@@ -168,56 +281,62 @@ void gimp_rgb_to_hsl_int(int* red, int* green, int* blue)
         min = r < b ? r : b;
     }
 
-    const double l = (max + min) / 2.0;
-    double h = 0.0;
-    double s = 0.0;
+    // Exact fractions rounded half up give the results of the conversion's
+    // double arithmetic; only the hue's exact halves need the table below.
+    const int sum = max + min;
+    int h = 0;
+    int s = 0;
     if (max != min) {
-        const int delta = max - min;
-        if (l < 128)
-            s = 255 * static_cast<double>(delta) / static_cast<double>(max + min);
-        else
-            s = 255 * static_cast<double>(delta) / static_cast<double>(511 - max - min);
+        const int d = max - min;
+        const int m = sum < 256 ? sum : 511 - sum;
+        s = (510 * d + m) / (2 * m);
 
-        if (r == max)
-            h = (g - b) / static_cast<double>(delta);
-        else if (g == max)
-            h = 2 + (b - r) / static_cast<double>(delta);
-        else
-            h = 4 + (r - g) / static_cast<double>(delta);
-
-        h = h * 42.5;
-        if (h < 0)
-            h += 255;
-        else if (h > 255)
-            h -= 255;
+        int sector, n;
+        if (r == max) {
+            sector = 0;
+            n = g - b;
+        } else if (g == max) {
+            sector = 1;
+            n = b - r;
+        } else {
+            sector = 2;
+            n = r - g;
+        }
+        // h = 42.5 (2 sector + n / d) = num / den, brought into 0..255.
+        const int den = 2 * d;
+        int num = 85 * (2 * sector * d + n);
+        if (num < 0)
+            num += 255 * den;
+        else if (num > 255 * den)
+            num -= 255 * den;
+        const int twice = 2 * num + den;
+        h = twice / (2 * den);
+        if (twice % (2 * den) == 0 && HueHalfRoundsDown(sector, n, d))
+            --h;
     }
 
-    *red = RoundHalfUp(h);
-    *green = RoundHalfUp(s);
-    *blue = RoundHalfUp(l);
+    *red = h;
+    *green = s;
+    *blue = (sum + 1) >> 1;
 }
 
 void gimp_hsl_to_rgb_int(int* hue, int* saturation, int* lightness)
 {
-    const double h = *hue;
-    const double s = *saturation;
-    const double l = *lightness;
+    const int h = *hue;
+    const int s = *saturation;
+    const int l = *lightness;
     if (s == 0) {
-        *hue = *lightness;
-        *saturation = *lightness;
+        *hue = l;
+        *saturation = l;
         return;
     }
 
-    double m2;
-    if (l < 128)
-        m2 = (l * (255 + s)) / 65025.0;
-    else
-        m2 = (l + s - (l * s) / 255.0) / 255.0;
-    const double m1 = (l / 127.5) - m2;
-
-    *hue = gimp_hsl_value_int(m1, m2, h + 85);
-    *saturation = gimp_hsl_value_int(m1, m2, h);
-    *lightness = gimp_hsl_value_int(m1, m2, h - 85);
+    // m1 and m2 in units of 1 / 65025.
+    const int m2 = l < 128 ? l * (255 + s) : 255 * (l + s) - l * s;
+    const int m1 = 510 * l - m2;
+    *hue = HslValue(m1, m2, h + 85);
+    *saturation = HslValue(m1, m2, h);
+    *lightness = HslValue(m1, m2, h - 85);
 }
 
 int gimp_hsl_value_int(double m1, double m2, double hue)

@@ -255,6 +255,37 @@ int ImageManip::AdjustSaturation(unsigned char* image)
     return 1;
 }
 
+int ImageManip::AdjustColourSteps(unsigned char* image)
+{
+    if (image == nullptr || !GeometryFits())
+        return 0;
+    // The byte steps folded into one table.
+    unsigned char bytes[256];
+    for (int i = 0; i < 256; ++i) {
+        const unsigned char v = m_contrastTable[m_brightnessTable[i]];
+        bytes[i] = m_params.gamma != 0 ? m_gammaTable[v] : v;
+    }
+    std::unique_ptr<HueSaturation> hs(new HueSaturation());
+    hue_saturation_init(hs.get());
+    hs->saturation[0] = static_cast<float>(m_params.saturation) * 4.0f;
+    hue_saturation_calculate_transfers(hs.get());
+
+    const int rowBytes = 3 * m_width;
+    for (int y = 0; y < m_height; ++y) {
+        unsigned char* row = image + static_cast<std::ptrdiff_t>(y) * m_bytesPerRow;
+        for (int i = 0; i < rowBytes; ++i)
+            row[i] = bytes[row[i]];
+        hue_saturation(hs.get(), m_width, 1, 3, m_bytesPerRow, row, row);
+        unsigned char* p = row;
+        for (int x = 0; x < m_width; ++x, p += 3) {
+            p[0] = m_redTable[p[0]];
+            p[1] = m_greenTable[p[1]];
+            p[2] = m_blueTable[p[2]];
+        }
+    }
+    return 1;
+}
+
 int ImageManip::AdjustThreshold(unsigned char* image)
 {
     if (image == nullptr || m_width <= 0 || m_height <= 0 || m_width > MAX_WIDTH)

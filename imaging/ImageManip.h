@@ -72,6 +72,9 @@ public:
     int AdjustRGB(unsigned char* image);
     int AdjustSaturation(unsigned char* image);
     int AdjustThreshold(unsigned char* image);
+    // AdjustBrightness, AdjustContrast, AdjustGamma, AdjustSaturation and
+    // AdjustRGB in this order, with their results, in one walk over the rows.
+    int AdjustColourSteps(unsigned char* image);
 
     // 24-bit rows of stride (3 * width + 3) & ~3 into 1-bit rows of stride
     // ((width + 31) / 8) & ~3. The input is used as scratch space. With flip

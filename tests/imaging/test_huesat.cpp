@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -266,6 +267,152 @@ TEST(HueSaturationImage, RefusedGeometryWritesNothing)
     hue_saturation(nullptr, 4, 1, 3, 12, in.data(), out.data());
     hue_saturation(hs.get(), 4, 1, 3, 12, nullptr, out.data());
     EXPECT_EQ(std::vector<unsigned char>(12, 0xEE), out);
+}
+
+// The conversions as the plain formulas state them, in double precision.
+namespace plain {
+
+int Round(double v) { return static_cast<int>(v + 0.5); }
+
+void RgbToHsl(int r, int g, int b, int& h, int& s, int& l)
+{
+    const int max = std::max(r, std::max(g, b));
+    const int min = std::min(r, std::min(g, b));
+    const double lf = (max + min) / 2.0;
+    double hf = 0, sf = 0;
+    if (max != min) {
+        const double d = max - min;
+        sf = lf < 128 ? 255 * d / (max + min) : 255 * d / (511 - max - min);
+        if (r == max)
+            hf = (g - b) / d;
+        else if (g == max)
+            hf = 2 + (b - r) / d;
+        else
+            hf = 4 + (r - g) / d;
+        hf *= 42.5;
+        if (hf < 0)
+            hf += 255;
+        else if (hf > 255)
+            hf -= 255;
+    }
+    h = Round(hf);
+    s = Round(sf);
+    l = Round(lf);
+}
+
+int Value(double m1, double m2, double x)
+{
+    if (x > 255)
+        x -= 255;
+    else if (x < 0)
+        x += 255;
+    double v = x < 42.5 ? m1 + (m2 - m1) * x / 42.5
+               : x < 127.5 ? m2
+               : x < 170 ? m1 + (m2 - m1) * (170 - x) / 42.5
+                         : m1;
+    v *= 255.0;
+    if (!(v > 0.0))
+        return 0;
+    return v > 255.0 ? 255 : Round(v);
+}
+
+void HslToRgb(int h, int s, int l, int& r, int& g, int& b)
+{
+    if (s == 0) {
+        r = g = b = l;
+        return;
+    }
+    const double m2 = l < 128 ? (l * (255.0 + s)) / 65025.0 : (l + s - (l * static_cast<double>(s)) / 255.0) / 255.0;
+    const double m1 = l / 127.5 - m2;
+    r = Value(m1, m2, h + 85.0);
+    g = Value(m1, m2, h);
+    b = Value(m1, m2, h - 85.0);
+}
+
+} // namespace plain
+
+// Every colour through the image transfer with all values 0 (the round trip
+// the colour optimisation makes), against the plain formulas; the HSL values
+// on the way must agree too.
+TEST(HueSaturationExhaustive, EveryColourRoundTripsAsThePlainFormulas)
+{
+    auto hs = Fresh();
+    hue_saturation_calculate_transfers(hs.get());
+    std::vector<unsigned char> row(3 * 65536);
+    long mismatches = 0;
+    for (int r = 0; r < 256; ++r) {
+        for (int i = 0; i < 65536; ++i) {
+            row[3 * i] = static_cast<unsigned char>(r);
+            row[3 * i + 1] = static_cast<unsigned char>(i >> 8);
+            row[3 * i + 2] = static_cast<unsigned char>(i & 0xFF);
+        }
+        hue_saturation(hs.get(), 65536, 1, 3, 3 * 65536, row.data(), row.data());
+        for (int i = 0; i < 65536; ++i) {
+            const int g = i >> 8, b = i & 0xFF;
+            int h, s, l, er, eg, eb;
+            plain::RgbToHsl(r, g, b, h, s, l);
+            plain::HslToRgb(h, s, l, er, eg, eb);
+            int ch = r, cs = g, cl = b;
+            gimp_rgb_to_hsl_int(&ch, &cs, &cl);
+            if (row[3 * i] != er || row[3 * i + 1] != eg || row[3 * i + 2] != eb || ch != h || cs != s || cl != l) {
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << "colour " << r << "," << g << "," << b << ": hsl " << ch << "," << cs << ","
+                                  << cl << " (plain " << h << "," << s << "," << l << "), back "
+                                  << int(row[3 * i]) << "," << int(row[3 * i + 1]) << "," << int(row[3 * i + 2])
+                                  << " (plain " << er << "," << eg << "," << eb << ")";
+            }
+        }
+    }
+    EXPECT_EQ(0, mismatches);
+}
+
+// Saturation and lightness transfers hand the way back any HSL triple.
+TEST(HueSaturationExhaustive, EveryHslTripleConvertsAsThePlainFormula)
+{
+    long mismatches = 0;
+    for (int h = 0; h < 256; ++h)
+        for (int s = 0; s < 256; ++s)
+            for (int l = 0; l < 256; ++l) {
+                int er, eg, eb;
+                plain::HslToRgb(h, s, l, er, eg, eb);
+                int r = h, g = s, b = l;
+                gimp_hsl_to_rgb_int(&r, &g, &b);
+                if ((r != er || g != eg || b != eb) && ++mismatches <= 5)
+                    ADD_FAILURE() << "hsl " << h << "," << s << "," << l << ": " << r << "," << g << "," << b
+                                  << " (plain " << er << "," << eg << "," << eb << ")";
+            }
+    EXPECT_EQ(0, mismatches);
+}
+
+// With a saturation change and sectors that do not overlap, each pixel goes
+// through its sector's tables between the two conversions.
+TEST(HueSaturationImage, SaturationChangeUsesTheSectorTables)
+{
+    auto hs = Fresh();
+    hs->saturation[0] = -60;
+    hs->saturation[3] = 25;  // green
+    hs->lightness[5] = 30;   // blue
+    hue_saturation_calculate_transfers(hs.get());
+    std::vector<unsigned char> img;
+    for (int i = 0; i < 4096; ++i) {
+        img.push_back(static_cast<unsigned char>(i * 37));
+        img.push_back(static_cast<unsigned char>(i * 11 + 5));
+        img.push_back(static_cast<unsigned char>(i * 101 + 9));
+    }
+    const std::vector<unsigned char> out = Transfer(hs.get(), img, 4096, 1, 3, 3 * 4096);
+    for (int i = 0; i < 4096; ++i) {
+        int h, s, l, r, g, b;
+        plain::RgbToHsl(img[3 * i], img[3 * i + 1], img[3 * i + 2], h, s, l);
+        int sector = 0;
+        while (sector < 6 && !(h < hue_thresholds[sector]))
+            ++sector;
+        if (sector >= 6)
+            sector = 0;
+        plain::HslToRgb(hs->hue_transfer[sector][h], hs->saturation_transfer[sector][s],
+                        hs->lightness_transfer[sector][l], r, g, b);
+        ASSERT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{out[3 * i], out[3 * i + 1], out[3 * i + 2]}))
+            << "pixel " << i;
+    }
 }
 
 } // namespace
