@@ -83,7 +83,13 @@ std::vector<DvCups::Destination> DvCups::Destinations()
         if (d.name == nullptr)
             continue;
         const char* uri = cupsGetOption("device-uri", d.num_options, d.options);
-        list.push_back({d.name, uri != nullptr ? uri : ""});
+        Destination dest{d.name, uri != nullptr ? uri : "", d.instance != nullptr ? d.instance : "", {}};
+        for (int o = 0; o < d.num_options; ++o) {
+            const cups_option_t& option = d.options[o];
+            if (option.name != nullptr)
+                dest.options.emplace_back(option.name, option.value != nullptr ? option.value : "");
+        }
+        list.push_back(std::move(dest));
     }
     cupsFreeDests(count, dests);
     return list;
@@ -129,6 +135,20 @@ bool DvCups::Jobs(const std::string& queue, std::vector<Job>& jobs)
         jobs.push_back({list[i].id, static_cast<int>(list[i].state)});
     cupsFreeJobs(count, list);
     return true;
+}
+
+int DvCups::PrintFile(const std::string& queue, const std::string& file, const std::string& title,
+                      const std::vector<Option>& options)
+{
+    cups_option_t* list = nullptr;
+    int count = 0;
+    for (const Option& option : options)
+        count = cupsAddOption(option.first.c_str(), option.second.c_str(), count, &list);
+    const int job = cupsPrintFile(queue.c_str(), file.c_str(), title.c_str(), count, list);
+    cupsFreeOptions(count, list);
+    if (job == 0)
+        qDebug("print of %s on %s refused: %s", file.c_str(), queue.c_str(), cupsLastErrorString());
+    return job;
 }
 
 DvCups& DvCups::System()

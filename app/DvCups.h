@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The settings program's one way into CUPS (the default server: CUPS_SERVER,
@@ -49,9 +50,14 @@ public:
         int state; // ipp_jstate_t: 3 pending .. 9 completed
     };
 
+    // One CUPS option of a destination: name, value.
+    using Option = std::pair<std::string, std::string>;
+
     struct Destination {
         std::string name;
         std::string deviceUri; // the "device-uri" option; empty when absent
+        std::string instance;  // empty for the queue itself
+        std::vector<Option> options; // the destination's own options, in CUPS's order
     };
 
     // Bytes of the path buffer a PPD link is read into.
@@ -72,6 +78,10 @@ public:
     // into jobs. False when the query failed (scheduler gone, queue
     // deleted): jobs is then empty, which an empty queue is too.
     virtual bool Jobs(const std::string& queue, std::vector<Job>& jobs);
+    // Submits a file to the queue under a job title with these options
+    // (cupsPrintFile); the new job's id, 0 when CUPS refused it.
+    virtual int PrintFile(const std::string& queue, const std::string& file, const std::string& title,
+                          const std::vector<Option>& options);
 
     // The process's real CUPS.
     static DvCups& System();

@@ -1,12 +1,30 @@
 #include "CardSetupTab.h"
 
-#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
+#include <QtDebug>
+
+#include "CardSetup.h"
+#include "DvCommon.h"
+#include "DvPPDConfig.h"
+#include "DvPaths.h"
+#include "PrinterContext.h"
 #include "SKConfiguration.h"
 #include "ui_DvPrinterProperties.h"
 
 Ui::DvPrinterProperties* CardSetupTab::ui = nullptr;
 QString CardSetupTab::m_PrinterName;
+DvCups* CardSetupTab::m_cups = nullptr;
 QString CardSetupTab::m_RibbonNameFromPrinter;
 QString CardSetupTab::m_RibbonName;
 int CardSetupTab::dmRibbonType = 0;
@@ -123,10 +141,11 @@ QString DisplayText(const QString& text)
 
 } // namespace
 
-CardSetupTab::CardSetupTab(Ui::DvPrinterProperties& form, QString printerName)
+CardSetupTab::CardSetupTab(Ui::DvPrinterProperties& form, QString printerName, DvCups& cups)
 {
     ui = &form;
     m_PrinterName = printerName;
+    m_cups = &cups;
     BuildCombinations(m_RibbonCombinationSS, kSingleSide);
     BuildCombinations(m_RibbonCombinationDS, kBothSides);
     BuildCombinations(m_SwapRibbonCombinationSS, kSingleSideOnBack);
@@ -191,4 +210,253 @@ void CardSetupTab::FillRibbonCombination(QString ribbonName)
 int CardSetupTab::GetDefaultRibbonCombination()
 {
     return m_drc.value(m_RibbonName, 0);
+}
+
+void CardSetupTab::LoadSettings(__CardSetup& settings)
+{
+    // Only "already in printer" overrides the feeder mode the printer reported.
+    if (settings.CardSource == 2) {
+        ui->cmboCardSource->setCurrentIndex(3);
+        SetManualFeed(false);
+    }
+    ui->cmboCardDestination->setCurrentIndex(settings.CardDestination);
+    ui->cmboPrintOnBothSide->setCurrentIndex(settings.DualSidePrinting);
+    ui->cmboImageSize->setCurrentIndex(settings.ImageSize);
+    ui->cmboPrintnEncodeSameSide->setCurrentIndex(settings.PrintAndEncodeOnSameSide2);
+
+    // A single side printed where it is encoded offers only "None" and "Back".
+    if (settings.DualSidePrinting == 0 && settings.PrintAndEncodeOnSameSide == 1)
+        ui->cmboRotateImage->setCurrentIndex(qMin(settings.Rotation, 1));
+    else
+        ui->cmboRotateImage->setCurrentIndex(settings.Rotation);
+
+    const char* stored = settings.RibbonInfo.DefaultRibbonCombination;
+    const QString combination = QString::fromLatin1(
+        stored, static_cast<int>(strnlen(stored, sizeof settings.RibbonInfo.DefaultRibbonCombination)));
+    for (int i = 0; i < ui->cmboRibbonCombination->count(); ++i) {
+        if (ui->cmboRibbonCombination->itemData(i, Qt::UserRole).toString() == combination) {
+            ui->cmboRibbonCombination->setCurrentIndex(i);
+            break;
+        }
+    }
+
+    ui->cmboOrientation->setCurrentIndex(settings.Orientation);
+}
+
+namespace {
+
+const int kSilverRibbonType = 14;
+
+struct TestImages {
+    const char* front;
+    const char* back;
+};
+
+// Picture pair by ribbon type; a type without its own pair uses the first.
+TestImages TestImagesFor(int ribbonType)
+{
+    switch (ribbonType) {
+    case 2:
+    case 3:
+        return {"Half_Panel_Color", "Mono_Back_Side"};
+    case 4:
+        return {"YMCPKO_Front", "YMCPKO_Back"};
+    case 5:
+        return {"KdO_Front", "KdO_Front"};
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+        return {"Mono_Back_Side", "Mono_Back_Side"};
+    case kSilverRibbonType:
+        return {"SrDYMCKO_Front", "SrDYMCKO_Back"};
+    default:
+        return {"YMCKO_YMCKLL_Front", "Mono_Back_Side"};
+    }
+}
+
+QString TestImagePath(const char* stem, bool portrait)
+{
+    return QStringLiteral(":/Images/images/") + QString::fromLatin1(stem) +
+           (portrait ? QStringLiteral("_P.png") : QStringLiteral(".png"));
+}
+
+// The folder of this program run that holds the test card. Nobody else can
+// put a file or a link into it, so QPrinter never writes through a planted
+// link. Made again when it went away (a test's scratch folder removed).
+class TestCardFolder {
+public:
+    ~TestCardFolder() { Remove(); }
+
+    std::string Path()
+    {
+        if (!m_dir.empty() && !StillOurs()) {
+            qDebug("test card folder %s is gone or changed; making a new one", m_dir.c_str());
+            m_dir.clear();
+        }
+        if (m_dir.empty()) {
+            std::string pattern = DvPaths::Join(DvPaths::TmpDir(), "DvTestCard.XXXXXX");
+            std::vector<char> buffer(pattern.begin(), pattern.end());
+            buffer.push_back('\0');
+            if (mkdtemp(buffer.data()) == nullptr) {
+                qDebug("no test card folder under %s: %s", DvPaths::TmpDir().c_str(), strerror(errno));
+                return std::string();
+            }
+            m_dir = buffer.data();
+        }
+        return m_dir;
+    }
+
+private:
+    bool StillOurs() const
+    {
+        struct stat st;
+        return lstat(m_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+               (st.st_mode & 0777) == 0700;
+    }
+
+    // Only what this program put there: the test card. The print system has
+    // its own copy of a submitted card.
+    void Remove()
+    {
+        if (m_dir.empty() || !StillOurs())
+            return;
+        unlink(DvPaths::Join(m_dir, "TestCard.pdf").c_str());
+        rmdir(m_dir.c_str());
+        m_dir.clear();
+    }
+
+    std::string m_dir;
+};
+
+TestCardFolder& Folder()
+{
+    static TestCardFolder folder;
+    return folder;
+}
+
+// Draws one side so that the picture fills the page; a picture that did not
+// load leaves the page blank.
+void DrawSide(QPainter& painter, const QPixmap& picture)
+{
+    if (picture.isNull())
+        return;
+    painter.setWindow(picture.rect());
+    painter.drawPixmap(0, 0, picture);
+}
+
+// Writes the card as a PDF; false when the file could not be written whole.
+bool RenderTestCard(const QString& file, bool portrait, const QPixmap& front, const QPixmap& back, bool twoPages)
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    // The paper is given 85 wide and 55 high, so a portrait card needs the
+    // printer's landscape turn.
+    printer.setPageOrientation(portrait ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPrinterName(QStringLiteral("TEST"));
+    printer.setDocName(QStringLiteral("HalvoTestCard"));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setOutputFileName(file);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QSizeF(85.0, 55.0), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    printer.setColorMode(QPrinter::Color);
+    printer.setDuplex(QPrinter::DuplexAuto);
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        qDebug("test card: the painter did not start on %s", qPrintable(file));
+        return false;
+    }
+    DrawSide(painter, front);
+    if (twoPages) {
+        if (!printer.newPage()) {
+            painter.end();
+            qDebug("test card: no second page");
+            return false;
+        }
+        DrawSide(painter, back);
+    }
+    if (!painter.end()) {
+        qDebug("test card: the PDF was not finished");
+        return false;
+    }
+    struct stat st;
+    return lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+void ReportNotSent(const char* why)
+{
+    ShowMessageBox(QString::fromLatin1("\nThe test card was not sent to the printer: %1.").arg(QLatin1String(why)),
+                   QString::fromLatin1(kDvAppTitle), QMessageBox::Warning);
+}
+
+} // namespace
+
+std::string CardSetupTab::TestCardPath()
+{
+    const std::string dir = Folder().Path();
+    return dir.empty() ? std::string() : DvPaths::Join(dir, "TestCard.pdf");
+}
+
+QStringList CardSetupTab::GetTestImageFileName()
+{
+    DvPPDConfig reader;
+    dmRibbonType = 0;
+    dmRibbonType = reader.RibbonNameToRibbonInt(m_RibbonNameFromPrinter.toUpper().toUtf8().toStdString());
+    const TestImages pair = TestImagesFor(dmRibbonType);
+    const bool portrait = ui->cmboOrientation->currentIndex() != 0;
+    return QStringList{TestImagePath(pair.front, portrait), TestImagePath(pair.back, portrait)};
+}
+
+void CardSetupTab::ProcessTestCard(int& jobId)
+{
+    const QStringList images = GetTestImageFileName();
+    jobId = 0;
+    qDebug() << "test card front:" << images.at(0);
+    qDebug() << "test card back:" << images.at(1);
+    const QPixmap front(images.at(0));
+    const QPixmap back(images.at(1));
+    const bool portrait = ui->cmboOrientation->currentIndex() == 1;
+    const bool twoPages = ui->cmboPrintOnBothSide->currentIndex() == 1 || dmRibbonType == kSilverRibbonType;
+
+    const std::string file = TestCardPath();
+    if (file.empty()) {
+        ReportNotSent("no folder for the card file");
+        return;
+    }
+    // The previous card goes first: a card that fails to render is never
+    // mistaken for the old one.
+    if (unlink(file.c_str()) != 0 && errno != ENOENT)
+        qDebug("test card: %s not removed: %s", file.c_str(), strerror(errno));
+    if (!RenderTestCard(QFile::decodeName(file.c_str()), portrait, front, back, twoPages)) {
+        ReportNotSent("the card file could not be written");
+        return;
+    }
+
+    DvCups& cups = m_cups != nullptr ? *m_cups : DvCups::System();
+    const std::string queue = m_PrinterName.toUtf8().toStdString();
+    const std::vector<DvCups::Destination> destinations = cups.Destinations();
+    const DvCups::Destination* destination = nullptr;
+    for (const DvCups::Destination& d : destinations) {
+        if (d.name == queue && d.instance.empty()) {
+            destination = &d;
+            break;
+        }
+    }
+    if (destination == nullptr) {
+        qDebug("test card: no destination %s", queue.c_str());
+        ReportNotSent("the printer queue was not found");
+        return;
+    }
+    jobId = cups.PrintFile(queue, file, "Halvo Test Print", destination->options);
+    qDebug("test card: job %d", jobId);
+    if (jobId == 0) {
+        ReportNotSent("the print system refused the job");
+        return;
+    }
+    ShowMessageBox(QStringLiteral("\nCard sent to printer successfully.") + QString(16, QLatin1Char(' ')),
+                   QString::fromLatin1(kDvAppTitle), QMessageBox::Information);
 }

@@ -1,13 +1,20 @@
 // The Card Setup page of the properties window. The ribbon-combination model:
 // which combinations the page offers for the installed ribbon, under which
-// labels, and which one is the default when both sides are printed. The page
-// and its combination maps are class-wide; the window builds one instance.
+// labels, and which one is the default when both sides are printed; the
+// page's loading from the PPD record, and the test card. The page and its
+// combination maps are class-wide; the window builds one instance.
 #ifndef DV_CARDSETUPTAB_H
 #define DV_CARDSETUPTAB_H
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <string>
+
+#include "DvCups.h"
+
+struct __CardSetup;
 
 namespace Ui {
 class DvPrinterProperties;
@@ -21,7 +28,26 @@ class CardSetupTab {
 public:
     // Keeps the form (not owned) and the queue name, and builds the
     // combination maps; every construction builds the same maps.
-    CardSetupTab(Ui::DvPrinterProperties& form, QString printerName);
+    // The test card goes to CUPS through cups (kept, not owned).
+    CardSetupTab(Ui::DvPrinterProperties& form, QString printerName, DvCups& cups = DvCups::System());
+
+    // Shows the card settings read from the PPD. Changing the sides choices
+    // lets the window rebuild the combination and rotation lists before the
+    // stored rotation and combination are looked up in them.
+    void LoadSettings(__CardSetup& settings);
+
+    // Draws the test card for the installed ribbon into a PDF of one or two
+    // 85 x 55 mm pages and submits it to the queue. jobId becomes the CUPS
+    // job id, 0 when nothing was submitted or CUPS refused the job. Returns
+    // after the message box that reports it is closed.
+    static void ProcessTestCard(int& jobId);
+    // Front and back picture (resource paths) for the installed ribbon and
+    // the chosen orientation; sets dmRibbonType.
+    static QStringList GetTestImageFileName();
+    // The test card's file, "TestCard.pdf" in a folder of this program run
+    // that only this user can write (made on first use under the scratch
+    // folder, removed at exit); empty when no such folder could be made.
+    static std::string TestCardPath();
 
     // Takes the installed ribbon's description from a configuration just
     // read, and relabels and refills the page when the ribbon changed.
@@ -39,6 +65,7 @@ public:
 
     static Ui::DvPrinterProperties* ui;
     static QString m_PrinterName;
+    static DvCups* m_cups;
     // Installed ribbon after normalisation; the window compares it with the
     // PPD's ribbon and writes it back.
     static QString m_RibbonNameFromPrinter;
