@@ -6,20 +6,12 @@ Every card is 1006 x 640 pixels; its portrait form ("_P" before ".png") is
 640 x 1006, the same card laid out upright.
 """
 import os
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw
+
+from draw_form_images import big_text
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FONT = ImageFont.load_default()
 W, H = 1006, 640
-
-
-def big_text(img, xy, text, scale, fill):
-    # The built-in font is small; draw it once and enlarge it.
-    w, h = FONT.getbbox(text)[2:]
-    tile = Image.new('L', (w, h), 0)
-    ImageDraw.Draw(tile).text((0, 0), text, font=FONT, fill=255)
-    tile = tile.resize((w * scale, h * scale), Image.NEAREST)
-    img.paste(Image.new('RGB', tile.size, fill), xy, tile)
 
 
 def barcode(d, x, y, w, h, ink):

@@ -153,6 +153,11 @@ CardSetupTab::CardSetupTab(Ui::DvPrinterProperties& form, QString printerName, D
         m_drc.insert(QString::fromLatin1(row.name), row.index);
 }
 
+CardSetupTab::~CardSetupTab()
+{
+    m_cups = nullptr;
+}
+
 void CardSetupTab::FillRibbonInfo(Serak::_SKConfiguration& config)
 {
     // The printer may fill all 64 bytes without a terminator.

@@ -30,6 +30,9 @@ public:
     // combination maps; every construction builds the same maps.
     // The test card goes to CUPS through cups (kept, not owned).
     CardSetupTab(Ui::DvPrinterProperties& form, QString printerName, DvCups& cups = DvCups::System());
+    // Forgets its seam, so a later test print never reaches a seam gone with
+    // its window.
+    ~CardSetupTab();
 
     // Shows the card settings read from the PPD. Changing the sides choices
     // lets the window rebuild the combination and rotation lists before the
