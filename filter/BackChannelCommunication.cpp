@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,9 @@ namespace {
 // Reads wake up this often to look at the cancel flag: the signal may land
 // on another thread and leave the main thread's wait running.
 const double kReadSlice = 0.1;
+
+std::atomic<unsigned long long> g_received{0};
+std::atomic<bool> g_lost{false};
 
 double Now()
 {
@@ -64,6 +68,16 @@ private:
 };
 
 } // namespace
+
+unsigned long long BackChannelBytesReceived()
+{
+    return g_received.load();
+}
+
+bool BackChannelLost()
+{
+    return g_lost.load();
+}
 
 void BackChannelCommunication::SetUpStandardOutput()
 {
@@ -129,6 +143,8 @@ int BackChannelCommunication::GetDataFromPrinter(char* buf, int len)
         return -1;
     if (!buf || len <= 0)
         return -1;
+    if (g_lost)
+        return 0;
     const double deadline = Now() + m_timeout;
     int got = 0;
     int last = 0;
@@ -138,6 +154,10 @@ int BackChannelCommunication::GetDataFromPrinter(char* buf, int len)
             break;
         got += last;
     }
+    // End of file: the backend has gone, and the printer with it.
+    if (last == 0 && got < len)
+        g_lost = true;
+    g_received += static_cast<unsigned long long>(got);
     if (got > 0)
         return got;
     int error = errno;
@@ -160,11 +180,21 @@ int BackChannelCommunication::SendDataToPrinter(const char* data, int len)
 {
     if (!data || len < 0)
         return -1;
+    if (g_lost)
+        return -1;
     size_t written = 0;
+    bool flushed = false;
     {
         HoldSignals hold;
         written = fwrite(data, 1, static_cast<size_t>(len), stdout);
-        fflush(stdout);
+        flushed = fflush(stdout) == 0;
+    }
+    // SIGPIPE is ignored: a backend that has gone shows here as EPIPE.
+    if (written < static_cast<size_t>(len) || !flushed) {
+        int error = errno;
+        hDebugPrint("DEBUG: Write to the printer failed %d\n", error);
+        g_lost = true;
+        return -1;
     }
     DrainToPrinter();
     return static_cast<int>(written);

@@ -26,7 +26,7 @@ public:
     // Reads at most 8 bytes into a new zero-filled 1,024-byte buffer.
     int GetDataFromPrinter(char** out) override;
     // Writes all of data to standard output and drains it; the bytes the
-    // stream accepted.
+    // stream accepted. -1 once the connection is gone.
     int SendDataToPrinter(const char* data, int len) override;
     void FlushPrinterEndPoint() override {}
     void ClosePrinterHandle() override {}
@@ -34,9 +34,9 @@ public:
     int GetDeviceStatus() override { return m_state; }
     // Gathers up to len bytes within the read time-out: a short first read
     // is followed by further reads until len bytes are there. The byte
-    // count; 0 when the printer side closed; -1 when nothing came in time
-    // (errno ETIMEDOUT), the job was cancelled, or the back channel is
-    // missing or failed.
+    // count; 0 when the printer side closed (then and from then on); -1
+    // when nothing came in time (errno ETIMEDOUT), the job was cancelled,
+    // or the back channel is missing or failed.
     int GetDataFromPrinter(char* buf, int len) override;
 
     // Flushes standard output and asks the backend (side channel) to drain
@@ -59,6 +59,13 @@ private:
     bool m_backChannel;
     bool m_sideChannel;
 };
+
+// What the back channel has seen of the printer connection in this process:
+// every answer byte read, and whether the connection is gone (the back
+// channel at end of file, or a write to the printer failed). Once gone,
+// reads and writes fail at once.
+unsigned long long BackChannelBytesReceived();
+bool BackChannelLost();
 
 // Makes the filter's links use the back channel: a queue name containing
 // "filter" gets a BackChannelCommunication (answers read header first), any

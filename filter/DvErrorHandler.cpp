@@ -89,14 +89,15 @@ std::string QueueName()
     return printer ? printer : "";
 }
 
-// The message goes to CUPS when nobody can show it. Timed notices (low
-// ribbon, cleaning) do not stop the job: they are warnings.
+// The message goes to CUPS when nobody can show it, as a warning: the
+// scheduler makes a job's first "ERROR:" line its message for good, and that
+// line is kept for the reason a card was not printed.
 void ReportToCups(int code, int count, bool notice)
 {
     if (notice)
         fprintf(stderr, "WARNING: Printer message %d (count %d)\n", code, count);
     else
-        fprintf(stderr, "ERROR: Printer message %d\n", code);
+        fprintf(stderr, "WARNING: Printer message %d\n", code);
 }
 
 // Connects sock within the connect time-out.

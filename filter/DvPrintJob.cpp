@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "BackChannelCommunication.h"
 #include "DvUtil.h"
 
 volatile sig_atomic_t Canceled = 0;
@@ -124,7 +125,7 @@ int DvPrintJob::AcknowledgeCode(int code)
 
 DvPrintJob::DvPrintJob(SKCProtocol* protocol)
     : m_protocol(protocol), m_actionId(-1), m_jobSent(false), m_ribbonCount(0), m_cleanCount(0),
-      m_preWarningShown(false)
+      m_preWarningShown(false), m_end(DvJobEnd::NotFinished)
 {
     memset(&m_jobStatus, 0, sizeof m_jobStatus);
 }
@@ -258,6 +259,7 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
 {
     hDebugPrint("Buffer Size is %d\n", size);
     m_jobSent = false;
+    m_end = DvJobEnd::NotFinished;
     int previous = 0;
     int code = 0;
 
@@ -273,6 +275,10 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
         // pass for a ready printer and send the job.
         if (Canceled)
             EndCancelled();
+        if (BackChannelLost()) {
+            m_end = DvJobEnd::ConnectionLost;
+            return false;
+        }
 
         if ((general.warning == kCodeCleaningSoon || general.warning == kCodeCleaningDue) && !m_preWarningShown) {
             CloseMessage();
@@ -304,6 +310,7 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
             if (CancelAsked()) {
                 CancelAtPrinter();
                 CancelCUPSJob();
+                m_end = DvJobEnd::CancelledFromMessage;
                 return false;
             }
             if (IsPassCode(code)) {
@@ -327,6 +334,7 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
         m_errorHandler.ShowLowRibbonDialog(m_ribbonCount);
     }
 
+    const unsigned long long heard = BackChannelBytesReceived();
     bool started = StartJob(size);
     // Cancelled while the start was under way: the printer may hold the
     // action (unnamed when its answer was cut off), and no data follows.
@@ -334,19 +342,34 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
         EndCancelled();
     if (!started) {
         hDebugPrint("StartJob Failed\n");
+        // A start the user cancelled set its own end; otherwise the printer
+        // gave no answer that could be read.
+        if (m_end == DvJobEnd::NotFinished) {
+            if (BackChannelLost())
+                m_end = DvJobEnd::ConnectionLost;
+            else if (BackChannelBytesReceived() > heard)
+                m_end = DvJobEnd::NotUnderstood;
+            else
+                m_end = DvJobEnd::NotAnswering;
+        }
         return GetJobStatusAndDisplayError();
     }
     hDebugPrint("StartJob Successes\n");
-    if (WriteData(job, size > 0 ? static_cast<unsigned long>(size) : 0UL)) {
+    if (WriteData(job, size > 0 ? static_cast<unsigned long>(size) : 0UL) && !BackChannelLost()) {
         hDebugPrint("WriteData Successes\n");
         if (EndJob()) {
             hDebugPrint("EndJob Successes\n");
             m_jobSent = true;
         } else {
             hDebugPrint("EndJob Failed\n");
+            m_end = DvJobEnd::CancelledFromMessage;
         }
     } else {
         hDebugPrint("WriteData Failed\n");
+    }
+    if (BackChannelLost()) {
+        m_end = DvJobEnd::ConnectionLost;
+        return false;
     }
     return GetJobStatusAndDisplayError();
 }
@@ -384,6 +407,7 @@ bool DvPrintJob::StartJob(int size)
             EndCancelled();
         if (CancelAsked()) {
             CancelAtPrinter();
+            m_end = DvJobEnd::CancelledFromMessage;
             return false;
         }
     }
@@ -394,6 +418,7 @@ bool DvPrintJob::StartJob(int size)
         Show(code);
         if (CancelAsked()) {
             CancelAtPrinter();
+            m_end = DvJobEnd::CancelledFromMessage;
             return false;
         }
     }
@@ -458,6 +483,11 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         // No further request goes out once the job is cancelled.
         if (Canceled)
             EndCancelled();
+        // Nobody is left to ask: the job ends here, not printed.
+        if (BackChannelLost()) {
+            m_end = DvJobEnd::ConnectionLost;
+            break;
+        }
         if (generalRead) {
             generalClear = general.error == 0;
             if (general.printer_state == kInsertCard) {
@@ -478,6 +508,7 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
                 CancelCUPSJob();
                 CancelAtPrinter();
                 CancelCUPSJob();
+                m_end = DvJobEnd::CancelledFromMessage;
                 break;
             }
             if (insertShown) {
@@ -491,6 +522,10 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         code = m_protocol->PxGetJobStatus(m_jobStatus, m_actionId);
         state = m_jobStatus.print_state;
         acknowledge = false;
+        if (BackChannelLost()) {
+            m_end = DvJobEnd::ConnectionLost;
+            break;
+        }
 
         // 3
         if (code == DV_CODE_JOB_ABORTED && state != kDoneError && state != kCancelledByError) {
@@ -525,6 +560,7 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
                 Show(DV_CODE_JOB_ABORTED);
                 WaitForCancelAnswer();
                 CancelCUPSJob();
+                m_end = DvJobEnd::AbortedAtPrinter;
                 break;
             }
             if (!CancelAsked()) {
@@ -532,6 +568,7 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
                     break;
                 continue;
             }
+            m_end = DvJobEnd::AbortedAtPrinter;
             if (!acknowledgeSticky) {
                 CloseMessage();
                 CancelCUPSJob();
@@ -560,6 +597,7 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
             Show(endCode);
             WaitForCancelAnswer();
             CancelCUPSJob();
+            m_end = state == kCancelledByUser ? DvJobEnd::CancelledAtPrinter : DvJobEnd::AbortedAtPrinter;
             break;
         }
 
@@ -584,10 +622,12 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         if (code == kCodeCancelJob) {
             hDebugPrint("Received Error Code 3003 Cancelling the Job\n");
             CancelCUPSJob();
+            m_end = DvJobEnd::CancelledAtPrinter;
             break;
         }
         if (code == kCodeCancelJob2) {
             CancelCUPSJob();
+            m_end = DvJobEnd::CancelledAtPrinter;
             break;
         }
 
@@ -598,6 +638,7 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
             else
                 shown = code;
             if (ended) {
+                m_end = DvJobEnd::AbortedAtPrinter;
                 if (CancelAsked()) {
                     CloseMessage();
                     CancelCUPSJob();
@@ -622,6 +663,9 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
 
         // 13
         if (CancelAsked() || Canceled) {
+            // After a job error the cancel acknowledges a job the printer
+            // has already given up.
+            m_end = ended || IsJobError(code) ? DvJobEnd::AbortedAtPrinter : DvJobEnd::CancelledFromMessage;
             CloseMessage();
             if (IsJobError(code)) {
                 code = g_ErrorCode = last = DV_CODE_JOB_ABORTED;
@@ -645,6 +689,7 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
 
     CloseMessage();
     if (state == kDone) {
+        m_end = DvJobEnd::Printed;
         hDebugPrint("PrintJob:: Returning TRUE :: status %d\n", state);
         return true;
     }

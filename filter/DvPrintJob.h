@@ -33,6 +33,18 @@ struct DvJobSystem {
     static const DvJobSystem& Get();
 };
 
+// How a card job ended; anything but Printed means the card was not printed.
+enum class DvJobEnd {
+    Printed,
+    NotAnswering,          // the printer never answered the start of the card
+    NotUnderstood,         // it answered, but not in a way that could be read
+    ConnectionLost,        // the connection to the printer is gone
+    CancelledAtPrinter,    // cancelled at the printer (13006, or its cancel codes)
+    AbortedAtPrinter,      // aborted at the printer (13007, done with error)
+    CancelledFromMessage,  // the user cancelled it from a printer message
+    NotFinished,           // the printer never reported it done
+};
+
 // Sends one composed card job to the printer as one action and follows it
 // to its end, showing printer conditions through the error-dialog service.
 class DvPrintJob {
@@ -66,6 +78,8 @@ public:
     int GetJobState(ipp_jstate_t state);
 
     int ActionId() const { return m_actionId; }
+    // How the last PrintJob ended.
+    DvJobEnd End() const { return m_end; }
     bool JobSent() const { return m_jobSent; }
 
     // Codes that never raise a message and let the ready wait end.
@@ -98,6 +112,7 @@ private:
     int m_ribbonCount;
     int m_cleanCount;
     bool m_preWarningShown;
+    DvJobEnd m_end;
 };
 
 // Codes of the job control.

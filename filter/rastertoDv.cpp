@@ -63,7 +63,8 @@ public:
                          std::string title);
 
     // The page loop on the raster stream of fd. False when a page could not
-    // be converted: the job then ends without the card being printed.
+    // be converted or a card was not printed: the job then ends there, with
+    // an "ERROR:" line that says why.
     bool DoPrinting(int fd);
 
     void GetRibbonTypeFromPrinter(__CardSetup& setup);
@@ -100,9 +101,13 @@ private:
     void FixLaminates(__CardSetup& setup);
     bool ConvertPage(Job& job);
     void TakeMagneticData(Job& job, SKD_PAGE_TYPE kind);
-    void SendCard(Job& job, bool complete);
-    void SendEncodeOnlyCard(Job& job);
-    void EndJob(Job& job);
+    // False once a card was not printed; the job goes no further.
+    bool SendCard(Job& job, bool complete);
+    bool SendEncodeOnlyCard(Job& job);
+    // Sends one composed card job; false (and the reason on standard error)
+    // when it was not printed.
+    bool PrintCard(DvPrintJob& printJob, unsigned char* data, int size, int pageNo);
+    bool EndJob(Job& job);
     void ReleaseJob(Job& job);
 
     bool m_SaveBitmaps;
@@ -110,6 +115,7 @@ private:
     SKCProtocol* m_pProtocol;
     int m_RemainingRibbon;
     int m_CleaningCount;
+    int m_CardsPrinted;
     std::string m_UserName;
     std::string m_DeviceURI;
     std::string m_JobId;
@@ -180,7 +186,8 @@ RasterToDv::RasterToDv()
       m_PPDConfig(),
       m_pProtocol(nullptr),
       m_RemainingRibbon(0),
-      m_CleaningCount(0)
+      m_CleaningCount(0),
+      m_CardsPrinted(0)
 {
 }
 
@@ -422,7 +429,10 @@ bool RasterToDv::DoPrinting(int fd)
         hDebugPrint("*** No of Copies **** %d :: from argument %d\n", job.copies, g_Copies);
 
         if (job.setup.magInfo.EncodeOnly) {
-            SendEncodeOnlyCard(job);
+            if (!SendEncodeOnlyCard(job)) {
+                ReleaseJob(job);
+                return false;
+            }
         } else {
             if (!ConvertPage(job)) {
                 ReleaseJob(job);
@@ -430,7 +440,10 @@ bool RasterToDv::DoPrinting(int fd)
             }
             if (++job.pageIndex == m_PagesPerCard) {
                 hDebugPrint("@Printing Copies Loop Start %d \n", static_cast<int>(job.header.NumCopies));
-                SendCard(job, true);
+                if (!SendCard(job, true)) {
+                    ReleaseJob(job);
+                    return false;
+                }
                 FreePrintBuffer(&job.buffer);
                 InitPrinterBuffer(&job.buffer);
                 // The next card's front-page data is its own, or none.
@@ -441,8 +454,7 @@ bool RasterToDv::DoPrinting(int fd)
         ++job.pageNo;
     }
 
-    EndJob(job);
-    return true;
+    return EndJob(job);
 }
 
 bool RasterToDv::SetUpJob(Job& job, int fd)
@@ -581,7 +593,7 @@ void RasterToDv::TakeMagneticData(Job& job, SKD_PAGE_TYPE kind)
 
 // Once per copy, each copy composed anew. A complete card refreshes the
 // ribbon and cleaning counts after every copy.
-void RasterToDv::SendCard(Job& job, bool complete)
+bool RasterToDv::SendCard(Job& job, bool complete)
 {
     const char* at = complete ? "@" : "";
     for (int copy = 0; copy < job.copies; ++copy) {
@@ -595,19 +607,19 @@ void RasterToDv::SendCard(Job& job, bool complete)
         hDebugPrint("%sPrinting Job .......\n", at);
         printJob.SetRibbonCount(m_RemainingRibbon);
         printJob.SetCleanLogCount(m_CleaningCount);
-        if (data != nullptr && size > 0)
-            printJob.PrintJob(data, size);
-        else
-            hDebugPrint("%sNo card job composed, copy %d skipped\n", at, copy);
+        const bool printed = PrintCard(printJob, data, size, job.pageNo);
+        delete[] data;
+        if (!printed)
+            return false;
         if (complete)
             UpdageRibbonAndCleanCount();
-        delete[] data;
         NoteCancel();
     }
+    return true;
 }
 
 // Every raster page is one encode-only card; nothing is printed.
-void RasterToDv::SendEncodeOnlyCard(Job& job)
+bool RasterToDv::SendEncodeOnlyCard(Job& job)
 {
     hDebugPrint("Encode Only Enabled With Multiple Pages\n");
     ExtractPrintData(job.ras, &job.header);
@@ -625,12 +637,11 @@ void RasterToDv::SendEncodeOnlyCard(Job& job)
         hDebugPrint("Card Source is %d\n", job.setup.CardSource);
         printJob.SetRibbonCount(m_RemainingRibbon);
         printJob.SetCleanLogCount(m_CleaningCount);
-        if (data != nullptr && size > 0)
-            printJob.PrintJob(data, size);
-        else
-            hDebugPrint("No card job composed, copy %d skipped\n", copy);
-        UpdageRibbonAndCleanCount();
+        const bool printed = PrintCard(printJob, data, size, job.pageNo);
         delete[] data;
+        if (!printed)
+            return false;
+        UpdageRibbonAndCleanCount();
         NoteCancel();
     }
 
@@ -639,20 +650,69 @@ void RasterToDv::SendEncodeOnlyCard(Job& job)
         ExtractPrintData(job.ras, &job.header);
         ++job.pageNo;
     }
+    return true;
+}
+
+// What a user reads in the job's message, by how the card job ended.
+struct CardEndText {
+    DvJobEnd end;
+    const char* text;
+};
+
+static const CardEndText kCardEndTexts[] = {
+    {DvJobEnd::NotAnswering, "the printer is not answering"},
+    {DvJobEnd::NotUnderstood, "the printer's answer was not understood"},
+    {DvJobEnd::ConnectionLost, "the connection to the printer was lost"},
+    {DvJobEnd::CancelledAtPrinter, "the job was cancelled at the printer"},
+    {DvJobEnd::AbortedAtPrinter, "the job was aborted at the printer"},
+    {DvJobEnd::CancelledFromMessage, "the job was cancelled from the printer's message"},
+    {DvJobEnd::NotFinished, "the printer did not report it finished"},
+};
+
+static const char* CardEndWords(DvJobEnd end)
+{
+    for (const CardEndText& entry : kCardEndTexts) {
+        if (entry.end == end)
+            return entry.text;
+    }
+    return "it was not printed";
+}
+
+bool RasterToDv::PrintCard(DvPrintJob& printJob, unsigned char* data, int size, int pageNo)
+{
+    const char* why = nullptr;
+    if (data == nullptr || size <= 0) {
+        hDebugPrint("No card job composed\n");
+        why = "the card could not be composed";
+    } else if (!printJob.PrintJob(data, size)) {
+        why = CardEndWords(printJob.End());
+    }
+    if (why == nullptr) {
+        ++m_CardsPrinted;
+        return true;
+    }
+    // Standard output may be gone with the printer: the reason goes to CUPS
+    // all the same, and this job sends no further card.
+    std::fprintf(stderr, "ERROR: Card %d (page %d) was not printed: %s. Cards printed: %d.\n",
+                 m_CardsPrinted + 1, pageNo, why, m_CardsPrinted);
+    hDebugPrint("Card %d not printed: %s\n", m_CardsPrinted + 1, why);
+    return false;
 }
 
 // End of the stream: a card still missing pages is sent as it is.
-void RasterToDv::EndJob(Job& job)
+bool RasterToDv::EndJob(Job& job)
 {
+    bool printed = true;
     if (job.pageIndex != 0) {
         hDebugPrint("Printing Copies Loop Start %d \n", static_cast<int>(job.header.NumCopies));
-        SendCard(job, false);
+        printed = SendCard(job, false);
         if (m_SaveBitmaps)
             SaveBuffer(&job.buffer);
         FreePrintBuffer(&job.buffer);
     }
     hDebugPrint("Total Number of Pages %d\n", job.pageNo - 1);
     ReleaseJob(job);
+    return printed;
 }
 
 // Every way out of the page loop goes through here.
@@ -812,6 +872,9 @@ static void ParseJobOptions(const char* text)
 int main(int argc, char* argv[])
 {
     setbuf(stderr, nullptr);
+    // A printer connection that has gone must show as a failed write the
+    // job reports, not end the filter unseen.
+    signal(SIGPIPE, SIG_IGN);
     DvUtil::InstallDebugLog();
 
     if (argc < 6 || argc > 7) {

@@ -141,6 +141,7 @@ struct JobRun {
 
 struct Outcome {
     int exit = -3;
+    int end = -1;  // the job's DvJobEnd, when PrintJob returned
     std::vector<PrinterPeer::Frame> frames;
     std::vector<DialogPeer::Event> dialog;
     std::vector<int> shown;
@@ -268,6 +269,7 @@ Outcome RunJob(const JobRun& run)
         printJob.SetCleanLogCount(run.clean);
         std::string bytes = job;
         bool done = printJob.PrintJob(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<int>(bytes.size()));
+        std::ofstream(dir + "/end") << static_cast<int>(printJob.End());
         return done ? kReturnedTrue : kReturnedFalse;
     });
     close(devnull);
@@ -291,6 +293,9 @@ Outcome RunJob(const JobRun& run)
         out.shown = dialog->ShownCodes();
     }
     out.cups = ReadFile(dir + "/cups.txt");
+    const std::string end = ReadFile(dir + "/end");
+    if (!end.empty())
+        out.end = std::stoi(end);
     out.log = ReadFile(dir + "/DvFilter.log");
     out.err = ReadFile(dir + "/stderr.txt");
     std::string rm = "rm -rf '" + dir + "'";
@@ -461,6 +466,7 @@ struct LoopCase {
     size_t cancels;          // cancel frames to the printer
     int clears;              // clear-error frames; -1: either way
     bool cupsCancel;
+    DvJobEnd end;            // how the card job ended, as the job's message tells it
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os)
@@ -494,6 +500,7 @@ TEST_P(JobControl, FollowsTheJobToItsEnd)
         EXPECT_EQ(o.Of(kClear).size(), static_cast<size_t>(c.clears));
     }
     EXPECT_EQ(o.cups, c.cupsCancel ? kCupsCancel : "");
+    EXPECT_EQ(o.end, static_cast<int>(c.end));
 }
 
 const std::string kIdle = General();
@@ -506,51 +513,51 @@ INSTANTIATE_TEST_SUITE_P(Paths, JobControl,
             {Rule(kStatus, kGeneral, 0, kIdle), StartRule(),
                 Rule(kStatus, kJob, 2, Job("in_progress"), "\"printer_error\": 13007"),
                 Rule(kStatus, kJob, 0, Job("done_ok"))},
-            "", kReturnedTrue, {}, 0, 0, false},
+            "", kReturnedTrue, {}, 0, 0, false, DvJobEnd::Printed},
         // Job errors that only need an acknowledgement show their own codes;
         // the acknowledgement with a cancel ends the job as aborted.
         LoopCase{"DoneWithError7008",
             {Rule(kStatus, kGeneral, 1, kIdle), StartRule(), Rule(kStatus, kGeneral, 0, General("idle", 7008)),
                 Rule(kStatus, kJob, 0, Job("done_error", 7008))},
-            Answers({{221283, "cancel"}, {13007, "cancel"}}), kReturnedFalse, {221283, 13007}, 1, 1, true},
+            Answers({{221283, "cancel"}, {13007, "cancel"}}), kReturnedFalse, {221283, 13007}, 1, 1, true, DvJobEnd::AbortedAtPrinter},
         LoopCase{"DoneWithError7028",
             {Rule(kStatus, kGeneral, 1, kIdle), StartRule(), Rule(kStatus, kGeneral, 0, General("idle", 7028)),
                 Rule(kStatus, kJob, 0, Job("done_error", 7028))},
-            Answers({{221284, "cancel"}, {13007, "cancel"}}), kReturnedFalse, {221284, 13007}, 1, 1, true},
+            Answers({{221284, "cancel"}, {13007, "cancel"}}), kReturnedFalse, {221284, 13007}, 1, 1, true, DvJobEnd::AbortedAtPrinter},
         LoopCase{"Error7039",
             {Rule(kStatus, kGeneral, 0, kIdle), StartRule(), Rule(kStatus, kJob, 0, Job("done_error", 7039))},
-            Answers({{221285, "cancel"}}), kReturnedFalse, {221285}, 1, 1, true},
+            Answers({{221285, "cancel"}}), kReturnedFalse, {221285}, 1, 1, true, DvJobEnd::AbortedAtPrinter},
         // A job error while the printer itself reports none: shown as aborted.
         LoopCase{"JobErrorWithClearPrinter",
             {Rule(kStatus, kGeneral, 0, kIdle), StartRule(), Rule(kStatus, kJob, 0, Job("in_progress", 7008))},
-            Answers({{13007, "cancel"}}), kReturnedFalse, {13007}, 0, 0, true},
+            Answers({{13007, "cancel"}}), kReturnedFalse, {13007}, 0, 0, true, DvJobEnd::AbortedAtPrinter},
         LoopCase{"Code3024CancelsTheCupsJob",
             {Rule(kStatus, kGeneral, 0, kIdle), StartRule(),
                 Rule(kStatus, kJob, 0, Job("in_progress"), "\"printer_error\": 3024")},
-            "", kReturnedFalse, {}, 0, 0, true},
+            "", kReturnedFalse, {}, 0, 0, true, DvJobEnd::CancelledAtPrinter},
         // The start reply's codes: shown, or passed over.
         LoopCase{"StartCodeShown", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"printer_error\": 5001")}),
-            Answers({{5001, "ok"}}), kReturnedTrue, {5001}, 0, 0, false},
+            Answers({{5001, "ok"}}), kReturnedTrue, {5001}, 0, 0, false, DvJobEnd::Printed},
         LoopCase{"StartCodeIgnored", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"error\": 3018")}), "",
-            kReturnedTrue, {}, 0, 0, false},
+            kReturnedTrue, {}, 0, 0, false, DvJobEnd::Printed},
         LoopCase{"StartCleaningDueIgnored",
             Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"printer_error\": 7047")}), "", kReturnedTrue, {},
-            0, 0, false},
+            0, 0, false, DvJobEnd::Printed},
         // The end reply's error, answered with a cancel: cancelled at the
         // printer and in CUPS, however soon the answer came.
         LoopCase{"EndErrorCancelled",
             {Rule(kStatus, kGeneral, 0, kIdle), StartRule(), Rule(kEnd, -1, 0, "", "\"printer_error\": 5002"),
                 Rule(kStatus, kJob, 0, Job("in_progress"))},
-            Answers({{5002, "cancel"}}), kReturnedFalse, {5002}, 1, -1, true},
+            Answers({{5002, "cancel"}}), kReturnedFalse, {5002}, 1, -1, true, DvJobEnd::CancelledFromMessage},
         LoopCase{"EndErrorAcknowledged", Ready({Rule(kEnd, -1, 0, "", "\"printer_error\": 5002")}),
-            Answers({{5002, "ok"}}), kReturnedTrue, {5002}, 0, 0, false},
+            Answers({{5002, "ok"}}), kReturnedTrue, {5002}, 0, 0, false, DvJobEnd::Printed},
         // Security prompts answered without a cancel let the job go.
         LoopCase{"DataEncryptionPrompt", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"flags\": 64")}),
-            Answers({{221280, "ok"}}), kReturnedTrue, {221280}, 0, 0, false},
+            Answers({{221280, "ok"}}), kReturnedTrue, {221280}, 0, 0, false, DvJobEnd::Printed},
         LoopCase{"PassKeyPrompt", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"flags\": 16")}),
-            Answers({{221281, "ok"}}), kReturnedTrue, {221281}, 0, 0, false},
+            Answers({{221281, "ok"}}), kReturnedTrue, {221281}, 0, 0, false, DvJobEnd::Printed},
         LoopCase{"PassKeyPromptCancelled", Ready({Rule(kStart, -1, 0, "", "\"action_id\": 77, \"flags\": 16")}),
-            Answers({{221281, "cancel"}}), kReturnedFalse, {221281}, 1, 0, false}),
+            Answers({{221281, "cancel"}}), kReturnedFalse, {221281}, 1, 0, false, DvJobEnd::CancelledFromMessage}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 TEST(PrintJobCancel, CancelAnsweredDuringTheReadyWait)
@@ -712,7 +719,7 @@ TEST_P(CancelledAtPrinter, ShowsTheCodeAndCancelsTheCupsJobOnceAnswered)
         EXPECT_EQ(o.Count("REPLY"), 1);
         EXPECT_EQ(o.err.find("ERROR:"), std::string::npos);
     } else {
-        EXPECT_NE(o.err.find("ERROR: Printer message " + std::to_string(c.code)), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("WARNING: Printer message " + std::to_string(c.code)), std::string::npos) << o.err;
     }
 }
 
@@ -754,7 +761,7 @@ TEST_P(OtherAnswer, EndsTheWaitForTheCancelAnswerAtOnce)
     EXPECT_EQ(o.shown, std::vector<int>{13006});
     EXPECT_EQ(o.cups, kCupsCancel);
     EXPECT_TRUE(o.Of(kCancel).empty());
-    EXPECT_EQ(o.err.find("ERROR: Printer message 13006") != std::string::npos, c.serviceGone) << o.err;
+    EXPECT_EQ(o.err.find("WARNING: Printer message 13006") != std::string::npos, c.serviceGone) << o.err;
     // Generous for a loaded machine, far below the reply time-out.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 45);
 }
@@ -774,7 +781,7 @@ TEST(PrintJobCancel, UnansweredMessageEndsTheWaitAfterTheReplyTimeout)
     EXPECT_EQ(o.exit, kReturnedFalse);
     EXPECT_EQ(o.shown, std::vector<int>{13006});
     EXPECT_EQ(o.cups, kCupsCancel);
-    EXPECT_NE(o.err.find("ERROR: Printer message 13006"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("WARNING: Printer message 13006"), std::string::npos) << o.err;
 }
 
 // A card waiting to be inserted is looked at once a (20 ms) second, not as

@@ -278,7 +278,9 @@ int ConnectTo(int port)
 // printer, what the printer answers comes back on the filter's descriptor 3.
 // Once the filter's output ends, the printer side is shut for writing and its
 // last answers are drained, so nothing the filter sent is lost to a reset.
-void Relay(int filterOut, int filterBack, int printer, int seconds)
+// When the printer side ends, the filter's two descriptors are closed, as
+// the backend's end closes them: the filter sees its connection gone.
+void RelayOnce(int filterOut, int filterBack, int printer, int seconds)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool outputOpen = true;
@@ -314,6 +316,13 @@ void Relay(int filterOut, int filterBack, int printer, int seconds)
             }
         }
     }
+}
+
+void Relay(int filterOut, int filterBack, int printer, int seconds)
+{
+    RelayOnce(filterOut, filterBack, printer, seconds);
+    close(filterOut);
+    close(filterBack);
 }
 
 class FilterTest : public ::testing::Test {
@@ -368,6 +377,7 @@ protected:
         // Magnetic tracks by page, written to the segment before the run.
         std::map<int, std::vector<std::string>> magPages;
         int sigtermAfterStarts = 0;         // SIGTERM once this many jobs were started
+        bool outputGone = false;            // standard output's reader has gone before the start
         int timeoutSeconds = 120;
     };
 
@@ -405,6 +415,11 @@ protected:
             int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             dup2(in, 0);
             dup2(out[1], 1);
+            int gone[2];
+            if (options.outputGone && pipe(gone) == 0) {
+                close(gone[0]);
+                dup2(gone[1], 1);
+            }
             dup2(err, 2);
             dup2(back[0], 3);
             setenv("PPD", m_ppd.c_str(), 1);
@@ -415,6 +430,9 @@ protected:
             setenv("DV_MAGWRITER_KEY", keyText.c_str(), 1);
             // No test here is about the length of a wait.
             setenv("DV_SLEEP_UNIT_MS", "10", 1);
+            // As the scheduler starts it: this program ignores SIGPIPE, the
+            // filter must do so itself.
+            signal(SIGPIPE, SIG_DFL);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("rastertoDv"));
             for (std::string& a : options.args)
@@ -455,8 +473,6 @@ protected:
         }
         run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
         relay.join();
-        close(out[0]);
-        close(back[1]);
         close(sock);
         peer.WaitClosed(1, 5000);
         run.frames = peer.Frames();
@@ -836,6 +852,105 @@ TEST_F(FilterTest, SigtermCancelsTheJobAtThePrinterAndEndsTheFilter)
     EXPECT_TRUE(cancelled) << commands;
     EXPECT_NE(run.log.find("JOB CANCELLED BY USER\n"), std::string::npos) << run.log;
 }
+
+// ---------------------------------------------------------------------------
+// Cards that were not printed
+// ---------------------------------------------------------------------------
+
+// The ready printer's answers with rules put in front of them.
+std::string WithRules(std::string script, const std::vector<std::string>& rules)
+{
+    const std::string open = "\"rules\": [";
+    size_t at = script.find(open);
+    EXPECT_NE(at, std::string::npos);
+    std::string joined;
+    for (const std::string& rule : rules)
+        joined += "\n    " + rule + ",";
+    script.insert(at + open.size(), joined);
+    return script;
+}
+
+// 28 bytes of text, a payload length of 32 and 32 more bytes of text.
+const std::string kGarbage = "GARBAGE-GARBAGE-GARBAGE-GARB \\u0000\\u0000\\u0000junk-junk-junk-junk-junk-junk-ju";
+
+// A job-status answer for action 7 in the given print state.
+std::string JobStateRule(const std::string& state, const std::string& times = "")
+{
+    return "{\"command\": \"0xA8\", \"sub\": 2, \"action_id\": 7" + (times.empty() ? "" : ", \"times\": " + times) +
+           ", \"payload\": \"<?xml version=\\\"1.0\\\"?>\\n<get_job_status><action_id>7</action_id>"
+           "<status_printing><print_state>" + state + "</print_state></status_printing></get_job_status>\\n\"}";
+}
+
+struct NotPrintedCase {
+    const char* name;
+    std::vector<std::string> rules;
+    std::string error;     // the job's last "ERROR:" line
+    size_t cardsSent;      // card jobs whose data reached the printer
+    bool outputGone = false;
+};
+
+void PrintTo(const NotPrintedCase& c, std::ostream* os) { *os << c.name; }
+
+class NotPrinted : public FilterTest, public ::testing::WithParamInterface<NotPrintedCase> {};
+
+// Two single-sided cards: the job stops at the first card not printed, says
+// why in words and how many cards were printed, and ends with status 1.
+TEST_P(NotPrinted, JobStopsAtTheCardWithAnErrorThatSaysWhy)
+{
+    const NotPrintedCase& c = GetParam();
+    WritePpd({{"DualSidePrinting", "0false"}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("RG"));
+    options.script = WithRules(PrinterScript(), c.rules);
+    options.outputGone = c.outputGone;
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    // 1, not a signal: a write to a printer that has gone does not kill it.
+    EXPECT_EQ(run.status, 1) << run.err;
+    // The only "ERROR:" line: the scheduler makes the first one the job's message.
+    const size_t last = run.err.rfind("ERROR:");
+    ASSERT_NE(last, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ERROR:"), last) << run.err;
+    EXPECT_EQ(run.err.substr(last, run.err.find('\n', last) - last), c.error) << run.err;
+    size_t sent = 0;
+    for (const CardJob& job : run.jobs)
+        sent += job.stream.empty() ? 0 : 1;
+    EXPECT_EQ(sent, c.cardsSent);
+    ExpectPrefixedLines(run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, NotPrinted,
+    ::testing::Values(
+        // Silent from the start of the card on (a printer silent from the
+        // first request on ends the same way, only later).
+        NotPrintedCase{"silentPrinter", {"{\"command\": \"0xA0\", \"silent\": true}"},
+                       "ERROR: Card 1 (page 1) was not printed: the printer is not answering. Cards printed: 0.", 0},
+        // Answers of 64 bytes whose header makes no sense: a start answer
+        // announces 32 payload bytes it has no room for.
+        NotPrintedCase{"garbagePrinter", {"{\"raw\": \"" + kGarbage + "\"}"},
+                       "ERROR: Card 1 (page 1) was not printed: the printer's answer was not understood. "
+                       "Cards printed: 0.", 0},
+        NotPrintedCase{"cancelledAtPrinter", {JobStateRule("cancelled_by_user")},
+                       "ERROR: Card 1 (page 1) was not printed: the job was cancelled at the printer. "
+                       "Cards printed: 0.", 1},
+        NotPrintedCase{"abortedAtPrinter", {JobStateRule("cancelled_by_error")},
+                       "ERROR: Card 1 (page 1) was not printed: the job was aborted at the printer. "
+                       "Cards printed: 0.", 1},
+        NotPrintedCase{"secondCardCancelled", {JobStateRule("done_ok", "1"), JobStateRule("cancelled_by_user")},
+                       "ERROR: Card 2 (page 2) was not printed: the job was cancelled at the printer. "
+                       "Cards printed: 1.", 2},
+        // The printer closes the connection when asked how the card does.
+        NotPrintedCase{"printerGone", {"{\"command\": \"0xA8\", \"sub\": 2, \"close\": true}"},
+                       "ERROR: Card 1 (page 1) was not printed: the connection to the printer was lost. "
+                       "Cards printed: 0.", 1},
+        // The backend has gone before the first write: the write fails
+        // (EPIPE, not a SIGPIPE that kills the filter) and nothing is retried.
+        NotPrintedCase{"outputGone", {},
+                       "ERROR: Card 1 (page 1) was not printed: the connection to the printer was lost. "
+                       "Cards printed: 0.", 0, true}),
+    [](const ::testing::TestParamInfo<NotPrintedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Magnetic data

@@ -39,6 +39,7 @@ Script (JSON):
   RULE keys, all optional:
     command      number or "0xA8"
     sub          sub-code to match
+    connection   number of the connection to match (the first accepted is 1)
     times        how many frames the rule answers (default: unlimited)
     payload      answer payload text (UTF-8)
     payload_file file with the payload, relative to the script
@@ -49,6 +50,7 @@ Script (JSON):
                  sizes (the rest as a last piece), pieces pause chunk_delay_ms
     chunk_delay_ms   pause between pieces (default 50)
     delay_ms     pause before answering
+    raw          text sent as it is in place of an answer (no response header)
     silent       true: read the frame, answer nothing
     close        true: close the connection instead of answering
 """
@@ -76,10 +78,11 @@ class Script(peerlib.RuleScript):
         super().__init__(path)
         self.base = os.path.dirname(os.path.abspath(path)) if path else os.getcwd()
 
-    def pick(self, command, sub):
+    def pick(self, command, sub, connection=None):
         return self.pick_first(
             lambda rule: ("command" not in rule or parse_number(rule["command"]) == command)
-            and ("sub" not in rule or parse_number(rule["sub"]) == sub))
+            and ("sub" not in rule or parse_number(rule["sub"]) == sub)
+            and ("connection" not in rule or int(rule["connection"]) == connection))
 
     def payload(self, rule):
         if "payload_file" in rule:
@@ -148,13 +151,16 @@ def serve(conn, number, script, recorder, deadline):
                 payload.hex() if payload else "-"))
             if magic != b"SKC1" or command in NO_ANSWER or not answering:
                 continue
-            rule = script.pick(command, sub)
+            rule = script.pick(command, sub, number)
             if rule.get("close"):
                 break
             if rule.get("silent"):
                 continue
             time.sleep(int(rule.get("delay_ms", 0)) / 1000.0)
-            answer = response(rule, script.payload(rule))
+            if "raw" in rule:
+                answer = rule["raw"].encode("utf-8")
+            else:
+                answer = response(rule, script.payload(rule))
             try:
                 send_answer(conn, rule, answer)
             except OSError:
