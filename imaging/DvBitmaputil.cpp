@@ -1,6 +1,7 @@
 #include "DvBitmaputil.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,12 +50,15 @@ bool CacheFilePath(char* path, size_t pathSize, const char* fmt, int counter, co
     return n > 0 && static_cast<size_t>(n) < pathSize;
 }
 
-// Creates or truncates the file without following a link; null on failure.
+// Creates or truncates the file without following a link, owner-only like
+// the filter's other copies of a card (an older copy may be wider); null on
+// failure.
 FILE* OpenDebugCopy(const char* path)
 {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
+    ::fchmod(fd, 0600);
     FILE* f = ::fdopen(fd, "wb");
     if (f == nullptr)
         ::close(fd);
