@@ -3,7 +3,8 @@
 
 Usage:
   cups_e2e.py CASE --ppd-dir DIR --peers DIR --fixtures DIR [--filter PATH]
-              [--shapes DIR] [--keep]
+              [--shapes DIR] [--build-dir DIR --filter-dir DIR --model-dir DIR
+              --images-dir DIR] [--keep]
 
 CASE is one of:
   ppdcheck        cupstestppd on the model PPDs with the filter in place
@@ -13,8 +14,14 @@ CASE is one of:
                   job at the stand-in and the job completes
   cancel_busy     a job whose card the printer keeps printing is cancelled and
                   ends within a bound, leaving no filter or backend running
-  silent_printer  a printer that accepts the connection but never answers keeps
-                  its job processing until it is cancelled; the cancel ends it
+  install         "cmake --install" into a staged tree (DESTDIR), a scheduler
+                  whose ServerBin is the staged one and no library path: a card
+                  prints, and the filter has mapped the staged libskdxml
+  silent, garbage, cancelled_at_printer, aborted_at_printer, printer_gone
+                  a printer that fails the queue's first job in that way: the
+                  job ends stopped with the filter's reason as its message
+                  (aborted when the printer has gone), never completed, the
+                  queue is idle and its next job prints
 
 The filter cases need --filter; without it they exit with status 77 (skipped).
 Must run as root: cupsd runs filters and backends as user lp and accepts only
@@ -22,6 +29,7 @@ root-owned programs. Every process started here is stopped by its pid.
 """
 
 import argparse
+import json
 import os
 import select
 import shutil
@@ -30,7 +38,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 # The private scheduler lives with the other stand-ins.
@@ -50,9 +57,9 @@ JOB_END_BOUND = 60.0       # a normal one-card job, scheduler to stand-in and ba
 # by cupsd, so that case uses a shorter delay and a bound just above it.
 KILL_DELAY = 30
 CANCEL_BOUND = 20.0
-SILENT_KILL_DELAY = 10
-SILENT_CANCEL_BOUND = SILENT_KILL_DELAY + 10.0
-SILENT_HOLD = 8.0          # how long a silent printer's job must stay processing
+# A failed job: a printer that never answers costs the filter ten answer
+# waits of 5 s before its card is given up.
+FAULT_END_BOUND = 90.0
 
 
 # ---------------------------------------------------------------------------
@@ -141,46 +148,6 @@ class StandIn:
 
     def stop(self):
         stop_process(self.proc, "printer stand-in")
-
-
-class SilentPrinter:
-    """Accepts connections, reads everything, never answers and never closes."""
-
-    def __init__(self):
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(4)
-        self.listener.settimeout(0.2)
-        self.port = self.listener.getsockname()[1]
-        self.received = 0
-        self.connections = []
-        self.stopping = threading.Event()
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _run(self):
-        while not self.stopping.is_set():
-            try:
-                conn, _ = self.listener.accept()
-                conn.setblocking(False)
-                self.connections.append(conn)
-            except socket.timeout:
-                pass
-            for conn in list(self.connections):
-                try:
-                    data = conn.recv(65536)
-                    self.received += len(data)
-                except BlockingIOError:
-                    pass
-                except OSError:
-                    pass
-
-    def stop(self):
-        self.stopping.set()
-        self.thread.join(timeout=5)
-        for conn in self.connections:
-            conn.close()
-        self.listener.close()
 
 
 # ---------------------------------------------------------------------------
@@ -389,42 +356,178 @@ def case_cancel_busy(args, sched, work):
         peer.stop()
 
 
-def case_silent_printer(args, sched, work):
+def script_with(fixtures, work, name, first_rules):
+    """The ready printer's script with rules for the first connection (the
+    queue's first job) in front; payload files stay the fixtures'."""
+    with open(os.path.join(fixtures, "printer_ready.json"), "r", encoding="utf-8") as f:
+        script = json.load(f)
+    script["rules"] = [dict(rule, connection=1) for rule in first_rules] + script["rules"]
+    for rule in script["rules"]:
+        if "payload_file" in rule:
+            rule["payload_file"] = os.path.normpath(os.path.join(fixtures, rule["payload_file"]))
+    path = os.path.join(work, name + ".json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(script, f)
+    return path
+
+
+def job_state_rule(state):
+    return {"command": "0xA8", "sub": 2, "action_id": ACTION_ID,
+            "payload": '<?xml version="1.0"?>\n<get_job_status><action_id>%d</action_id>'
+                       '<status_printing><print_state>%s</print_state></status_printing>'
+                       '</get_job_status>\n' % (ACTION_ID, state)}
+
+
+# case: (rules of the first connection, job state, words of its message)
+FAULTS = {
+    "silent": ([{"silent": True}], "stopped", "the printer is not answering"),
+    # 64 bytes an answer: a header of text announcing 32 payload bytes of text.
+    "garbage": ([{"raw": "GARBAGE-GARBAGE-GARBAGE-GARB \x00\x00\x00junk-junk-junk-junk-junk-junk-ju"}],
+                "stopped",
+                "the printer's answer was not understood"),
+    "cancelled_at_printer": ([job_state_rule("cancelled_by_user")], "stopped",
+                             "the job was cancelled at the printer"),
+    "aborted_at_printer": ([job_state_rule("cancelled_by_error")], "stopped",
+                           "the job was aborted at the printer"),
+    # The printer closes the connection when asked how the card does: the
+    # backend fails and the error policy aborts the job.
+    "printer_gone": ([{"command": "0xA8", "sub": 2, "close": True}], "aborted", None),
+}
+
+
+def case_fault(args, sched, work):
+    rules, state, words = FAULTS[args.case]
     raster = make_card_raster(work)
-    peer = SilentPrinter()
+    script = script_with(args.fixtures, work, args.case, rules)
+    peer = StandIn(args.peers, script, os.path.join(work, "fault.rec"), 300)
     try:
-        sched.add_queue("RK710", os.path.join(args.ppd_dir, "RK710.ppd"), peer.port)
-        request, job_id = sched.submit("RK710", raster, RASTER)
-        wait_for("the job to reach the printer", lambda: peer.received > 0, JOB_END_BOUND)
-        deadline = time.monotonic() + SILENT_HOLD
-        while time.monotonic() < deadline:
-            end = sched.job_end(job_id)
-            if end:
-                raise Failure("job ended although the printer never answered: %s" % end)
-            if not sched.printing("RK710", request):
-                raise Failure("%s is not processing while the printer is silent" % request)
-            time.sleep(0.5)
-        cancel_and_check(sched, "RK710", request, SILENT_CANCEL_BOUND)
+        sched.add_queue("RK760", os.path.join(args.ppd_dir, "RK760.ppd"), peer.port)
+        request, job_id = sched.submit("RK760", raster, RASTER)
+        started = time.monotonic()
+        end = sched.wait_job_end(job_id, FAULT_END_BOUND)
+        got_state, reasons, message = sched.job_attributes(job_id)
+        log("%s ended after %.1f s: %s; state %s %s, message %r" % (
+            request, time.monotonic() - started, end, got_state, reasons, message))
+        if got_state != state:
+            raise Failure("%s is %s, not %s" % (request, got_state, state))
+        if words and ("was not printed: %s." % words) not in message:
+            raise Failure("%s's message %r does not say %r" % (request, message, words))
+        if not any(c == 0xA0 for conn, c, _, _, _ in peer.frames() if conn == 1):
+            raise Failure("the first job never tried to start its card")
+        wait_for("the first job's processes to end", lambda: not sched.job_processes(), 20)
+        queue_state, accepting = sched.printer_attributes("RK760")
+        if queue_state != "idle" or not accepting:
+            raise Failure("after %s the queue is %s (accepting %s)" % (request, queue_state, accepting))
+
+        # The next job on the same queue goes to the printer's second connection.
+        request2, job2 = sched.submit("RK760", raster, RASTER)
+        end2 = sched.wait_job_end(job2, JOB_END_BOUND)
+        if "Job completed." not in end2:
+            raise Failure("%s after the failed job: %s" % (request2, end2))
+        check_card_jobs([f for f in peer.frames() if f[0] == 2], 1)
+        log("%s then printed its card" % request2)
     finally:
         peer.stop()
+
+
+def filter_pid(sched):
+    return next((pid for pid, name in sched.job_processes() if name == "rastertoDv"), None)
+
+
+def mapped_library(pid, name):
+    """Paths of the files mapped by the process whose name holds name."""
+    try:
+        with open("/proc/%d/maps" % pid, "r", encoding="utf-8", errors="replace") as f:
+            return sorted({line.split()[-1] for line in f if name in line})
+    except OSError:
+        return []
+
+
+def case_install(args):
+    for option in ("build_dir", "filter_dir", "model_dir", "images_dir"):
+        if not getattr(args, option):
+            raise Failure("the install case needs --%s" % option.replace("_", "-"))
+    stage = tempfile.mkdtemp(prefix="dv-stage-")
+    os.chmod(stage, 0o755)
+    sched = None
+    peer = None
+    try:
+        r = subprocess.run(["cmake", "--install", args.build_dir], capture_output=True, text=True,
+                           env=dict(os.environ, DESTDIR=stage), timeout=300)
+        if r.returncode != 0:
+            raise Failure("cmake --install failed: %s" % (r.stdout + r.stderr)[-2000:])
+        if "ldconfig" in r.stdout:
+            raise Failure("a staged install refreshed the system's loader cache")
+        staged = lambda path: stage + path
+        filter_dir = staged(args.filter_dir)
+        if not os.access(os.path.join(filter_dir, "rastertoDv"), os.X_OK):
+            raise Failure("no filter installed at %s" % filter_dir)
+        images = staged(args.images_dir)
+        sched = Scheduler(None, None, None, KILL_DELAY, args.keep,
+                          serverbin=os.path.dirname(filter_dir),
+                          env={"DV_DRIVER_DIR": os.path.dirname(images) + "/"})
+        work = os.path.join(sched.dir, "work")
+        # The printer reports the card in progress for a few polls, so the
+        # running filter can be looked at.
+        script = script_with(args.fixtures, work, "install",
+                             [{"command": "0xA8", "sub": 2, "times": 10, "action_id": ACTION_ID,
+                               "payload_file": "job_in_progress.xml"}])
+        peer = StandIn(args.peers, script, os.path.join(work, "install.rec"), 150)
+        sched.start()
+        sched.add_queue("RK410", os.path.join(staged(args.model_dir), "RK410.ppd"), peer.port)
+        request, job_id = sched.submit("RK410", make_card_raster(work), RASTER)
+        pid = wait_for("the filter to run", lambda: filter_pid(sched), JOB_END_BOUND, 0.05)
+        # Right after its start the loader may not have mapped it yet.
+        libraries = wait_for("the filter to map libskdxml",
+                             lambda: mapped_library(pid, "libskdxml"), 10, 0.05)
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            environment = f.read().split(b"\0")
+        log("filter %d maps %s" % (pid, libraries))
+        if not libraries or not all(p.startswith(stage + "/") for p in libraries):
+            raise Failure("the filter mapped %s, not the staged library under %s" % (libraries, stage))
+        if any(v.startswith(b"LD_LIBRARY_PATH=") for v in environment):
+            raise Failure("the filter ran with a library path set")
+        end = sched.wait_job_end(job_id, JOB_END_BOUND)
+        if "Job completed." not in end:
+            raise Failure("%s: %s" % (request, end))
+        check_card_jobs(peer.frames(), 1)
+        log("%s printed through the staged install" % request)
+    except Failure:
+        if sched:
+            sched.dump()
+        raise
+    finally:
+        if peer:
+            peer.stop()
+        if sched:
+            if sched.proc and sched.proc.poll() is None and sched.job_processes():
+                sched.client(["cancel", "-a"], check=False)
+                wait_for("leftover jobs to end", lambda: not sched.job_processes(), CANCEL_BOUND)
+            sched.stop()
+        if not args.keep:
+            shutil.rmtree(stage, ignore_errors=True)
 
 
 CASES = {
     "raw": case_raw,
     "print": case_print,
     "cancel_busy": case_cancel_busy,
-    "silent_printer": case_silent_printer,
 }
+CASES.update({name: case_fault for name in FAULTS})
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("case", choices=sorted(CASES) + ["ppdcheck"])
+    parser.add_argument("case", choices=sorted(CASES) + ["ppdcheck", "install"])
     parser.add_argument("--ppd-dir", required=True)
     parser.add_argument("--peers", required=True)
     parser.add_argument("--fixtures", required=True)
     parser.add_argument("--filter", default="")
     parser.add_argument("--shapes", default="")
+    parser.add_argument("--build-dir", default="", help="build tree to install from")
+    parser.add_argument("--filter-dir", default="", help="where the install puts the filter")
+    parser.add_argument("--model-dir", default="", help="where the install puts the PPDs")
+    parser.add_argument("--images-dir", default="", help="where the install puts the shapes")
     parser.add_argument("--keep", action="store_true", help="keep the scheduler's folder")
     args = parser.parse_args(argv)
 
@@ -453,8 +556,16 @@ def main(argv=None):
         log("FAIL: the socket backend is missing (package cups; scripts/setup installs it)")
         return 1
 
-    kill_delay = SILENT_KILL_DELAY if args.case == "silent_printer" else KILL_DELAY
-    sched = Scheduler(None, args.filter if needs_filter else None, args.shapes, kill_delay, args.keep)
+    if args.case == "install":
+        try:
+            case_install(args)
+        except (Failure, subprocess.TimeoutExpired) as e:
+            log("FAIL: %s" % e)
+            return 1
+        log("PASS: install")
+        return 0
+
+    sched = Scheduler(None, args.filter if needs_filter else None, args.shapes, KILL_DELAY, args.keep)
     work = os.path.join(sched.dir, "work")
     status = 0
     try:

@@ -23,17 +23,23 @@ cups-exec, the socket backend, the filter), tmp/ (DV_TMP_DIR of the filter),
 driver/images/ (DV_DRIVER_DIR of the filter), work/ (free for the caller).
 
 Module use: Scheduler(...) with start(), client(), add_queue(), submit(),
-job_end(), wait_job_end(), active_jobs(), printing(), job_processes(), dump()
-and stop(); wait_for(), free_port(), stop_process() and children_of() beside it.
+job_end(), wait_job_end(), job_attributes(), printer_attributes(),
+active_jobs(), printing(), job_processes(), dump() and stop(); wait_for(),
+free_port(), stop_process() and children_of() beside it.
+
+Queues are added with the error policy abort-job: a job whose connection to
+the printer drops is aborted, never held and sent again from its first card.
 """
 
 import argparse
 import grp
+import http.client
 import os
 import pwd
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -104,13 +110,66 @@ def children_of(pid):
     return found
 
 
+# IPP, as much as reading a job's and a queue's state takes.
+IPP_GET_JOB_ATTRIBUTES = 0x0009
+IPP_GET_PRINTER_ATTRIBUTES = 0x000B
+JOB_STATES = {3: "pending", 4: "held", 5: "processing", 6: "stopped", 7: "canceled",
+              8: "aborted", 9: "completed"}
+PRINTER_STATES = {3: "idle", 4: "processing", 5: "stopped"}
+
+
+def ipp_attribute(tag, name, value):
+    if isinstance(value, int):
+        value = struct.pack(">i", value)
+    elif isinstance(value, str):
+        value = value.encode("utf-8")
+    name = name.encode("ascii")
+    return struct.pack(">BH", tag, len(name)) + name + struct.pack(">H", len(value)) + value
+
+
+def ipp_parse(body):
+    """Status code and {name: [values]} of an IPP response (integers and
+    enums as int, everything else as text)."""
+    if len(body) < 8:
+        raise Failure("IPP response of %d bytes" % len(body))
+    status = struct.unpack_from(">H", body, 2)[0]
+    attributes = {}
+    at = 8
+    name = None
+    while at < len(body):
+        tag = body[at]
+        at += 1
+        if tag == 0x03:
+            break
+        if tag < 0x10:
+            continue
+        name_len = struct.unpack_from(">H", body, at)[0]
+        at += 2
+        if name_len:
+            name = body[at:at + name_len].decode("ascii", "replace")
+        at += name_len
+        value_len = struct.unpack_from(">H", body, at)[0]
+        at += 2
+        raw = body[at:at + value_len]
+        at += value_len
+        value = struct.unpack(">i", raw)[0] if tag in (0x21, 0x23) and value_len == 4 \
+            else raw.decode("utf-8", "replace")
+        attributes.setdefault(name, []).append(value)
+    return status, attributes
+
+
 class Scheduler:
     """cupsd with everything in one folder, listening on 127.0.0.1 and a
-    domain socket. A folder it makes itself is removed by stop() unless keep."""
+    domain socket. A folder it makes itself is removed by stop() unless keep.
+    serverbin: a ServerBin of the caller's (an installed tree) that gets
+    cups-exec and the socket backend, in place of the folder's own bin/;
+    env: further variables handed to the filter."""
 
     def __init__(self, directory=None, filter_path=None, shapes=None, kill_delay=KILL_DELAY,
-                 keep=False):
+                 keep=False, serverbin=None, env=None):
         self.kill_delay = kill_delay
+        self.env = dict(env or {})
+        self.request_id = 0
         self.keep = keep
         self.proc = None
         self.own_dir = directory is None
@@ -132,8 +191,12 @@ class Scheduler:
         for sub in ("cache", "tmp", "log"):
             os.chown(os.path.join(d, sub), lp_uid, lp_gid)
             os.chmod(os.path.join(d, sub), 0o775)
+        self.serverbin = serverbin or os.path.join(d, "bin")
+        for sub in ("daemon", "backend"):
+            os.makedirs(os.path.join(self.serverbin, sub), exist_ok=True)
+            os.chmod(os.path.join(self.serverbin, sub), 0o755)
         os.symlink(os.path.join(SYSTEM_SERVERBIN, "daemon", "cups-exec"),
-                   os.path.join(d, "bin", "daemon", "cups-exec"))
+                   os.path.join(self.serverbin, "daemon", "cups-exec"))
         self._install(os.path.join(SYSTEM_SERVERBIN, "backend", "socket"), "backend/socket")
         if filter_path:
             self._install(filter_path, "filter/rastertoDv")
@@ -144,7 +207,7 @@ class Scheduler:
         self._write_config()
 
     def _install(self, source, target):
-        path = os.path.join(self.dir, "bin", target)
+        path = os.path.join(self.serverbin, target)
         shutil.copyfile(source, path)
         os.chown(path, 0, 0)
         os.chmod(path, 0o755)
@@ -157,7 +220,7 @@ class Scheduler:
             "TempDir %s/spool/tmp" % d,
             "CacheDir %s/cache" % d,
             "StateDir %s/state" % d,
-            "ServerBin %s/bin" % d,
+            "ServerBin %s" % self.serverbin,
             "DataDir /usr/share/cups",
             "AccessLog %s/log/access_log" % d,
             "ErrorLog %s/log/error_log" % d,
@@ -175,7 +238,7 @@ class Scheduler:
             "SetEnv DV_MAGWRITER_KEY %d" % (0x30000000 | ((os.getpid() & 0x3FFFFF) << 4)),
             # Shorter waits between polls; no case here is about their length.
             "SetEnv DV_SLEEP_UNIT_MS 100",
-        ]
+        ] + ["SetEnv %s %s" % item for item in sorted(self.env.items())]
         conf = [
             "LogLevel debug",
             "Listen %s" % self.host,
@@ -190,6 +253,13 @@ class Scheduler:
             "  Allow all",
             "</Location>",
             "<Policy default>",
+            # As the system's default policy: only a job's owner (or root)
+            # may cancel it, so a filter (user lp) cannot end its own job.
+            "  <Limit Cancel-Job Cancel-My-Jobs Hold-Job Release-Job Restart-Job Purge-Jobs "
+            "Set-Job-Attributes CUPS-Move-Job>",
+            "    Require user @OWNER @SYSTEM",
+            "    Order deny,allow",
+            "  </Limit>",
             "  <Limit All>",
             "    Order deny,allow",
             "  </Limit>",
@@ -224,7 +294,52 @@ class Scheduler:
 
     def add_queue(self, name, ppd, port):
         uri = "socket://127.0.0.1:%d/?snmp=false&contimeout=10" % port
-        self.client(["lpadmin", "-p", name, "-v", uri, "-P", ppd, "-E"])
+        self.client(["lpadmin", "-p", name, "-v", uri, "-P", ppd, "-E",
+                     "-o", "printer-error-policy=abort-job"])
+
+    def ipp(self, operation, target, requested):
+        """One IPP request on loopback; target is ("printer-uri", queue) or
+        ("job-id", n). The response's attributes."""
+        self.request_id += 1
+        body = struct.pack(">BBHI", 2, 0, operation, self.request_id) + b"\x01"
+        body += ipp_attribute(0x47, "attributes-charset", "utf-8")
+        body += ipp_attribute(0x48, "attributes-natural-language", "en")
+        if target[0] == "job-id":
+            body += ipp_attribute(0x45, "printer-uri", "ipp://%s/" % self.host)
+            body += ipp_attribute(0x21, "job-id", int(target[1]))
+        else:
+            body += ipp_attribute(0x45, "printer-uri",
+                                  "ipp://%s/printers/%s" % (self.host, target[1]))
+        body += ipp_attribute(0x42, "requesting-user-name", "root")
+        for i, name in enumerate(requested):
+            body += ipp_attribute(0x44, "requested-attributes" if i == 0 else "", name)
+        body += b"\x03"
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=20)
+        try:
+            conn.request("POST", "/", body, {"Content-Type": "application/ipp"})
+            reply = conn.getresponse().read()
+        finally:
+            conn.close()
+        status, attributes = ipp_parse(reply)
+        if status >= 0x0100:
+            raise Failure("IPP operation 0x%04x failed with status 0x%04x" % (operation, status))
+        return attributes
+
+    def job_attributes(self, job_id):
+        """(state name, state reasons, message) of a job as the scheduler shows it."""
+        a = self.ipp(IPP_GET_JOB_ATTRIBUTES, ("job-id", job_id),
+                     ["job-state", "job-state-reasons", "job-printer-state-message"])
+        state = a.get("job-state", [0])[0]
+        return (JOB_STATES.get(state, str(state)), a.get("job-state-reasons", []),
+                " ".join(a.get("job-printer-state-message", [])))
+
+    def printer_attributes(self, queue):
+        """(state name, accepting jobs) of a queue."""
+        a = self.ipp(IPP_GET_PRINTER_ATTRIBUTES, ("printer-uri", queue),
+                     ["printer-state", "printer-is-accepting-jobs"])
+        state = a.get("printer-state", [0])[0]
+        accepting = a.get("printer-is-accepting-jobs", [""])[0]
+        return PRINTER_STATES.get(state, str(state)), accepting in ("\x01", 1, True)
 
     def submit(self, queue, path, options):
         r = self.client(["lp", "-d", queue] + options + [path])
