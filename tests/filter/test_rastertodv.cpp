@@ -632,6 +632,25 @@ TEST_F(FilterTest, SingleSidedPagesBecomeOneCardEachInPageOrder)
     ExpectPrefixedLines(run.err);
 }
 
+// Card settings are the queue's: the same options given with the job change
+// nothing.
+TEST_F(FilterTest, OptionsGivenWithTheJobAreNotUsed)
+{
+    WritePpd({{"DualSidePrinting", "0false"}});
+    Options options;
+    options.args = {"1", "user", "title", "1", "DualSidePrinting=1true ImageSize=1Wide"};
+    options.stdinPath = RasterFile(Pages("RG"));
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Two single-sided cards of the standard size, not one two-sided card.
+    ASSERT_EQ(Colours(run.jobs), "RG");
+    for (const CardJob& job : run.jobs) {
+        ASSERT_FALSE(job.bitmaps.empty());
+        EXPECT_EQ(job.bitmaps[0].Width(), 1006);
+    }
+}
+
 struct CopiesCase {
     const char* name;
     std::string copiesArg;
