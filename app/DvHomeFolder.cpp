@@ -1,6 +1,7 @@
 #include "DvHomeFolder.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -18,4 +19,26 @@ QString DvStartFolder()
         }
     }
     return QDir::homePath();
+}
+
+namespace {
+
+DvFileChooser& Chooser()
+{
+    static DvFileChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void SetFileChooser(DvFileChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
+QString DvChooseFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (Chooser())
+        return Chooser()(parent, caption, folder, filter);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }

@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -38,19 +37,6 @@ const char* const kNotInstallable =
     "Choose a readable .bmp file whose name does not start with a dot and is not one of the "
     "driver's own shapes, on a short path without quotes, bars or control characters.";
 const char* const kNotCopied = "The bitmap could not be copied into the driver's images folder.\nNothing was changed.";
-
-BitmapChooser& Chooser()
-{
-    static BitmapChooser chooser;
-    return chooser;
-}
-
-QString Choose(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
-{
-    if (Chooser())
-        return Chooser()(parent, caption, folder, filter);
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
-}
 
 // Bits per pixel as the previews and the filter both read the file: QImage's
 // bit-plane count, and the BMP headers the filter checks. 0 for anything but
@@ -95,11 +81,6 @@ bool HasForbiddenByte(const QByteArray& bytes)
 }
 
 }  // namespace
-
-void SetBitmapChooser(BitmapChooser chooser)
-{
-    Chooser() = std::move(chooser);
-}
 
 bool IsInstallablePanelBitmap(const QString& path, QString* destination)
 {
@@ -284,8 +265,8 @@ void BitmapPanel::Refuse(const QString& text)
 void BitmapPanel::Browse()
 {
     const QString chosen =
-        Choose(dialog_, QCoreApplication::translate("BitmapPanel", "Open Bitmap File"), DvStartFolder(),
-               QCoreApplication::translate("BitmapPanel", "BMP files (*.bmp)"));
+        DvChooseFile(dialog_, QCoreApplication::translate("BitmapPanel", "Open Bitmap File"), DvStartFolder(),
+                     QCoreApplication::translate("BitmapPanel", "BMP files (*.bmp)"));
     if (chosen.isEmpty())
         return;
 

@@ -30,12 +30,7 @@ extern const char* const kDepthWarning;   // "Please choose monochrome (1bit) or
 extern const char* const kSmartcardMask;  // ":/Images/images/Dv_Smartcard_4442_Small.bmp"
 extern const char* const kMagstripeMask;  // ":/Images/images/Dv_Magstripe_small.bmp"
 
-// The file chooser of Browse: (parent, caption, start folder, filter) to the
-// chosen path, empty when nothing was chosen. Tests hand in their own; an
-// empty function restores QFileDialog::getOpenFileName.
-using BitmapChooser =
-    std::function<QString(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)>;
-void SetBitmapChooser(BitmapChooser chooser);
+// Browse chooses through DvChooseFile (DvHomeFolder.h), which tests replace.
 
 // Whether a resolved path may be installed as a panel bitmap: a regular,
 // readable file; at most 259 bytes of UTF-8 with no '"', '|' or control

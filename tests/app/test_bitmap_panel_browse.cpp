@@ -16,6 +16,7 @@
 #include "BitmapPanel.h"
 #include "BitmapPanelTest.h"
 #include "DvBitmaputil.h"
+#include "DvHomeFolder.h"
 #include "DvRootCopy.h"
 #include "Files.h"
 #include "LPanelDlg.h"
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        SetBitmapChooser(nullptr);
+        SetFileChooser(nullptr);
         dvtest::StopPeer(pid_);
         DvRootCopyService::Reset();
     }
@@ -67,7 +68,7 @@ protected:
         QComboBox* types = dialog.findChild<QComboBox*>();
         types->setCurrentIndex(types->count() == 2 ? 1 : 2);
         QString seenFolder;
-        SetBitmapChooser([&](QWidget*, const QString& caption, const QString& folder, const QString& filter) {
+        SetFileChooser([&](QWidget*, const QString& caption, const QString& folder, const QString& filter) {
             EXPECT_EQ(caption, "Open Bitmap File");
             EXPECT_EQ(filter, "BMP files (*.bmp)");
             seenFolder = folder;
