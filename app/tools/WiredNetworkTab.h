@@ -1,0 +1,46 @@
+#ifndef WIREDNETWORKTAB_H
+#define WIREDNETWORKTAB_H
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class QSemaphore;
+
+namespace Ui {
+class ToolsDlg;
+}
+
+// The wired network page of the Tools dialog: the printer's addresses and
+// wired settings, read afresh each time the page opens. Saving is the Tools
+// dialog's Apply.
+class WiredNetworkTab : public QObject {
+    Q_OBJECT
+public:
+    explicit WiredNetworkTab(Ui::ToolsDlg& form);
+    ~WiredNetworkTab() override;
+
+    // Reads identity and configuration on a new link and shows them; what the
+    // printer did not send shows as zeros. Skipped while another fill runs.
+    void FillWiredNetworkInfo();
+
+    // Whether the last fill that ran got the printer's configuration: only
+    // then do the fields hold the printer's settings rather than zeros.
+    bool ConfigurationRead() const { return m_bConfigurationRead; }
+
+    // "%d.%d.%d.%d" of an address stored in network byte order (low 32 bits).
+    static QString AddressText(uint64_t address);
+    // "%02x:..." of six bytes.
+    static QString MacText(const unsigned char* bytes);
+    // A dotted quad of four decimal numbers 0..255 (leading zeros are
+    // decimal) into network byte order; false for anything else.
+    static bool ParseAddress(const QString& text, uint64_t& address);
+
+private:
+    Ui::ToolsDlg& ui;
+    QSemaphore* m_pNetworkSemaphore;
+    bool m_bConfigurationRead = false;
+};
+
+#endif
