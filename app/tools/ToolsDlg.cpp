@@ -1,7 +1,20 @@
 #include "ToolsDlg.h"
 
+#include <QCommandLinkButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegExp>
+#include <QRegExpValidator>
+
+#include <cstring>
+
+#include "DiagnosticsTab.h"
+#include "DvCommon.h"
+#include "FirmwareDownloadTab.h"
 #include "PrinterContext.h"
 #include "SKCProtocol.h"
+#include "WiredNetworkTab.h"
+#include "ui_ToolsDlg.h"
 
 int g_CurrentToolsTab = -1;
 
@@ -9,4 +22,412 @@ std::unique_ptr<SKCProtocol> OpenToolsLink(QString& printerName)
 {
     printerName = QString::fromStdString(GetPrinterName());
     return std::unique_ptr<SKCProtocol>(new SKCProtocol(printerName.toUtf8().toStdString(), true));
+}
+
+namespace {
+
+const char kSavedText[] = "<p align='justify'><font size='3'>Printer Settings saved successfully.</font></p>";
+const char kNotSavedText[] = "Failed to save settings to printer.";
+const char kWiredTitle[] = "Wired Network Setting";
+
+const char kDiagnosticsWarning[] =
+    "<p align='justify'><font size='3'>The Diagnostic Setting is for advanced users only with training in the "
+    "proper use of advanced printer diagnostics utilities and commands. Improper use of these commands may result "
+    "in permanent damage to your printer and void your Halvo printer warranty. Please refer to your Quick Start "
+    "Guide or contact your reseller or Halvo Customer Care for support.</font></p>";
+
+// Octets 0..255 separated by dots; the mask on the fields keeps the shape.
+const char kAddressExpression[] =
+    "((1{0,1}[0-9]{0,2}|2[0-4]{1,1}[0-9]{1,1}|25[0-5]{1,1})\\.){3,3}"
+    "(1{0,1}[0-9]{0,2}|2[0-4]{1,1}[0-9]{1,1}|25[0-5]{1,1})";
+const char kAddressMask[] = "000.000.000.000";
+
+// Stack indexes of the pages that Apply saves.
+enum { kStackCalibration = 2, kStackCleaning = 4, kStackWired = 5 };
+
+void ShowDiagnosticsWarning()
+{
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Diagnostics"));
+    box.setIcon(QMessageBox::Information);
+    box.setText(QString::fromLatin1(kDiagnosticsWarning));
+    box.exec();
+}
+
+// How each page leaves the dialog, by page number.
+struct PageLook {
+    const char* title;
+    int stack;
+    QCommandLinkButton* Ui_ToolsDlg::*link;
+    bool restoreDefaults;
+    bool apply;
+    bool cancel;
+};
+
+const PageLook kPages[] = {
+    {"SENSORS", 0, &Ui_ToolsDlg::btnSensors, false, false, false},
+    {"CALIBRATION AND OFFSETS", 2, &Ui_ToolsDlg::btnOffsets, false, true, true},
+    {"DIAGNOSTICS", 1, &Ui_ToolsDlg::btnDiagnostics, false, false, false},
+    {"CLEANING", 4, &Ui_ToolsDlg::btnCleaning, true, true, true},
+    {"FIRMWARE UPDATE", 3, &Ui_ToolsDlg::btnFirmwareDownload, false, false, false},
+    // The wired page finishes its buttons itself.
+    {"WIRED NETWORK SETTINGS", 5, &Ui_ToolsDlg::btnSensors, false, true, false},
+};
+
+} // namespace
+
+ToolsDlg::ToolsDlg(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::ToolsDlg)
+    , m_FirmwareDownloadTab(nullptr)
+    , m_CleaningTab(nullptr)
+    , m_SensorsTab(nullptr)
+    , m_DiagnosticsTab(nullptr)
+    , m_CalibrationTab(nullptr)
+    , m_pConfiguration(nullptr)
+    , m_pPrinterInfo(nullptr)
+    , m_nCleaningCardCount(0)
+    , m_bCalibrationVisited(false)
+    , m_bCleaningVisited(false)
+    , m_bDiagnosticsVisited(false)
+    , m_bShowCleaningMessages(true)
+    , m_pStatusLabel(nullptr)
+    , m_WiredNetworkTab(nullptr)
+{
+    ui->setupUi(this);
+
+    m_DiagnosticsTab = new DiagnosticsTab(*ui);
+    m_FirmwareDownloadTab = new FirmwareDownloadTab(*ui);
+    m_WiredNetworkTab = new WiredNetworkTab(*ui);
+
+    setStyleSheet(QStringLiteral("QGroupBox {  border: 0px solid gray;}"));
+
+    connect(ui->btnSensors, SIGNAL(clicked()), this, SLOT(btnSensorsClicked()));
+    connect(ui->btnOffsets, SIGNAL(clicked()), this, SLOT(btnOffsetsClicked()));
+    connect(ui->btnDiagnostics, SIGNAL(clicked()), this, SLOT(btnDiagnosticsClicked()));
+    connect(ui->btnCleaning, SIGNAL(clicked()), this, SLOT(btnCleaningClicked()));
+    connect(ui->btnFirmwareDownload, SIGNAL(clicked()), this, SLOT(btnFirmwareDownloadClicked()));
+    connect(ui->toolBox, SIGNAL(currentChanged(int)), this, SLOT(ToolBoxTabClicked(int)));
+    connect(ui->btnOk, SIGNAL(clicked()), this, SLOT(btnOKClicked()));
+    connect(ui->btnRestoreDefaults, SIGNAL(clicked()), this, SLOT(btnDefaultClicked()));
+    connect(ui->btnCancel, SIGNAL(clicked()), this, SLOT(close()));
+    connect(ui->btnCalibrate, SIGNAL(clicked()), this, SLOT(RibbonCalibrateClicked()));
+    connect(ui->btnMotorON, SIGNAL(clicked()), this, SLOT(btnMotorOnClicked()));
+    connect(ui->btnMotorOff, SIGNAL(clicked()), this, SLOT(btnMotorOffClicked()));
+    connect(ui->btnCamMove, SIGNAL(clicked()), this, SLOT(btnCamMoveClicked()));
+    connect(ui->cmboMotor, SIGNAL(currentIndexChanged(int)), this, SLOT(cmboMotorcurrentIndexChanged(int)));
+    connect(ui->cmboCamOptions, SIGNAL(currentIndexChanged(int)), this, SLOT(cmboCamOptionscurrentIndexChanged()));
+    connect(ui->btnFWFileBrowse, SIGNAL(clicked()), this, SLOT(BrowseFWClicked()));
+    connect(ui->btnDownloadFirmware, SIGNAL(clicked()), this, SLOT(FirmwareDownloadClicked()));
+    connect(ui->btnStartClean, SIGNAL(clicked()), this, SLOT(StartCleaningClicked()));
+    connect(ui->btnTransportRun, SIGNAL(clicked()), this, SLOT(btnTransportRunClicked()));
+    connect(ui->btnSensorOn, SIGNAL(clicked()), this, SLOT(btnSensorOnClicked()));
+    connect(ui->btnSensorOff, SIGNAL(clicked()), this, SLOT(btnSensorOffClicked()));
+    connect(ui->btnRotate, SIGNAL(clicked()), this, SLOT(btnFlipperRotateClicked()));
+    connect(ui->btnPanelMove, SIGNAL(clicked()), this, SLOT(btnPanelMoveClicked()));
+    connect(ui->btnFanON, SIGNAL(clicked()), this, SLOT(btnFanOnClicked()));
+    connect(ui->btnFanOff, SIGNAL(clicked()), this, SLOT(btnFanOffClicked()));
+    connect(ui->btnWiredNetwork, SIGNAL(clicked()), this, SLOT(btnWiredNetworkClicked()));
+    for (QLineEdit* edit : {ui->txtCleanInterval, ui->txtPreCleanCount, ui->ContactOffsetLineEdit,
+                            ui->LFOffsetLineEdit, ui->UHFOffsetLineEdit, ui->HFOffsetLineEdit,
+                            ui->ResistanceLineEdit})
+        connect(edit, SIGNAL(textChanged(const QString&)), this, SLOT(EnableApplyButton()));
+    connect(ui->cmboCleanErrorMode, SIGNAL(currentIndexChanged(int)), this, SLOT(EnableApplyButton()));
+    connect(ui->cmboWiredDHCP, SIGNAL(currentIndexChanged(int)), this, SLOT(WiredDHCPOptionChanged(int)));
+
+    ui->btnRestoreDefaults->hide();
+    setFixedSize(size());
+    m_bCalibrationVisited = false;
+    m_bCleaningVisited = false;
+    m_bDiagnosticsVisited = false;
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
+
+    ui->lblMagCamCaption->hide();
+    ui->lblMagSmartCardCam->hide();
+    ui->lblMagEncoderCaption->hide();
+    ui->lblMagEncoder->hide();
+
+    const QRegExp interval(QStringLiteral("^[0-9]{4}$"), Qt::CaseSensitive, QRegExp::RegExp);
+    ui->txtCleanInterval->setValidator(new QRegExpValidator(interval, this));
+    ui->txtPreCleanCount->setValidator(new QRegExpValidator(interval, this));
+    const QRegExp offset(QStringLiteral("-?[0-9]{3}"), Qt::CaseSensitive, QRegExp::RegExp);
+    for (QLineEdit* edit :
+         {ui->ContactOffsetLineEdit, ui->LFOffsetLineEdit, ui->UHFOffsetLineEdit, ui->HFOffsetLineEdit})
+        edit->setValidator(new QRegExpValidator(offset, edit));
+    ui->ResistanceLineEdit->setInputMask(QStringLiteral("9999"));
+    ui->printheadSerialLineEdit->setValidator(new QRegExpValidator(
+        QRegExp(QStringLiteral(".{8}"), Qt::CaseSensitive, QRegExp::RegExp), ui->printheadSerialLineEdit));
+    QRegExpValidator* address = new QRegExpValidator(this);
+    address->setRegExp(QRegExp(QString::fromLatin1(kAddressExpression), Qt::CaseSensitive, QRegExp::RegExp));
+    for (QLineEdit* edit : {ui->txtWiredIP, ui->txtWiredSubnetMask, ui->txtWiredGateway}) {
+        edit->setValidator(address);
+        edit->setInputMask(QString::fromLatin1(kAddressMask));
+    }
+
+    m_bShowCleaningMessages = true;
+    btnSensorsClicked();
+}
+
+ToolsDlg::~ToolsDlg()
+{
+    delete m_FirmwareDownloadTab;
+    delete m_DiagnosticsTab;
+    delete m_WiredNetworkTab;
+    delete ui;
+}
+
+void ToolsDlg::ShowPage(int tab)
+{
+    const PageLook& look = kPages[tab];
+    ui->lblWidgetTitle->setText(QString::fromLatin1(look.title));
+    ui->CentralWidget->setCurrentIndex(look.stack);
+    (ui->*look.link)->setDefault(true);
+    ui->btnRestoreDefaults->setVisible(look.restoreDefaults);
+    if (look.restoreDefaults)
+        ui->btnRestoreDefaults->setEnabled(true);
+    if (look.apply)
+        ui->btnOk->setText(QStringLiteral("Apply"));
+    ui->btnOk->setVisible(look.apply);
+    ui->btnCancel->setVisible(look.cancel);
+}
+
+template <class Operation>
+void ToolsDlg::RunOnNewLink(Operation operation)
+{
+    std::unique_ptr<SKCProtocol> link = OpenToolsLink(m_PrinterName);
+    operation(link.get());
+}
+
+void ToolsDlg::btnSensorsClicked()
+{
+    g_CurrentToolsTab = 0;
+    ShowPage(0);
+}
+
+void ToolsDlg::btnFirmwareDownloadClicked()
+{
+    g_CurrentToolsTab = 4;
+    ShowPage(4);
+}
+
+void ToolsDlg::btnOKClicked()
+{
+    std::unique_ptr<SKCProtocol> link = OpenToolsLink(m_PrinterName);
+    if (link->GetDeviceStatus() < 1)
+        return;
+    const int stack = ui->CentralWidget->currentIndex();
+    if (stack == kStackWired)
+        SaveWiredNetwork(link.get());
+}
+
+void ToolsDlg::SaveWiredNetwork(SKCProtocol* link)
+{
+    const QString title = QString::fromLatin1(kWiredTitle);
+    // Fields that still show the zeros of a failed read are not the printer's
+    // settings: sending them would switch DHCP off at 0.0.0.0.
+    if (!m_WiredNetworkTab->ConfigurationRead()) {
+        ShowMessageBox(QString::fromLatin1(kNotSavedText), title, QMessageBox::Critical);
+        return;
+    }
+    Serak::_SKConfiguration config;
+    std::memset(&config, 0, sizeof config);
+    const struct {
+        QLineEdit* edit;
+        const char* name;
+        Serak::SKIPv4Slot* address;
+    } fields[] = {
+        {ui->txtWiredIP, "IP Address", &config.ethernet.ip_address},
+        {ui->txtWiredSubnetMask, "Subnet Mask", &config.ethernet.subnet_mask},
+        {ui->txtWiredGateway, "Gateway", &config.ethernet.gateway},
+    };
+    for (const auto& field : fields) {
+        if (!WiredNetworkTab::ParseAddress(field.edit->text(), *field.address)) {
+            ShowMessageBox(QStringLiteral("The %1 must be four numbers from 0 to 255 separated by dots, "
+                                          "for example 192.168.1.10.\nNothing was sent to the printer.")
+                               .arg(QString::fromLatin1(field.name)),
+                           title, QMessageBox::Critical);
+            return;
+        }
+    }
+    config.ethernet.dhcp = ui->cmboWiredDHCP->currentIndex() == 1;
+    config.ethernet.snmp = ui->cmboWiredSNMP->currentIndex() == 1;
+    if (!link->SetNetworkParams(config)) {
+        ShowMessageBox(QString::fromLatin1(kNotSavedText), title, QMessageBox::Critical);
+        return;
+    }
+    ShowMessageBox(QString::fromLatin1(kSavedText), title, QMessageBox::Information);
+    DisableApplyButton();
+}
+
+void ToolsDlg::btnDefaultClicked()
+{
+    if (m_bDiagnosticsVisited)
+        m_DiagnosticsTab->RestoreDefaultValues();
+}
+
+void ToolsDlg::btnCleaningClicked()
+{
+    g_CurrentToolsTab = 3;
+    m_bCleaningVisited = true;
+    ShowPage(3);
+}
+
+void ToolsDlg::ToolBoxTabClicked(int index)
+{
+    switch (index) {
+    case 0:
+        btnSensorsClicked();
+        break;
+    case 1:
+        btnCleaningClicked();
+        break;
+    case 2:
+        btnFirmwareDownloadClicked();
+        break;
+    case 3:
+        btnWiredNetworkClicked();
+        break;
+    default:
+        break;
+    }
+}
+
+void ToolsDlg::btnOffsetsClicked()
+{
+    g_CurrentToolsTab = 1;
+    m_bCalibrationVisited = true;
+    ShowPage(1);
+}
+
+void ToolsDlg::btnDiagnosticsClicked()
+{
+    g_CurrentToolsTab = 2;
+    ShowDiagnosticsWarning();
+    m_DiagnosticsTab->MotorcurrentIndexChanged(0);
+    EnableApplyButton();
+    m_bDiagnosticsVisited = true;
+    m_DiagnosticsTab->FillPanels(m_RibbonType);
+    ShowPage(2);
+}
+
+void ToolsDlg::btnMotorOnClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->MotorOnClicked(link); });
+}
+
+void ToolsDlg::btnMotorOffClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->MotorOffClicked(link); });
+}
+
+void ToolsDlg::btnCamMoveClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->CamMoveClicked(link); });
+}
+
+void ToolsDlg::cmboCamOptionscurrentIndexChanged()
+{
+    m_DiagnosticsTab->CamOptionscurrentIndexChanged();
+    EnableApplyButton();
+}
+
+void ToolsDlg::cmboMotorcurrentIndexChanged(int index)
+{
+    m_DiagnosticsTab->MotorcurrentIndexChanged(index);
+    EnableApplyButton();
+}
+
+void ToolsDlg::btnTransportRunClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->TransportRunClicked(link); });
+}
+
+void ToolsDlg::StartCleaningClicked()
+{
+    if (m_pStatusLabel)
+        m_pStatusLabel->setText(QStringLiteral("Cleaning"));
+}
+
+void ToolsDlg::btnSensorOnClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->SensorOnClicked(link); });
+}
+
+void ToolsDlg::btnSensorOffClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->SensorOffClicked(link); });
+}
+
+void ToolsDlg::btnFlipperRotateClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->FlipperRotateClicked(link); });
+}
+
+void ToolsDlg::btnPanelMoveClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->PanelMoveClicked(link); });
+}
+
+void ToolsDlg::btnFanOnClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->FanOnClicked(link); });
+}
+
+void ToolsDlg::btnFanOffClicked()
+{
+    RunOnNewLink([this](SKCProtocol* link) { m_DiagnosticsTab->FanOffClicked(link); });
+}
+
+void ToolsDlg::BrowseFWClicked()
+{
+    m_FirmwareDownloadTab->BrowseFWClicked();
+}
+
+void ToolsDlg::FirmwareDownloadClicked()
+{
+    m_FirmwareDownloadTab->FirmwareDownloadClicked();
+}
+
+void ToolsDlg::RibbonCalibrateClicked()
+{
+}
+
+void ToolsDlg::EnableApplyButton()
+{
+    ui->btnOk->setEnabled(true);
+}
+
+void ToolsDlg::DisableApplyButton()
+{
+    ui->btnOk->setEnabled(false);
+}
+
+void ToolsDlg::btnWiredNetworkClicked()
+{
+    g_CurrentToolsTab = 5;
+    m_PrinterName = QString::fromStdString(GetPrinterName());
+    ShowPage(5);
+    m_WiredNetworkTab->FillWiredNetworkInfo();
+    WiredDHCPOptionChanged(ui->cmboWiredDHCP->currentIndex());
+    if (IsNetworkPrinter()) {
+        ui->frmWiredNetworkSetting->setEnabled(false);
+        ui->btnCancel->setText(QStringLiteral("Close"));
+        ui->btnOk->hide();
+    } else {
+        ui->frmWiredNetworkSetting->setEnabled(true);
+        ui->btnOk->setText(QStringLiteral("Apply"));
+        ui->btnOk->show();
+    }
+    ui->btnCancel->show();
+}
+
+void ToolsDlg::WiredDHCPOptionChanged(int index)
+{
+    if (index == 0 || index == 1) {
+        const bool editable = index == 0;
+        ui->txtWiredIP->setEnabled(editable);
+        ui->txtWiredSubnetMask->setEnabled(editable);
+        ui->txtWiredGateway->setEnabled(editable);
+    }
+    EnableApplyButton();
 }

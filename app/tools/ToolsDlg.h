@@ -1,11 +1,26 @@
 #ifndef TOOLSDLG_H
 #define TOOLSDLG_H
 
+#include <QDialog>
 #include <QString>
 
 #include <memory>
 
+#include "SKConfiguration.h"
+#include "SKPrinterInfo.h"
+
+class QLabel;
 class SKCProtocol;
+class FirmwareDownloadTab;
+class CleaningTab;
+class SensorsTab;
+class DiagnosticsTab;
+class CalibrationTab;
+class WiredNetworkTab;
+
+namespace Ui {
+class ToolsDlg;
+}
 
 // The Tools page in use: -1 while the Tools dialog is closed, 0 sensors,
 // 1 calibration and offsets, 2 diagnostics, 3 cleaning, 4 firmware update,
@@ -17,5 +32,71 @@ extern int g_CurrentToolsTab;
 // deletes the link when the action has ended; whether the printer answers is
 // left to the action (GetDeviceStatus).
 std::unique_ptr<SKCProtocol> OpenToolsLink(QString& printerName);
+
+// The maintenance console of the settings program: a tool box of command
+// links, six pages on one form, and Apply / Restore Defaults / Cancel. Every
+// page button runs on a printer link of its own. The opener sets the five
+// members marked below after construction and before exec().
+class ToolsDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit ToolsDlg(QWidget* parent = nullptr);
+    ~ToolsDlg() override;
+
+    Ui::ToolsDlg* ui;
+    FirmwareDownloadTab* m_FirmwareDownloadTab;
+    CleaningTab* m_CleaningTab;
+    SensorsTab* m_SensorsTab;
+    DiagnosticsTab* m_DiagnosticsTab;
+    CalibrationTab* m_CalibrationTab;
+    QString m_PrinterName;
+    Serak::_SKConfiguration* m_pConfiguration; // set by the opener, not owned
+    Serak::SKPrinterInfo* m_pPrinterInfo;      // set by the opener, not owned
+    QString m_RibbonType;                      // set by the opener
+    int m_nCleaningCardCount;                  // set by the opener
+    bool m_bCalibrationVisited;
+    bool m_bCleaningVisited;
+    bool m_bDiagnosticsVisited;
+    bool m_bShowCleaningMessages;
+    QLabel* m_pStatusLabel;                    // set by the opener, not owned
+    WiredNetworkTab* m_WiredNetworkTab;
+
+public slots:
+    void btnSensorsClicked();
+    void btnFirmwareDownloadClicked();
+    void btnOKClicked();
+    void btnDefaultClicked();
+    void btnCleaningClicked();
+    void ToolBoxTabClicked(int index);
+    void btnOffsetsClicked();
+    void btnDiagnosticsClicked();
+    void btnMotorOnClicked();
+    void btnMotorOffClicked();
+    void btnCamMoveClicked();
+    void cmboCamOptionscurrentIndexChanged();
+    void cmboMotorcurrentIndexChanged(int index);
+    void btnTransportRunClicked();
+    void StartCleaningClicked();
+    void btnSensorOnClicked();
+    void btnSensorOffClicked();
+    void btnFlipperRotateClicked();
+    void btnPanelMoveClicked();
+    void btnFanOnClicked();
+    void btnFanOffClicked();
+    void BrowseFWClicked();
+    void FirmwareDownloadClicked();
+    void RibbonCalibrateClicked();
+    void EnableApplyButton();
+    void DisableApplyButton();
+    void btnWiredNetworkClicked();
+    void WiredDHCPOptionChanged(int index);
+
+private:
+    // Title, stack page, default link and bottom buttons of page `tab`.
+    void ShowPage(int tab);
+    void SaveWiredNetwork(SKCProtocol* link);
+    template <class Operation>
+    void RunOnNewLink(Operation operation);
+};
 
 #endif
