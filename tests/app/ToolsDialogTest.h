@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,18 +25,10 @@ enum class Reach { Network, Usb };
 class CurrentPrinter {
 public:
     CurrentPrinter(const std::string& script, Reach reach, double lifetimeSeconds = 60)
+        : m_printer(script, lifetimeSeconds)
     {
-        PrinterPeer::Options options;
-        options.scriptJson = script;
-        options.lifetimeSeconds = lifetimeSeconds;
-        m_peer.reset(new PrinterPeer(options));
-        const int port = m_peer->Port();
-        EthernetCommunication::SetPrinterPort(port);
         SetPrinterName("RK_queue");
-        if (reach == Reach::Network) {
-            DeviceCommunication::SetDeviceURILookup(
-                [port](const std::string&) { return "socket://127.0.0.1:" + std::to_string(port); });
-        } else {
+        if (reach == Reach::Usb) {
             SetNetworkPrinter(false);
             DeviceCommunication::SetTransportBuilder([](const std::string&, bool) {
                 return DeviceCommunication::TransportChoice{new EthernetCommunication("127.0.0.1", true), true};
@@ -46,15 +37,12 @@ public:
     }
     ~CurrentPrinter()
     {
-        m_peer.reset();
-        EthernetCommunication::SetPrinterPort(0);
-        DeviceCommunication::SetDeviceURILookup(nullptr);
         DeviceCommunication::SetTransportBuilder(nullptr);
         SetPrinterName(std::string());
         SetNetworkPrinter(false);
     }
 
-    bool Started() const { return m_peer->Started(); }
+    bool Started() const { return m_printer.Started(); }
 
     // Every frame so far, after a marker connection of the test's own has been
     // served: what the code under test sent before it is all recorded.
@@ -65,7 +53,7 @@ public:
             Serak::SKGeneralStatus status;
             marker.PxGetGeneralStatus(status);
         }
-        std::vector<PrinterPeer::Frame> all = m_peer->WaitFrames(1, 3000);
+        std::vector<PrinterPeer::Frame> all = m_printer.AllFrames(1);
         const int markerConnection = all.empty() ? 0 : all.back().connection;
         std::vector<PrinterPeer::Frame> before;
         for (const PrinterPeer::Frame& f : all)
@@ -75,7 +63,7 @@ public:
     }
 
 private:
-    std::unique_ptr<PrinterPeer> m_peer;
+    StandIn m_printer;
 };
 
 // Connections seen among the frames.
