@@ -286,16 +286,17 @@ TEST(ToolsCleaningStatus, CancelSendsTheAbortAndTheNextReportShowsCancelled)
 // no report follows, and the thread's end shows the cancel.
 TEST(ToolsCleaningStatus, CancelJustBeforeTheThreadEndsStillReachesClose)
 {
-    FastPolling fast;
+    // The thread's first wait leaves time to hook into its reports.
+    FastPolling fast(200);
     StandIn printer(Script({Cleaning("insert_cleaning_card")}));
     ASSERT_TRUE(printer.Started());
     auto link = printer.Connect();
+    QSemaphore pressed;
+    std::atomic<int> reports{0};
     {
         CleaningStatusDlg dialog(nullptr, link.get());
         CleaningThread* thread = dialog.findChild<CleaningThread*>();
         ASSERT_NE(thread, nullptr);
-        QSemaphore pressed;
-        std::atomic<int> reports{0};
         // Runs in the thread right after its first report was queued.
         QObject::connect(thread, &CleaningThread::processStatus, thread, [&](int) {
             if (++reports == 1)
