@@ -65,6 +65,16 @@ FILE* OpenDebugCopy(const char* path)
     return f;
 }
 
+// Opens the numbered debug copy named by fmt in CUPS_CACHEDIR; null when
+// there is no cache folder, the path is cut or the file cannot be opened.
+FILE* OpenCacheCopy(const char* fmt, int counter, const char* name)
+{
+    char path[1024];
+    if (!CacheFilePath(path, sizeof path, fmt, counter, name))
+        return nullptr;
+    return OpenDebugCopy(path);
+}
+
 // Frees what a slot holds before it takes a new image.
 void StoreSlot(unsigned char*& slot, int32_t& slotSize, unsigned char* image, int size)
 {
@@ -713,10 +723,7 @@ void DvBitmaputil::SaveBitmap(const unsigned char* buffer, int size)
 {
     hDebugPrint("SaveBitmap BufSize %d\n", size);
     const int counter = ++g_saveBitmapCount;
-    char path[1024];
-    if (!CacheFilePath(path, sizeof path, "%s/DvMem_%d.bmp", counter, nullptr))
-        return;
-    FILE* f = OpenDebugCopy(path);
+    FILE* f = OpenCacheCopy("%s/DvMem_%d.bmp", counter, nullptr);
     if (f == nullptr)
         return;
     if (buffer != nullptr && size > 0)
@@ -730,10 +737,7 @@ void DvBitmaputil::WriteBitmap(const char* name, const unsigned char* rows, int 
     const int counter = g_writeBitmapCount++;
     if (name == nullptr || width <= 0 || height <= 0)
         return;
-    char path[1024];
-    if (!CacheFilePath(path, sizeof path, "%s/Dv_%d_%s", counter, name))
-        return;
-    FILE* f = OpenDebugCopy(path);
+    FILE* f = OpenCacheCopy("%s/Dv_%d_%s", counter, name);
     if (f == nullptr)
         return;
     const int offset = kHeadersSize + (bitsPerPixel == 1 ? 8 : 0);
@@ -756,10 +760,7 @@ void DvBitmaputil::WriteBitmapWithoutBlack(const char* name, const unsigned char
     const int counter = g_writeBitmapCount++;
     if (name == nullptr || rows == nullptr || width <= 0 || height <= 0 || size <= 0)
         return;
-    char path[1024];
-    if (!CacheFilePath(path, sizeof path, "%s/Dv_%d_%s", counter, name))
-        return;
-    FILE* f = OpenDebugCopy(path);
+    FILE* f = OpenCacheCopy("%s/Dv_%d_%s", counter, name);
     if (f == nullptr)
         return;
     const size_t stride = static_cast<size_t>(BmpStride24(width));
