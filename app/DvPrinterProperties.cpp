@@ -20,6 +20,7 @@
 #include "DeviceInfoTab.h"
 #include "DvCups.h"
 #include "DvPPDHelper.h"
+#include "EncodingTab.h"
 #include "KoptimizationTab.h"
 #include "PrinterContext.h"
 #include "SKCProtocol.h"
@@ -117,8 +118,9 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
         // ---- the printer answered -----------------------------------------
         m_bOffline = false;
         { AboutTab about(*ui); }
-        m_pCardSetupTab = new CardSetupTab(*ui, m_strPrinterName);
+        m_pCardSetupTab = new CardSetupTab(*ui, m_strPrinterName, m_cups);
         DeviceInfoTab deviceInfo(ui);
+        m_pEncodingTab = new EncodingTab(*ui);
         m_pYMCoptimizationTab = new YMCoptimizationTab(*ui);
         m_pKoptimizationTab = new KoptimizationTab(*ui);
 
@@ -160,6 +162,9 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
             DvPPDHelper helper(ppd.Path());
 
             helper.GetCardSetupValues(m_cardSetup);
+
+            m_pCardSetupTab->LoadSettings(m_cardSetup);
+            m_pEncodingTab->LoadSettings(m_cardSetup);
 
             m_pYMCoptimizationTab->SetYMCMinMaxValues(m_intensityConfig);
             m_pYMCoptimizationTab->LoadSettings(m_cardSetup);
@@ -239,6 +244,7 @@ DvPrinterProperties::~DvPrinterProperties()
     }
     delete m_pKoptimizationTab;
     delete m_pYMCoptimizationTab;
+    delete m_pEncodingTab;
     delete m_pCardSetupTab;
     delete m_pStatusSemaphore;
     delete ui;
@@ -309,8 +315,9 @@ void DvPrinterProperties::tabSelected()
 
 // ---- slots that hand over to a page ------------------------------------------
 
-void DvPrinterProperties::DisabledMagEncoding(int)
+void DvPrinterProperties::DisabledMagEncoding(int state)
 {
+    m_pEncodingTab->DisabledMagEncoding(state);
     EnableApplyBtn();
 }
 
@@ -346,6 +353,7 @@ void DvPrinterProperties::SetDefaultValues()
 
 void DvPrinterProperties::SetEncodingDefault()
 {
+    m_pEncodingTab->SetEncodingDefault();
     EnableApplyBtn();
 }
 

@@ -338,6 +338,7 @@ void DvPrinterProperties::TestPrintClicked()
 {
     SetBusy(BusyWatch);
     m_nTestJobId = 0;
+    CardSetupTab::ProcessTestCard(m_nTestJobId);
     CreateJobStatusEvent();
 }
 
@@ -435,8 +436,16 @@ void DvPrinterProperties::ToolsClicked()
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 
+    ToolsDlg* tools = new ToolsDlg(this);
+    tools->m_pConfiguration = &m_printerConfig;
+    tools->m_pPrinterInfo = &m_printerInfo;
+    tools->m_nCleaningCardCount = m_nCleaningCardCount;
+    tools->m_RibbonType = ui->lblRibbonType->text();
+    tools->m_pStatusLabel = ui->PrinterStatusLabel;
+    tools->exec();
     g_CurrentToolsTab = -1;
-    // An old dialog would keep reading the printer.
+    // A dialog left alive would keep reading the printer.
+    delete tools;
 }
 
 // ---- small slots ------------------------------------------------------------------

@@ -32,7 +32,7 @@
 namespace dvtest {
 
 // The seam: PPDs are fresh copies of one file (removed by QueuePPD like
-// CUPS's own), job lists are scripted.
+// CUPS's own), job lists and destinations are scripted, submissions recorded.
 class FakeCups : public DvCups {
 public:
     std::string ppdSource;            // empty: CUPS has no PPD for the queue
@@ -40,8 +40,20 @@ public:
     bool jobsAnswer = true;           // false: the job query fails
     std::vector<Job> jobs;
     int jobQueries = 0;
+    std::vector<Destination> destinations;
+    struct Submission {
+        std::string queue, title;
+    };
+    std::vector<Submission> submissions;
+    int printJobId = 0; // what a submission returns
 
-    std::vector<Destination> Destinations() override { return {}; }
+    std::vector<Destination> Destinations() override { return destinations; }
+    int PrintFile(const std::string& queue, const std::string&, const std::string& title,
+                  const std::vector<Option>&) override
+    {
+        submissions.push_back({queue, title});
+        return printJobId;
+    }
     int ActiveJobCount(const std::string&) override { return 0; }
     QueuePPD FetchPPD(const std::string& queue) override
     {

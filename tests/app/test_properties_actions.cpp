@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -269,6 +270,30 @@ TEST_F(Actions, WindowClosedDuringAWatchFreesTheTimer)
     EXPECT_TRUE(m_window.isNull());
 }
 
+TEST_F(Actions, TestPrintGoesThroughTheWindowsSeamAndWatchesItsJob)
+{
+    m_cups.destinations = {{"RK710-B", "socket://127.0.0.1:9/", "", {}}};
+    m_cups.printJobId = 42;
+    MessageBoxCatcher catcher(QMessageBox::Ok);
+    m_w->TestPrintClicked();
+    ASSERT_EQ(m_cups.submissions.size(), 1u);
+    EXPECT_EQ(m_cups.submissions[0].queue, "RK710-B");
+    EXPECT_EQ(m_cups.submissions[0].title, "Halvo Test Print");
+    ASSERT_EQ(catcher.Seen().size(), 1u);
+    EXPECT_TRUE(catcher.Seen()[0].text.startsWith("\nCard sent to printer successfully."));
+    EXPECT_EQ(m_w->m_nTestJobId, 42);
+    ASSERT_NE(m_w->jobTimer, nullptr);
+    EXPECT_TRUE(m_w->jobTimer->isActive());
+    EXPECT_TRUE(m_w->IsBusy());
+    m_cups.jobs = {{41, 9}, {42, 5}};
+    m_w->CheckJobStatus();
+    EXPECT_EQ(Status(), "Printing");
+    m_cups.jobs = {{42, 9}};
+    m_w->CheckJobStatus();
+    EXPECT_EQ(Status(), "Ready");
+    EXPECT_FALSE(m_w->IsBusy());
+}
+
 // ---- busy -----------------------------------------------------------------------
 
 TEST_F(Actions, MediaInfoAndToolsStandBackWhileBusy)
@@ -380,6 +405,79 @@ TEST_F(Actions, MediaInfoOnASilentPrinterShowsTheForm)
     EXPECT_EQ(shown.value, 24);
     EXPECT_FALSE(m_w->IsBusy());
     EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);
+}
+
+// ---- Tools ---------------------------------------------------------------------
+
+// What the Tools dialog was given when it came up; it is closed at once.
+struct ToolsShown {
+    QPointer<ToolsDlg> dialog;
+    QWidget* parent = nullptr;
+    Serak::_SKConfiguration* configuration = nullptr;
+    Serak::SKPrinterInfo* printerInfo = nullptr;
+    int cleaningCount = -1;
+    QString ribbonType;
+    QLabel* statusLabel = nullptr;
+    int toolsTab = -2;
+};
+
+ToolsShown PressTools(PropertiesView* w)
+{
+    ToolsShown shown;
+    MessageBoxCatcher boxes(QMessageBox::Ok);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        ToolsDlg* d = w->findChild<ToolsDlg*>();
+        if (d == nullptr || !d->isVisible() || shown.dialog)
+            return;
+        shown.dialog = d;
+        shown.parent = d->parentWidget();
+        shown.configuration = d->m_pConfiguration;
+        shown.printerInfo = d->m_pPrinterInfo;
+        shown.cleaningCount = d->m_nCleaningCardCount;
+        shown.ribbonType = d->m_RibbonType;
+        shown.statusLabel = d->m_pStatusLabel;
+        shown.toolsTab = g_CurrentToolsTab;
+        d->reject();
+    });
+    closer.start(10);
+    w->ToolsClicked();
+    return shown;
+}
+
+TEST_F(Actions, ToolsGetsTheWindowsRecordsAndIsFreedAfterItCloses)
+{
+    struct Case {
+        const char* what;
+        bool silent;
+        int count;
+    };
+    const Case cases[] = {
+        {"printer answers", false, 900},
+        {"printer silent", true, 100}, // what the request sets before it asks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.silent) {
+            m_links.reset();
+            m_links.reset(new PrinterLinks());
+        }
+        m_w->m_nCleaningCardCount = 5;
+        const ToolsShown shown = PressTools(m_w);
+        ASSERT_FALSE(shown.ribbonType.isNull()) << "no Tools dialog came up";
+        EXPECT_EQ(shown.parent, m_w);
+        EXPECT_EQ(shown.configuration, &m_w->m_printerConfig);
+        EXPECT_EQ(shown.printerInfo, &m_w->m_printerInfo);
+        EXPECT_EQ(shown.cleaningCount, c.count);
+        EXPECT_EQ(m_w->m_nCleaningCardCount, c.count);
+        EXPECT_EQ(shown.ribbonType, m_w->Form().lblRibbonType->text());
+        EXPECT_EQ(shown.statusLabel, m_w->Form().PrinterStatusLabel);
+        EXPECT_EQ(shown.toolsTab, 0); // its sensors page
+        EXPECT_EQ(g_CurrentToolsTab, -1);
+        EXPECT_TRUE(shown.dialog.isNull()); // deleted, not left reading the printer
+        EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);
+        EXPECT_FALSE(m_w->IsBusy());
+    }
 }
 
 } // namespace

@@ -367,6 +367,42 @@ TEST_F(OnlineWindow, ReadsThePrinterAndThePPDAndClosesTheLink)
     EXPECT_FALSE(w->IsBusy());
 }
 
+TEST_F(OnlineWindow, EncodingPageShowsThePPDsMagneticSettings)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edits; // PPD line -> replacement
+        int coercivity; // record value
+        int coercivityIndex;
+        int typeIndex;
+    };
+    const Case cases[] = {
+        {"as shipped", {}, 2, 1, 0},
+        {"low, AAMVA",
+         {{"*DefaultCoercivity: 2High", "*DefaultCoercivity: 1Low"},
+          {"*DefaultEncodingType: 1iso", "*DefaultEncodingType: 2aamva"}},
+         1, 0, 1},
+    };
+    TempDir dir("dvencppd.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string ppd = ReadFile(ModelPPD("RK710"));
+        for (const auto& e : c.edits) {
+            const size_t at = ppd.find(e.first);
+            ASSERT_NE(at, std::string::npos) << e.first;
+            ppd.replace(at, e.first.size(), e.second);
+        }
+        std::ofstream(dir.File("enc.ppd"), std::ios::binary | std::ios::trunc) << ppd;
+        m_cups.ppdSource = dir.File("enc.ppd");
+        PropertiesView* w = Open("RK710-B");
+        ASSERT_FALSE(w->m_bOffline);
+        EXPECT_EQ(w->m_cardSetup.magInfo.Coercivity, c.coercivity);
+        EXPECT_EQ(w->Form().cmboMagCoercivity->currentIndex(), c.coercivityIndex);
+        EXPECT_EQ(w->Form().cmboMagType->currentIndex(), c.typeIndex);
+        delete m_window.data();
+    }
+}
+
 TEST_F(OnlineWindow, WithoutAPPDTheSettingsReadAsAbsent)
 {
     m_cups.ppdSource.clear();
