@@ -8,11 +8,14 @@
 
 #include <cstring>
 
+#include "CalibrationTab.h"
+#include "CleaningTab.h"
 #include "DiagnosticsTab.h"
 #include "DvCommon.h"
 #include "FirmwareDownloadTab.h"
 #include "PrinterContext.h"
 #include "SKCProtocol.h"
+#include "SensorsTab.h"
 #include "WiredNetworkTab.h"
 #include "ui_ToolsDlg.h"
 
@@ -96,7 +99,10 @@ ToolsDlg::ToolsDlg(QWidget* parent)
 {
     ui->setupUi(this);
 
+    m_SensorsTab = new SensorsTab(*ui);
+    m_CalibrationTab = new CalibrationTab(*ui);
     m_DiagnosticsTab = new DiagnosticsTab(*ui);
+    m_CleaningTab = new CleaningTab(*ui);
     m_FirmwareDownloadTab = new FirmwareDownloadTab(*ui);
     m_WiredNetworkTab = new WiredNetworkTab(*ui);
 
@@ -171,7 +177,10 @@ ToolsDlg::ToolsDlg(QWidget* parent)
 ToolsDlg::~ToolsDlg()
 {
     delete m_FirmwareDownloadTab;
+    delete m_CleaningTab;
+    delete m_SensorsTab;
     delete m_DiagnosticsTab;
+    delete m_CalibrationTab;
     delete m_WiredNetworkTab;
     delete ui;
 }
@@ -202,6 +211,7 @@ void ToolsDlg::btnSensorsClicked()
 {
     g_CurrentToolsTab = 0;
     ShowPage(0);
+    m_SensorsTab->UpdateSensorEvent();
 }
 
 void ToolsDlg::btnFirmwareDownloadClicked()
@@ -216,6 +226,28 @@ void ToolsDlg::btnOKClicked()
     if (link->GetDeviceStatus() < 1)
         return;
     const int stack = ui->CentralWidget->currentIndex();
+    if (stack == kStackCalibration) {
+        const QString title = QStringLiteral("Calibration & Offsets");
+        const QString message = m_CalibrationTab->SaveCalibrationConfig(link.get(), m_pConfiguration, m_pPrinterInfo);
+        if (!message.isEmpty()) {
+            ShowMessageBox(message, title, QMessageBox::Critical);
+        } else {
+            ShowMessageBox(QString::fromLatin1(kSavedText), title, QMessageBox::Information);
+            DisableApplyButton();
+        }
+    }
+    if (stack == kStackCleaning) {
+        const QString title = QStringLiteral("Cleaning");
+        const QString message = m_CleaningTab->SaveCleaningConfig(link.get(), m_pConfiguration);
+        if (m_bShowCleaningMessages) {
+            if (!message.isEmpty()) {
+                ShowMessageBox(message, title, QMessageBox::Critical);
+            } else {
+                ShowMessageBox(QString::fromLatin1(kSavedText), title, QMessageBox::Information);
+                DisableApplyButton();
+            }
+        }
+    }
     if (stack == kStackWired)
         SaveWiredNetwork(link.get());
 }
@@ -261,13 +293,23 @@ void ToolsDlg::SaveWiredNetwork(SKCProtocol* link)
 
 void ToolsDlg::btnDefaultClicked()
 {
+    if (m_bCalibrationVisited)
+        m_CalibrationTab->RestoreDefaultValues();
     if (m_bDiagnosticsVisited)
         m_DiagnosticsTab->RestoreDefaultValues();
+    if (m_bCleaningVisited) {
+        // The cleaning defaults go to the printer at once, without a box.
+        m_bShowCleaningMessages = false;
+        m_CleaningTab->RestoreDefaultValues();
+        btnOKClicked();
+        m_bShowCleaningMessages = true;
+    }
 }
 
 void ToolsDlg::btnCleaningClicked()
 {
     g_CurrentToolsTab = 3;
+    m_CleaningTab->FillCleaningParams(m_pConfiguration, m_nCleaningCardCount);
     m_bCleaningVisited = true;
     ShowPage(3);
 }
@@ -295,6 +337,7 @@ void ToolsDlg::ToolBoxTabClicked(int index)
 void ToolsDlg::btnOffsetsClicked()
 {
     g_CurrentToolsTab = 1;
+    m_CalibrationTab->FillCalibrationInfo(m_pConfiguration, m_pPrinterInfo);
     m_bCalibrationVisited = true;
     ShowPage(1);
 }
@@ -346,6 +389,7 @@ void ToolsDlg::StartCleaningClicked()
 {
     if (m_pStatusLabel)
         m_pStatusLabel->setText(QStringLiteral("Cleaning"));
+    RunOnNewLink([this](SKCProtocol* link) { m_CleaningTab->StartCleaningClicked(link); });
 }
 
 void ToolsDlg::btnSensorOnClicked()
@@ -390,6 +434,7 @@ void ToolsDlg::FirmwareDownloadClicked()
 
 void ToolsDlg::RibbonCalibrateClicked()
 {
+    RunOnNewLink([this](SKCProtocol* link) { m_CalibrationTab->RibbonCalibrate(link); });
 }
 
 void ToolsDlg::EnableApplyButton()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,8 +46,29 @@ public:
     bool Started() const { return m_printer.Started(); }
 
     // Every frame so far, after a marker connection of the test's own has been
-    // served: what the code under test sent before it is all recorded.
+    // served: what the code under test sent before it is all recorded. Frames
+    // of connections up to the last Mark() are left out.
     std::vector<PrinterPeer::Frame> FramesBeforeMarker()
+    {
+        int markerConnection = 0;
+        std::vector<PrinterPeer::Frame> all = AllUpToMarker(markerConnection);
+        std::vector<PrinterPeer::Frame> before;
+        for (const PrinterPeer::Frame& f : all)
+            if (f.connection != markerConnection && f.connection > m_mark)
+                before.push_back(f);
+        return before;
+    }
+
+    // Forgets what was sent so far (the dialog's own reads at construction).
+    void Mark()
+    {
+        int markerConnection = 0;
+        AllUpToMarker(markerConnection);
+        m_mark = markerConnection;
+    }
+
+private:
+    std::vector<PrinterPeer::Frame> AllUpToMarker(int& markerConnection)
     {
         {
             SKCProtocol marker("RK_queue", true);
@@ -54,16 +76,40 @@ public:
             marker.PxGetGeneralStatus(status);
         }
         std::vector<PrinterPeer::Frame> all = m_printer.AllFrames(1);
-        const int markerConnection = all.empty() ? 0 : all.back().connection;
-        std::vector<PrinterPeer::Frame> before;
-        for (const PrinterPeer::Frame& f : all)
-            if (f.connection != markerConnection)
-                before.push_back(f);
-        return before;
+        markerConnection = all.empty() ? 0 : all.back().connection;
+        return all;
     }
 
-private:
     StandIn m_printer;
+    int m_mark = 0;
+};
+
+// The records the properties window hands the dialog before exec().
+struct OpenerRecords {
+    OpenerRecords()
+    {
+        std::memset(&config, 0, sizeof config);
+        std::memset(&identity, 0, sizeof identity);
+        config.imaging_parameters.printhead_resistance = {1000, 4000, 2900};
+        Serak::_MechanicalAdjustments& m = config.mech_adjustments;
+        m.card_smart_card_x_offset = {-100, 100, 5};
+        m.card_smart_card_lf_x_offset = {-50, 50, -3};
+        m.card_smart_card_hf_x_offset = {-60, 60, 7};
+        m.card_smart_card_uhf_x_offset = {-70, 70, 0};
+        std::strcpy(config.cleaning.cleaning_deadline_is_soft, "disabled");
+        config.cleaning.alcohol_card_cleaning = {500, 5000, 1000};
+        config.cleaning.pre_warning = {0, 500, 50};
+        std::strcpy(identity.printhead_serial, "AB-12345");
+    }
+    template <class Dialog>
+    void Attach(Dialog& dialog, int cardsUntilCleaning = 300)
+    {
+        dialog.m_pConfiguration = &config;
+        dialog.m_pPrinterInfo = &identity;
+        dialog.m_nCleaningCardCount = cardsUntilCleaning;
+    }
+    Serak::_SKConfiguration config;
+    Serak::SKPrinterInfo identity;
 };
 
 // Connections seen among the frames.

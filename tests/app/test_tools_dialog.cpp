@@ -148,6 +148,8 @@ TEST(ToolsDialog, EachPageSlotSetsPageTitleDefaultLinkAndButtons)
         {"sensors", &ToolsDlg::btnSensorsClicked, 0, "SENSORS", 0, &Ui_ToolsDlg::btnSensors, {false, false, false}},
     };
     ToolsDlg dialog;
+    OpenerRecords records;
+    records.Attach(dialog);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A caption left over from elsewhere is put right on the pages that show Apply.
@@ -212,6 +214,8 @@ TEST(ToolsDialog, ToolBoxSectionsOpenTheirPages)
     CurrentPrinter printer(WiredPrinter(), Reach::Usb);
     ASSERT_TRUE(printer.Started());
     ToolsDlg dialog;
+    OpenerRecords records;
+    records.Attach(dialog);
     struct Case {
         int section;
         int tab;
@@ -287,6 +291,7 @@ TEST(ToolsDialog, EachDiagnosticsButtonRunsOnOneNewLink)
     ASSERT_TRUE(printer.Started());
     FastPolling fast;
     ToolsDlg dialog;
+    printer.Mark(); // the sensors page read the printer at construction
     dialog.m_RibbonType = "YMCKO";
     {
         MessageBoxCatcher boxes(QMessageBox::Ok);
@@ -484,6 +489,8 @@ TEST(ToolsDialog, NetworkPrinterWiredPageIsReadOnlyAndCancelStaysClose)
     CurrentPrinter printer(WiredPrinter(), Reach::Network);
     ASSERT_TRUE(printer.Started());
     ToolsDlg dialog;
+    OpenerRecords records;
+    records.Attach(dialog);
     dialog.btnWiredNetworkClicked();
     EXPECT_TRUE(IsNetworkPrinter());
     EXPECT_FALSE(dialog.ui->frmWiredNetworkSetting->isEnabled());

@@ -72,6 +72,7 @@ TEST(ToolsFirmware, WholeFileInFramesThenTheSentNotice)
     const std::string bytes = Pattern(2 * 65500 + 1234);
     const std::string path = WriteFile(dir, "new.upg", bytes);
     ToolsDlg dialog;
+    printer.Mark(); // the sensors page read the printer at construction
     dialog.btnFirmwareDownloadClicked();
 
     const std::vector<SeenBox> seen = Update(dialog, path, QMessageBox::Ok);
@@ -101,6 +102,7 @@ TEST(ToolsFirmware, CancelInTheWarningSendsNothing)
     ASSERT_TRUE(printer.Started());
     dvtest::TempDir dir;
     ToolsDlg dialog;
+    printer.Mark(); // the sensors page read the printer at construction
     const std::vector<SeenBox> seen = Update(dialog, WriteFile(dir, "new.upg", "abc"), QMessageBox::Cancel);
     ExpectWarningFirst(seen);
     EXPECT_EQ(seen.size(), 1u);
@@ -112,6 +114,7 @@ TEST(ToolsFirmware, NoFileChosenAsksForOne)
     CurrentPrinter printer(Script({}), Reach::Network);
     ASSERT_TRUE(printer.Started());
     ToolsDlg dialog;
+    printer.Mark(); // the sensors page read the printer at construction
     const std::vector<SeenBox> seen = Update(dialog, "", QMessageBox::Ok);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, "Halvo RK Card Printer Properties");
@@ -155,6 +158,7 @@ TEST(ToolsFirmware, FailuresGiveTheFailureBox)
         CurrentPrinter printer(c.script, Reach::Network);
         ASSERT_TRUE(printer.Started());
         ToolsDlg dialog;
+        printer.Mark(); // the sensors page read the printer at construction
         const std::vector<SeenBox> seen = Update(dialog, c.file, QMessageBox::Ok);
         ExpectWarningFirst(seen);
         ASSERT_EQ(seen.size(), 2u);
