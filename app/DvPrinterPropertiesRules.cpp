@@ -4,48 +4,96 @@
 // widget rules.
 #include "DvPrinterProperties.h"
 
+#include <QtDebug>
+
+#include <string>
+
+#include "CardSetupTab.h"
+#include "DvPPDConfig.h"
+#include "DvPPDHelper.h"
 #include "ui_DvPrinterProperties.h"
+
+namespace {
+
+// Every ribbon predicate reads the Card Setup tab's ribbon label upper-cased.
+QString RibbonLabel(const Ui::DvPrinterProperties* ui)
+{
+    return ui->lblRibbonType->text().toUpper();
+}
+
+} // namespace
 
 // ---- ribbon predicates and panel rules ----------------------------------------
 
 bool DvPrinterProperties::IsMonochromeRibbon()
 {
-    return false;
+    const QString label = RibbonLabel(ui);
+    for (const char* name : {"BLACK", "WHITE", "RED", "BLUE", "GOLD", "SILVER", "HOLOGRAM"})
+        if (label == QLatin1String(name))
+            return true;
+    return label.contains(QLatin1String("MONOCHROME"));
 }
 
 bool DvPrinterProperties::IsHologramRibbon()
 {
-    return false;
+    return RibbonLabel(ui) == QLatin1String("O");
 }
 
 bool DvPrinterProperties::IsHalfPanelRibbon()
 {
-    return false;
+    return RibbonLabel(ui).contains(QLatin1String("1/2"));
 }
 
 bool DvPrinterProperties::IsLPanelRibbon()
 {
-    return false;
+    return RibbonLabel(ui) == QLatin1String("YMCKLL");
 }
 
 bool DvPrinterProperties::IsPpanelRibbon()
 {
-    return false;
+    return RibbonLabel(ui) == QLatin1String("YMCPKO");
 }
 
 bool DvPrinterProperties::IsSilverPanelRibbon()
 {
-    return false;
+    const QString label = RibbonLabel(ui);
+    return label == QLatin1String("SDYMCKO") || label == QLatin1String("SRDYMCKO");
 }
 
-QString DvPrinterProperties::RibbonTypeToPpdRibbonType(QString)
+QString DvPrinterProperties::RibbonTypeToPpdRibbonType(QString ribbonName)
 {
+    // An empty name is contained in every entry; it names no ribbon.
+    if (ribbonName.isEmpty())
+        return QString();
+    if (ribbonName.toUpper() == QLatin1String("KO"))
+        ribbonName = QStringLiteral("KrO");
+    const QString name = ribbonName.toUpper();
+    qDebug() << PPDRibbonType.size();
+    for (const QString& entry : PPDRibbonType) {
+        const QString upper = entry.toUpper();
+        if (upper.contains(name))
+            return upper;
+    }
+    // The printer's own spelling of a ribbon the table names otherwise
+    // ("SDYMCKO" for "14SRDYMCKO", "HOLO OVERLAY" for "15Hologram").
+    const int type = DvPPDConfig().RibbonNameToRibbonInt(name.toStdString());
+    if (type != 0)
+        return PPDLineAt(PPDRibbonType, type).toUpper();
     return QString();
 }
 
 bool DvPrinterProperties::IsRibbonTypeChanged()
 {
-    return false;
+    // Without the printer's ribbon, or with a stored type the table does not
+    // hold, nothing says the ribbon changed.
+    const QString printerRibbon = CardSetupTab::m_RibbonNameFromPrinter;
+    if (printerRibbon.isEmpty())
+        return false;
+    const QString stored = PPDLineAt(PPDRibbonType, m_cardSetup.RibbonInfo.RibbonName);
+    if (stored.isNull())
+        return false;
+    const int printerType = DvPPDHelper::ExtractRibbonNoFromRibbonString(RibbonTypeToPpdRibbonType(printerRibbon));
+    return printerType != DvPPDHelper::ExtractRibbonNoFromRibbonString(stored);
 }
 
 int DvPrinterProperties::GetPPDRibbonCombinationIndex()
@@ -138,12 +186,12 @@ void DvPrinterProperties::WriteAllIntensityValues()
 
 bool DvPrinterProperties::IsSingleSidePrinter()
 {
-    return false;
+    return ui->PrinterTypeLabel->text().contains(QLatin1String("Single"), Qt::CaseSensitive);
 }
 
 bool DvPrinterProperties::IsMagEncodingAvailable()
 {
-    return false;
+    return ui->lblMagEncoder->text().toUpper() != QLatin1String("NO");
 }
 
 void DvPrinterProperties::AddSingleSidePrinterDestinations()
