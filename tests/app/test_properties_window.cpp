@@ -19,6 +19,7 @@
 #include "DvPPDHelper.h"
 #include "PrinterContext.h"
 #include "PropertiesWindowTest.h"
+#include "StandInPrinter.h"
 #include "ToolsDlg.h"
 #include "ui_DvPrinterProperties.h" // generated for this program
 
@@ -365,6 +366,53 @@ TEST_F(OnlineWindow, ReadsThePrinterAndThePPDAndClosesTheLink)
     EXPECT_EQ(w->m_nCardSourceIndexAtOpen, w->Form().cmboCardSource->currentIndex());
     EXPECT_EQ(w->jobTimer, nullptr);
     EXPECT_FALSE(w->IsBusy());
+}
+
+// The reads at open, frame by frame: the Device Info fill (capabilities,
+// identity, configuration, security state from the bare response header,
+// media status, general status), then the configuration, the intensities and
+// the counters, all on the constructor's one link. A printer that answers
+// with junk gets the same reads: none of their results stops the next.
+TEST_F(OnlineWindow, OpeningSendsItsReadsInOrderOnOneLink)
+{
+    const uint32_t answer = 65536;
+    const std::vector<Shape> expected = {
+        {SKC_GET_CAPABILITIES, 0, answer, 0},
+        {SKC_GET_PRINTER_ID, 0, answer, 0},
+        {SKC_GET_CONFIGURATION, 0, answer, 0},
+        {SKC_GET_STATUS, SKC_STATUS_RESPONSE_HEADER, SKC_RESPONSE_HEADER_SIZE, 0},
+        {SKC_GET_STATUS, SKC_STATUS_MEDIA, answer, 0},
+        {SKC_GET_STATUS, SKC_STATUS_GENERAL, answer, 0},
+        {SKC_GET_CONFIGURATION, 0, answer, 0},
+        {SKC_GET_CONFIGURATION, 0, answer, 0},
+        {SKC_GET_STATUS, SKC_STATUS_COUNTERS, answer, 0},
+    };
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"every read answered", FullPrinterScript()},
+        {"junk answers", Script({}, "{" + TextAnswer("junk") + "}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_links.reset(); // one stand-in, one record per case
+        m_links.reset(new PrinterLinks(c.script));
+        ASSERT_TRUE(m_links->Started());
+        PropertiesView* w = Open("RK710-B");
+        ASSERT_FALSE(w->m_bOffline);
+        ASSERT_TRUE(m_links->AllClosed());
+        const std::vector<PrinterPeer::Frame> frames = m_links->Peer().WaitFrames(expected.size(), 3000);
+        EXPECT_EQ(ShapesOf(frames), expected);
+        for (const PrinterPeer::Frame& f : frames) {
+            EXPECT_EQ(f.connection, 1);
+            EXPECT_EQ(f.magic, "SKC1");
+            EXPECT_EQ(f.option1, 0);
+            EXPECT_EQ(f.option2, 0);
+        }
+        delete m_window.data();
+    }
 }
 
 TEST_F(OnlineWindow, EncodingPageShowsThePPDsMagneticSettings)
