@@ -107,6 +107,23 @@ public:
         return true;
     }
 
+    // Adds a queue without a PPD, which takes a PDF as it is, and stops it:
+    // its jobs stay pending and nothing is sent anywhere.
+    bool AddStoppedQueue(const std::string& name)
+    {
+        std::string out;
+        int rc = RunProgram({"lpadmin", "-h", Address(), "-p", name, "-v",
+                             "socket://127.0.0.1:9/?snmp=false&contimeout=1", "-E"},
+                            &out);
+        if (rc == 0) {
+            m_queues.insert(name);
+            rc = RunProgram({"cupsdisable", "-h", Address(), name}, &out);
+        }
+        if (rc != 0)
+            ADD_FAILURE() << "stopped queue " << name << ": " << out;
+        return rc == 0;
+    }
+
     bool RemoveQueue(const std::string& name)
     {
         m_queues.erase(name);

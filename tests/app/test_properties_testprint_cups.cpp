@@ -38,22 +38,13 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_links.reset();
         DvPaths::SetTmpDir("/tmp");
-        if (!m_queue.empty())
-            Cups().RemoveQueue(m_queue);
-        PrivateCupsTest::TearDown();
+        PrivateCupsTest::TearDown(); // removes the queue
     }
 
-    // A queue without a PPD takes the card's PDF as it is; stopped, it keeps
-    // the job pending instead of sending it anywhere.
     void AddStoppedQueue(const std::string& name)
     {
-        std::string out;
-        ASSERT_EQ(0, RunProgram({"lpadmin", "-h", Cups().Address(), "-p", name, "-v",
-                                 "socket://127.0.0.1:9/?snmp=false&contimeout=1", "-E"},
-                                &out))
-            << out;
+        ASSERT_TRUE(Cups().AddStoppedQueue(name));
         m_queue = name;
-        ASSERT_EQ(0, RunProgram({"cupsdisable", "-h", Cups().Address(), name}, &out)) << out;
     }
 
     // The job's state as the scheduler reports it; 0 when it does not list it.

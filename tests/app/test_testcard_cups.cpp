@@ -28,16 +28,9 @@ protected:
         dvtest::PrivateCupsTest::TearDown();
     }
 
-    // A queue without a PPD takes the PDF as it is; disabled, it keeps the
-    // job instead of sending it anywhere.
     void AddHeldQueue(const std::string& name)
     {
-        std::string out;
-        ASSERT_EQ(0, dvtest::RunProgram({"lpadmin", "-h", Cups().Address(), "-p", name, "-v",
-                                         "socket://127.0.0.1:9/?snmp=false&contimeout=1", "-E"},
-                                        &out))
-            << out;
-        ASSERT_EQ(0, dvtest::RunProgram({"cupsdisable", "-h", Cups().Address(), name}, &out)) << out;
+        ASSERT_TRUE(Cups().AddStoppedQueue(name));
         m_queue = name;
     }
 
