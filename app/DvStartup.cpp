@@ -7,9 +7,23 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <QApplication>
+
 #include "DvPaths.h"
+#include "DvSelectPrinter.h"
 
 QSharedMemory sharedMemory;
+
+int DvPrinterPropertiesMain(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    {
+        DvSelectPrinter window(nullptr);
+        window.show();
+        app.exec();
+    }
+    return 0;
+}
 
 void myMessageOutput(QtMsgType type, const QMessageLogContext&, const QString& message)
 {

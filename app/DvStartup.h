@@ -9,6 +9,10 @@
 // program keeps Qt's own message output (standard error) and the default
 // signal dispositions, and any number of copies may run.
 
+// The program: the application from the command line, the selection window,
+// the event loop; 0 whatever the loop returned. main only calls this.
+int DvPrinterPropertiesMain(int argc, char** argv);
+
 // Program-wide; never given a key, so it guards nothing.
 extern QSharedMemory sharedMemory;
 

@@ -1,14 +1,6 @@
-#include <QApplication>
-
-#include "DvSelectPrinter.h"
+#include "DvStartup.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    {
-        DvSelectPrinter window(nullptr);
-        window.show();
-        app.exec();
-    }
-    return 0;
+    return DvPrinterPropertiesMain(argc, argv);
 }
