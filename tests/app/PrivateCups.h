@@ -68,15 +68,18 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
 
 // The scheduler lives in a fresh folder: ServerRoot() holds its configuration
 // and queue PPDs, Socket() is its domain socket, Address() its loopback
-// address, Work() a folder for the test's own files. Needs root.
+// address, Work() a folder for the test's own files. Needs root. options:
+// further options of cupsd.py (--filter, --shapes, --pdf-filters).
 class PrivateCups {
 public:
-    PrivateCups() : m_dir("dvcups.")
+    explicit PrivateCups(const std::vector<std::string>& options = {}) : m_dir("dvcups.")
     {
         if (geteuid() != 0 || m_dir.Path().empty())
             return;
-        m_port = StartPeer({"python3", std::string(DV_PEERS) + "/cupsd.py", "--dir", m_dir.Path(), "--lifetime", "600"},
-                           m_pid);
+        std::vector<std::string> args = {"python3", std::string(DV_PEERS) + "/cupsd.py", "--dir", m_dir.Path(),
+                                         "--lifetime", "600"};
+        args.insert(args.end(), options.begin(), options.end());
+        m_port = StartPeer(args, m_pid);
     }
     ~PrivateCups()
     {

@@ -2,12 +2,15 @@
 """A private CUPS scheduler on loopback for tests, as a module and as a peer.
 
 Peer usage (must run as root; cupsd accepts only root-owned programs):
-  cupsd.py --dir DIR [--filter PATH] [--shapes DIR] [--lifetime SECONDS]
+  cupsd.py --dir DIR [--filter PATH] [--shapes DIR] [--pdf-filters]
+           [--lifetime SECONDS]
 
   --dir       folder the scheduler lives in (made when missing, mode 0755);
               it is left in place for the caller to remove
   --filter    rastertoDv to install as the queues' filter
   --shapes    folder of built-in shape bitmaps to install as the driver's images
+  --pdf-filters  also install the system's PDF filters (cups-filters), so a
+              PDF job reaches the queue's filter as CUPS raster
   --lifetime  seconds after which the scheduler stops by itself (default 300)
 
 Once the scheduler answers, the peer prints "PORT <n>" on its own line and
@@ -46,6 +49,8 @@ import tempfile
 import time
 
 SYSTEM_SERVERBIN = "/usr/lib/cups"
+# From a PDF to CUPS raster: pdftopdf, then whichever rasteriser is there.
+PDF_FILTERS = ("pdftopdf", "gstoraster", "pdftoraster")
 KILL_DELAY = 30
 
 
@@ -163,10 +168,11 @@ class Scheduler:
     domain socket. A folder it makes itself is removed by stop() unless keep.
     serverbin: a ServerBin of the caller's (an installed tree) that gets
     cups-exec and the socket backend, in place of the folder's own bin/;
-    env: further variables handed to the filter."""
+    env: further variables handed to the filter; pdf_filters: install the
+    system's PDF filters beside it."""
 
     def __init__(self, directory=None, filter_path=None, shapes=None, kill_delay=KILL_DELAY,
-                 keep=False, serverbin=None, env=None):
+                 keep=False, serverbin=None, env=None, pdf_filters=False):
         self.kill_delay = kill_delay
         self.env = dict(env or {})
         self.request_id = 0
@@ -200,6 +206,11 @@ class Scheduler:
         self._install(os.path.join(SYSTEM_SERVERBIN, "backend", "socket"), "backend/socket")
         if filter_path:
             self._install(filter_path, "filter/rastertoDv")
+        if pdf_filters:
+            for name in PDF_FILTERS:
+                source = os.path.join(SYSTEM_SERVERBIN, "filter", name)
+                if os.path.exists(source):
+                    self._install(source, "filter/" + name)
         if shapes and os.path.isdir(shapes):
             for name in os.listdir(shapes):
                 if name.endswith(".bmp"):
@@ -241,6 +252,8 @@ class Scheduler:
         ] + ["SetEnv %s %s" % item for item in sorted(self.env.items())]
         conf = [
             "LogLevel debug",
+            # Every request in access_log, so a test can count a client's queries.
+            "AccessLogLevel all",
             "Listen %s" % self.host,
             "Listen %s" % self.socket_path,
             "Browsing No",
@@ -408,6 +421,7 @@ def main(argv=None):
     parser.add_argument("--dir", required=True)
     parser.add_argument("--filter", default="")
     parser.add_argument("--shapes", default="")
+    parser.add_argument("--pdf-filters", action="store_true")
     parser.add_argument("--lifetime", type=float, default=300.0)
     args = parser.parse_args(argv)
 
@@ -415,7 +429,8 @@ def main(argv=None):
         log("cupsd.py: must run as root")
         return 1
     parent = os.getppid()
-    sched = Scheduler(os.path.abspath(args.dir), args.filter or None, args.shapes or None)
+    sched = Scheduler(os.path.abspath(args.dir), args.filter or None, args.shapes or None,
+                      pdf_filters=args.pdf_filters)
     stopping = []
     signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
     try:

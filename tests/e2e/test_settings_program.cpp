@@ -1,0 +1,520 @@
+// The settings program end to end: its own entry runs in this process on a
+// real X server, against a private scheduler, the printer stand-in and the
+// root copy service, and each scenario works the real windows with QTest
+// events as a person would. Screenshots of every window go to one folder of
+// the build tree, printed at the end of each scenario.
+#include <cups/cups.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CleaningStatusDlg.h"
+#include "DiagnosticsStatusDlg.h"
+#include "DvPrinterProperties.h"
+#include "DvSelectPrinter.h"
+#include "DvStartup.h"
+#include "GuiDriver.h"
+#include "SettingsHarness.h"
+#include "ToolsDlg.h"
+
+namespace {
+
+using namespace e2e;
+
+const int kRunBoundMs = 240000;     // one run of the program, whatever happens in it
+const int kWindowBoundMs = 30000;   // a window that reads the printer to appear
+const int kJobBoundMs = 120000;     // a test card through the PDF filters and the printer
+const int kSkipCode = 77;
+
+// The driver of the next run, started by the application's first posted event.
+std::function<void()>& PendingDriver()
+{
+    static std::function<void()> driver;
+    return driver;
+}
+
+class Starter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    void customEvent(QEvent*) override
+    {
+        std::function<void()> driver = std::move(PendingDriver());
+        PendingDriver() = nullptr;
+        if (driver)
+            driver();
+    }
+};
+
+// Runs when the program builds its QApplication: the driver starts once the
+// event loop runs.
+void StartPendingDriver()
+{
+    if (!PendingDriver())
+        return;
+    QCoreApplication::postEvent(new Starter(QCoreApplication::instance()), new QEvent(QEvent::User));
+}
+
+std::string Text(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString FileName(const QString& text)
+{
+    QString name = text.toLower();
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('-');
+    return name;
+}
+
+// Everything the program sent to the printer on every connection, payloads
+// of one command joined.
+std::vector<PrinterPeer::Frame> FramesOf(PrinterPeer& printer, int command)
+{
+    std::vector<PrinterPeer::Frame> found;
+    for (const PrinterPeer::Frame& f : printer.Frames())
+        if (f.command == command)
+            found.push_back(f);
+    return found;
+}
+
+bool AnyPayloadHolds(const std::vector<PrinterPeer::Frame>& frames, const std::string& text)
+{
+    for (const PrinterPeer::Frame& f : frames)
+        if (f.payload.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+uint32_t LittleEndian32(const std::string& bytes)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+    return v;
+}
+
+// The card jobs that reached the printer: per job, the record stream between
+// its start (which announces the stream's size) and its end.
+std::vector<std::string> CardJobs(PrinterPeer& printer)
+{
+    std::vector<std::string> jobs;
+    std::string stream;
+    uint32_t announced = 0;
+    bool open = false;
+    for (const PrinterPeer::Frame& f : printer.Frames()) {
+        if (f.command == SKC_START_ACTION && f.payload.size() == 4) {
+            announced = LittleEndian32(f.payload);
+            stream.clear();
+            open = true;
+        } else if (f.command == SKC_ACTION_DATA && open) {
+            stream += f.payload;
+        } else if (f.command == SKC_END_ACTION && open) {
+            open = false;
+            if (stream.size() == announced)
+                jobs.push_back(stream);
+            else
+                ADD_FAILURE() << "a card job announced " << announced << " bytes, " << stream.size() << " came";
+        }
+    }
+    return jobs;
+}
+
+// The queue's test jobs as the scheduler lists them: (state, title).
+std::vector<std::pair<int, std::string>> JobsOf(const char* queue)
+{
+    std::vector<std::pair<int, std::string>> found;
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < n; ++i)
+        found.emplace_back(jobs[i].state, jobs[i].title != nullptr ? jobs[i].title : "");
+    cupsFreeJobs(n, jobs);
+    return found;
+}
+
+class SettingsProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_harness.reset(new SettingsHarness);
+        ASSERT_EQ(m_harness->Missing(), "") << "did not start";
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        m_shots.reset(new Shots(QString::fromUtf8(DV_E2E_SHOTS) + "/" + info->name()));
+    }
+
+    void TearDown() override
+    {
+        if (!m_shots)
+            return;
+        std::cout << "Screenshots of " << testing::UnitTest::GetInstance()->current_test_info()->name() << ":\n";
+        for (const std::string& path : m_shots->Written())
+            std::cout << "  " << path << "\n";
+        std::cout << "in " << DV_E2E_SHOTS << std::endl;
+    }
+
+    // Runs the program's entry, as its main does, with driver working its
+    // windows from inside the event loop; what the entry returned.
+    int RunProgram(const std::function<void()>& driver)
+    {
+        static const bool registered = (qAddPreRoutine(StartPendingDriver), true);
+        (void)registered;
+        Run::Current().Reset();
+        PendingDriver() = [driver] {
+            QTimer bound;
+            bound.setSingleShot(true);
+            QObject::connect(&bound, &QTimer::timeout,
+                             [] { Run::Current().Fail("the run took longer than its bound"); });
+            bound.start(kRunBoundMs);
+            Modals modals;
+            g_modals = &modals;
+            driver();
+            for (const std::string& missed : modals.Missed())
+                Run::Current().Fail("this dialog never came: " + missed);
+            g_modals = nullptr;
+            // A driver that stopped early leaves windows open: close them.
+            if (Stopped() || TopLevel<DvPrinterProperties>() != nullptr || TopLevel<DvSelectPrinter>() != nullptr)
+                Run::Current().Stop();
+        };
+        char name[] = "DvPrinterProperties";
+        char* argv[] = {name, nullptr};
+        return DvPrinterPropertiesMain(1, argv);
+    }
+
+    static Modals& Dialogs() { return *g_modals; }
+    Shots& Screens() { return *m_shots; }
+    SettingsHarness& Harness() { return *m_harness; }
+
+    // Chooses the queue's row in the selection window and presses Select; the
+    // properties window that opens in its place.
+    DvPrinterProperties* OpenProperties(const char* queue, bool shoot = false)
+    {
+        DvSelectPrinter* select = WaitForTopLevel<DvSelectPrinter>("the selection window");
+        if (select == nullptr)
+            return nullptr;
+        QTreeWidget* tree = Child<QTreeWidget>(select, "SelectPrintertreeWidget");
+        if (tree == nullptr)
+            return nullptr;
+        if (shoot)
+            Screens().Take(select, "selection-window");
+        QList<QTreeWidgetItem*> rows = tree->findItems(QString::fromUtf8(queue), Qt::MatchExactly);
+        if (rows.size() != 1) {
+            Run::Current().Fail(std::string("no single row for ") + queue);
+            return nullptr;
+        }
+        ClickRow(tree, rows.front());
+        Click(Child<QPushButton>(select, "SelectBtn"));
+        DvPrinterProperties* window = WaitForTopLevel<DvPrinterProperties>("the properties window", kWindowBoundMs);
+        if (window != nullptr)
+            Screens().Take(window, "properties-device-info");
+        return window;
+    }
+
+    // Closes the properties window with Cancel, which ends the program.
+    void CloseProperties(DvPrinterProperties* window)
+    {
+        if (window == nullptr || Stopped())
+            return;
+        Click(Child<QPushButton>(window, "btnCancel"));
+    }
+
+    bool SawBox(const QString& title, const QString& text) const
+    {
+        for (const SeenBox& box : Run::Current().Boxes())
+            if (box.title == title && box.text.contains(text))
+                return true;
+        return false;
+    }
+
+    std::string BoxesSeen() const
+    {
+        std::string all;
+        for (const SeenBox& box : Run::Current().Boxes())
+            all += "[" + Text(box.title) + "] " + Text(box.text.simplified()) + "\n";
+        return all;
+    }
+
+    static Modals* g_modals;
+    std::unique_ptr<SettingsHarness> m_harness;
+    std::unique_ptr<Shots> m_shots;
+};
+
+Modals* SettingsProgram::g_modals = nullptr;
+
+// 1. The selection window lists the two driver queues and not the third; Select
+// opens the properties window on Device Info with the printer's identity,
+// ribbon and status.
+TEST_F(SettingsProgram, Open)
+{
+    std::set<std::string> listed;
+    bool selectEnabled = false;
+    const int rc = RunProgram([&] {
+        DvSelectPrinter* select = WaitForTopLevel<DvSelectPrinter>("the selection window");
+        QTreeWidget* tree = Child<QTreeWidget>(select, "SelectPrintertreeWidget");
+        if (tree == nullptr || !WaitFor([&] { return tree->topLevelItemCount() >= 2; }, 10000, "two rows"))
+            return;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            listed.insert(Text(tree->topLevelItem(i)->text(0)));
+        selectEnabled = Child<QPushButton>(select, "SelectBtn")->isEnabled();
+
+        DvPrinterProperties* window = OpenProperties(Queues::First(), true);
+        if (window == nullptr)
+            return;
+        EXPECT_EQ(Text(window->windowTitle()), std::string(Queues::First()) + " Printer Properties");
+        QTabWidget* tabs = Child<QTabWidget>(window, "tabWidget");
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_EQ(Text(tabs->tabText(0)), "Device Info");
+        const struct {
+            const char* label;
+            const char* text;
+        } shown[] = {
+            {"ModelNameLabel", "RK760"},
+            {"PrinterSernLabel", "10A123405678"},
+            {"MainBoardFWlABEL", "V7.1.3"},
+            {"PrinterStatusLabel", "Ready"},
+            {"IPAddressLabel", "192.168.1.20"},
+            {"lblRibbonType", "YMCKO"},
+        };
+        for (const auto& s : shown)
+            EXPECT_EQ(Text(Child<QLabel>(window, s.label)->text().trimmed()), s.text) << s.label;
+        EXPECT_TRUE(Child<QPushButton>(window, "btnMediaInfo")->isEnabled());
+
+        // Every tab once, as a person would look through them.
+        for (int i = 1; i < tabs->count() && !Stopped(); ++i) {
+            ClickTab(tabs, i);
+            Screens().Take(window, "properties-" + FileName(tabs->tabText(i)));
+        }
+        CloseProperties(window);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(listed, (std::set<std::string>{Queues::First(), Queues::Second()}));
+    EXPECT_TRUE(selectEnabled);
+    // The identity came from the printer, over a link of the window's own.
+    EXPECT_FALSE(FramesOf(Harness().Printer(), SKC_GET_PRINTER_ID).empty());
+}
+
+// 3. Test Print sends "Halvo Test Print" to the queue; it runs through the PDF
+// filters and the driver's filter to the printer, which gets one card job; the
+// job completes and the window stops watching it.
+TEST_F(SettingsProgram, TestPrint)
+{
+    bool sawPrinting = false;
+    bool sawReady = false;
+    std::vector<std::pair<int, std::string>> jobs;
+    std::string watchTicks;
+    const int rc = RunProgram([&] {
+        DvPrinterProperties* window = OpenProperties(Queues::First());
+        if (window == nullptr)
+            return;
+        QTabWidget* tabs = Child<QTabWidget>(window, "tabWidget");
+        ClickTab(tabs, 1);
+        QLabel* status = Child<QLabel>(window, "PrinterStatusLabel");
+        Click(Child<QPushButton>(window, "btnTestPrint"));
+        if (!SawBox("Halvo RK Card Printer Properties", "Card sent to printer successfully.")) {
+            Run::Current().Fail("no success box after Test Print:\n" + BoxesSeen());
+            return;
+        }
+        sawPrinting = WaitFor([&] { return status->text() == "Printing"; }, 10000, "the job watch to show Printing");
+        WaitFor(
+            [&] {
+                jobs = JobsOf(Queues::First());
+                return !jobs.empty() && jobs.front().first >= IPP_JSTATE_STOPPED;
+            },
+            kJobBoundMs, "the test job to end");
+        sawReady = WaitFor([&] { return status->text() == "Ready"; }, 10000, "the job watch to show Ready");
+        // Each tick of a running watch asks the scheduler for the queue's jobs;
+        // once it ended, no tick comes any more.
+        const int before = Harness().JobQueries();
+        Pause(4000);
+        const int after = Harness().JobQueries();
+        if (before == 0 || after != before)
+            watchTicks = "job queries: " + std::to_string(before) + " when the job ended, " + std::to_string(after) +
+                         " four seconds later";
+        EXPECT_EQ(Text(status->text()), "Ready");
+        CloseProperties(window);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(sawPrinting);
+    EXPECT_TRUE(sawReady);
+    EXPECT_EQ(watchTicks, "");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs.front().first, IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(jobs.front().second, "Halvo Test Print");
+    const std::vector<std::string> cards = CardJobs(Harness().Printer());
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards.front().compare(0, 8, "HVO1BGJB"), 0);
+    EXPECT_NE(cards.front().find("skd_job"), std::string::npos);
+    EXPECT_EQ(cards.front().compare(cards.front().size() - 16, 8, "HVO1ENJB"), 0);
+}
+
+// The tool-box section header that opens a section of the Tools dialog.
+QAbstractButton* SectionHeader(QToolBox* box, int index)
+{
+    QList<QAbstractButton*> headers = box->findChildren<QAbstractButton*>("qt_toolbox_toolboxbutton");
+    if (index >= headers.size()) {
+        Run::Current().Fail("no tool-box section " + std::to_string(index));
+        return nullptr;
+    }
+    return headers.at(index);
+}
+
+// 4. Tools: every page once; sensors as the printer reports them; calibration
+// Apply sends the changed offset; "Feeder to Card Sync" runs to its done text;
+// a cleaning runs through its states to "Cleaning completed"; Cancel closes
+// the dialog and the current Tools page is -1 again.
+TEST_F(SettingsProgram, Tools)
+{
+    int pageAfterClose = 0;
+    bool toolsHidden = false;
+    std::vector<std::string> pages;
+    const int rc = RunProgram([&] {
+        DvPrinterProperties* window = OpenProperties(Queues::First());
+        if (window == nullptr)
+            return;
+        Dialogs().Expect(
+            "the Tools dialog", [](QDialog* d) { return qobject_cast<ToolsDlg*>(d) != nullptr; },
+            [&](QDialog* tools) {
+                QLabel* title = Child<QLabel>(tools, "lblWidgetTitle");
+                QToolBox* sections = Child<QToolBox>(tools, "toolBox");
+                if (title == nullptr || sections == nullptr)
+                    return;
+                auto page = [&](const char* expected, int number) {
+                    pages.push_back(Text(title->text()));
+                    EXPECT_EQ(Text(title->text()), expected);
+                    EXPECT_EQ(g_CurrentToolsTab, number) << expected;
+                    Screens().Take(tools, "tools-" + FileName(title->text()));
+                };
+
+                // Sensors, open from the start, as the printer reports them.
+                WaitFor([&] { return Child<QLabel>(tools, "lblPrintCover")->text() == "Open"; }, 5000,
+                        "the sensor states");
+                const struct {
+                    const char* label;
+                    const char* text;
+                } sensors[] = {
+                    {"lblPrintCover", "Open"},           {"lblFeederCover", "Closed"},
+                    {"lblRibbonTakeup", "Moving"},       {"lblRibbonPayout", "Not Moving"},
+                    {"lblCardSync", "Blocked"},          {"lblCardPresent", "Present"},
+                    {"lblFlipper", "Blocked"},           {"lblPrintheadCam", "Unblocked"},
+                };
+                for (const auto& s : sensors)
+                    EXPECT_EQ(Text(Child<QLabel>(tools, s.label)->text()), s.text) << s.label;
+                page("SENSORS", 0);
+
+                // Calibration: a changed contact offset goes to the printer.
+                Click(Child<QPushButton>(tools, "btnOffsets"));
+                page("CALIBRATION AND OFFSETS", 1);
+                QLineEdit* contact = Child<QLineEdit>(tools, "ContactOffsetLineEdit");
+                EXPECT_EQ(Text(contact->text()), "5");
+                Type(contact, "-12");
+                Click(Child<QPushButton>(tools, "btnOk"));
+                EXPECT_TRUE(SawBox("Calibration & Offsets", "Printer Settings saved successfully.")) << BoxesSeen();
+                EXPECT_TRUE(AnyPayloadHolds(FramesOf(Harness().Printer(), SKC_SET_CONFIGURATION),
+                                            ">-12</card_smart_card_x_offset>"))
+                    << "no configuration with the new offset reached the printer";
+
+                // Diagnostics: the warning, then the first card route.
+                Click(Child<QPushButton>(tools, "btnDiagnostics"));
+                EXPECT_TRUE(SawBox("Diagnostics", "for advanced users only")) << BoxesSeen();
+                page("DIAGNOSTICS", 2);
+                Choose(Child<QComboBox>(tools, "cmboTransport"), "Feeder to Card Sync");
+                std::string routeEnd;
+                Dialogs().Expect(
+                    "the progress dialog", [](QDialog* d) { return qobject_cast<DiagnosticsStatusDlg*>(d) != nullptr; },
+                    [&](QDialog* progress) {
+                        QLabel* text = Child<QLabel>(progress, "lblStatus");
+                        EXPECT_EQ(Text(text->text()), "Place cards in the card feed and then click OK.");
+                        Click(Child<QPushButton>(progress, "btnOK"));
+                        const QString done = "Transfer from Feeder to Card Sync has been completed successfully.";
+                        WaitFor([&] { return text->text() == done; }, 15000, "the route's done text");
+                        routeEnd = Text(text->text());
+                        Screens().Take(progress, "progress-dialog");
+                        Click(Child<QPushButton>(progress, "btnCancel"));
+                    });
+                Click(Child<QPushButton>(tools, "btnTransportRun"));
+                EXPECT_EQ(routeEnd, "Transfer from Feeder to Card Sync has been completed successfully.");
+                EXPECT_TRUE(AnyPayloadHolds(FramesOf(Harness().Printer(), SKC_DEVICE_CONTROL), "hopper_to_sensor"));
+
+                // Cleaning, through the printer's scripted states.
+                Click(SectionHeader(sections, 1));
+                page("CLEANING", 3);
+                std::string cleaningEnd;
+                Dialogs().Expect(
+                    "the cleaning dialog", [](QDialog* d) { return qobject_cast<CleaningStatusDlg*>(d) != nullptr; },
+                    [&](QDialog* cleaning) {
+                        QLabel* heading = Child<QLabel>(cleaning, "lblTitle");
+                        QPushButton* button = Child<QPushButton>(cleaning, "btnCancel");
+                        WaitFor([&] { return heading->text() == "Cleaning completed" && button->isEnabled(); }, 20000,
+                                "the cleaning to complete");
+                        cleaningEnd = Text(heading->text()) + " / " + Text(Child<QLabel>(cleaning, "lblStatus")->text()) +
+                                      " / " + Text(button->text());
+                        Screens().Take(cleaning, "cleaning-dialog");
+                        Click(button);
+                    });
+                Click(Child<QPushButton>(tools, "btnStartClean"));
+                EXPECT_EQ(cleaningEnd, "Cleaning completed / Reload ribbon and cards. / Close");
+                EXPECT_TRUE(AnyPayloadHolds(FramesOf(Harness().Printer(), SKC_DEVICE_CONTROL), "clean_alcohol"));
+
+                Click(SectionHeader(sections, 2));
+                page("FIRMWARE UPDATE", 4);
+
+                // The queue reaches the printer over the network: the wired
+                // settings are shown, not edited.
+                Click(SectionHeader(sections, 3));
+                page("WIRED NETWORK SETTINGS", 5);
+                EXPECT_FALSE(Child<QWidget>(tools, "frmWiredNetworkSetting")->isEnabled());
+                QPushButton* cancel = Child<QPushButton>(tools, "btnCancel");
+                EXPECT_EQ(Text(cancel->text()), "Close");
+                Click(cancel);
+            });
+        Click(Child<QPushButton>(window, "btnTools"));
+        pageAfterClose = g_CurrentToolsTab;
+        toolsHidden = TopLevel<ToolsDlg>() == nullptr;
+        CloseProperties(window);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(pages, (std::vector<std::string>{"SENSORS", "CALIBRATION AND OFFSETS", "DIAGNOSTICS", "CLEANING",
+                                               "FIRMWARE UPDATE", "WIRED NETWORK SETTINGS"}));
+    EXPECT_EQ(pageAfterClose, -1);
+    EXPECT_TRUE(toolsHidden);
+    // The cleaning went through every scripted state before it completed.
+    int cleaningReads = 0;
+    for (const PrinterPeer::Frame& f : Harness().Printer().Frames())
+        cleaningReads += f.command == SKC_GET_STATUS && f.sub == SKC_STATUS_CLEANING;
+    EXPECT_GE(cleaningReads, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    if (geteuid() != 0) {
+        std::cout << "SKIP: the private scheduler and the root copy service need root" << std::endl;
+        return kSkipCode;
+    }
+    return RUN_ALL_TESTS();
+}
