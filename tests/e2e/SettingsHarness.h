@@ -22,9 +22,9 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "PeerProcess.h"
 #include "PrinterPeer.h"
 #include "PrivateCups.h"
 #include "RootCopyHarness.h"
@@ -32,24 +32,6 @@
 #include "TempDir.h"
 
 namespace e2e {
-
-// Ends a child by its pid: SIGTERM, SIGKILL after 5 s; pid becomes -1.
-inline void StopChild(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 250; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-}
 
 // Xvfb on the first free display; its chatter goes to log.
 class Xvfb {
@@ -92,7 +74,7 @@ public:
         if (text.find('\n') != std::string::npos)
             m_display = ":" + text.substr(0, text.find('\n'));
     }
-    ~Xvfb() { StopChild(m_pid); }
+    ~Xvfb() { dvtest::StopPeer(m_pid); }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
