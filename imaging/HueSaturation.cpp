@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 const int hue_thresholds[7] = {21, 64, 106, 149, 192, 234, 255};
@@ -60,34 +61,134 @@ bool HueHalfRoundsDown(int sector, int n, int d)
     return halves.Down(sector, n, d);
 }
 
-// One channel of the HSL-to-RGB conversion, with m1 and m2 in units of
-// 1 / 65025 and the hue an integer: value x 255 as an exact fraction,
+// ceil(2^32 / d) for d = 1..1023: n / d is then (n x r[d]) >> 32, exact for
+// every n below 2^18, which covers the divisions of the HSL conversion.
+struct Reciprocals {
+    constexpr Reciprocals() : r()
+    {
+        for (uint64_t d = 1; d < 1024; ++d)
+            r[d] = ((uint64_t{1} << 32) + d - 1) / d;
+    }
+    uint64_t r[1024];
+};
+constexpr Reciprocals kRecip;
+
+inline int Div(int n, int d)
+{
+    return static_cast<int>((static_cast<uint64_t>(n) * kRecip.r[d]) >> 32);
+}
+
+// For each hue 0..255 and channel (red, green, blue): the channel's place on
+// the HSL-to-RGB curve as a weight of m2 - m1 in 85ths: 2x on the rising
+// slope, 85 on the m2 plateau, 2 (170 - x) on the falling slope, 0 at m1.
+struct Slopes {
+    constexpr Slopes() : w()
+    {
+        for (int h = 0; h < 256; ++h)
+            for (int c = 0; c < 3; ++c) {
+                int x = h + 85 * (1 - c);
+                if (x > 255)
+                    x -= 255;
+                else if (x < 0)
+                    x += 255;
+                w[h][c] = static_cast<unsigned char>(2 * x < 85 ? 2 * x : 2 * x < 255 ? 85 : x < 170 ? 2 * (170 - x) : 0);
+            }
+    }
+    unsigned char w[256][3];
+};
+constexpr Slopes kSlopes;
+
+// One channel value x 255 x 85 x 255 (m1 and m2 in units of 1 / 65025),
 // rounded half up and kept to 0..255.
+inline int Channel(int num)
+{
+    if (num <= 0)
+        return 0;
+    if (num > 255 * 85 * 255)
+        return 255;
+    return (2 * num + 85 * 255) / (2 * 85 * 255);
+}
+
+// The generic form of one channel for any hue, wrapped once like the
+// conversion's double arithmetic.
 inline int HslValue(int m1, int m2, int x)
 {
     if (x > 255)
         x -= 255;
     else if (x < 0)
         x += 255;
-    int num, den;
-    if (2 * x < 85) {
-        num = 85 * m1 + 2 * x * (m2 - m1);
-        den = 85 * 255;
-    } else if (2 * x < 255) {
-        num = m2;
-        den = 255;
-    } else if (x < 170) {
-        num = 85 * m1 + 2 * (170 - x) * (m2 - m1);
-        den = 85 * 255;
+    const int w = 2 * x < 85 ? 2 * x : 2 * x < 255 ? 85 : x < 170 ? 2 * (170 - x) : 0;
+    return Channel(85 * m1 + w * (m2 - m1));
+}
+
+// Exact fractions rounded half up give the results of the conversion's
+// double arithmetic; only the hue's exact halves need the table above.
+inline void RgbToHsl(int r, int g, int b, int& h, int& s, int& l)
+{
+    int max, min;
+    if (r > g) {
+        max = r > b ? r : b;
+        min = g < b ? g : b;
     } else {
-        num = m1;
-        den = 255;
+        max = g > b ? g : b;
+        min = r < b ? r : b;
     }
-    if (num <= 0)
-        return 0;
-    if (num > 255 * den)
-        return 255;
-    return (2 * num + den) / (2 * den);
+    const int sum = max + min;
+    l = (sum + 1) >> 1;
+    if (max == min) {
+        h = 0;
+        s = 0;
+        return;
+    }
+    const int d = max - min;
+    const int m = sum < 256 ? sum : 511 - sum;
+    s = Div(510 * d + m, 2 * m);
+
+    int sector, n;
+    if (r == max) {
+        sector = 0;
+        n = g - b;
+    } else if (g == max) {
+        sector = 1;
+        n = b - r;
+    } else {
+        sector = 2;
+        n = r - g;
+    }
+    // h = 42.5 (2 sector + n / d) = num / den, brought into 0..255.
+    const int den = 2 * d;
+    int num = 85 * (2 * sector * d + n);
+    if (num < 0)
+        num += 255 * den;
+    else if (num > 255 * den)
+        num -= 255 * den;
+    const int twice = 2 * num + den;
+    h = Div(twice, 2 * den);
+    if (h * 2 * den == twice && HueHalfRoundsDown(sector, n, d))
+        --h;
+}
+
+inline void HslToRgb(int h, int s, int l, int& r, int& g, int& b)
+{
+    if (s == 0) {
+        r = g = b = l;
+        return;
+    }
+    // m1 and m2 in units of 1 / 65025.
+    const int m2 = l < 128 ? l * (255 + s) : 255 * (l + s) - l * s;
+    const int m1 = 510 * l - m2;
+    if (static_cast<unsigned>(h) > 255) {
+        r = HslValue(m1, m2, h + 85);
+        g = HslValue(m1, m2, h);
+        b = HslValue(m1, m2, h - 85);
+        return;
+    }
+    const unsigned char* w = kSlopes.w[h];
+    const int base = 85 * m1;
+    const int span = m2 - m1;
+    r = Channel(base + w[0] * span);
+    g = Channel(base + w[1] * span);
+    b = Channel(base + w[2] * span);
 }
 
 // Truncation toward zero of a value that is kept within the int range.
@@ -223,6 +324,65 @@ void hue_saturation_calculate_transfers(HueSaturation* hs)
     }
 }
 
+HueSaturationRows::HueSaturationRows(const HueSaturation* hs)
+    : m_hs(hs), m_oneSector(false), m_identity(false), m_sectorOf()
+{
+    if (hs == nullptr)
+        return;
+    // Without a share of two sectors every pixel takes one sector, fixed by
+    // its hue alone: the per-pixel work is then integer only.
+    m_oneSector = SectorsByHue(hs, m_sectorOf);
+    m_identity = m_oneSector;
+    for (int k = 0; k < 6 && m_identity; ++k)
+        for (int i = 0; i < 256; ++i)
+            if (hs->hue_transfer[k][i] != i || hs->saturation_transfer[k][i] != i
+                || hs->lightness_transfer[k][i] != i) {
+                m_identity = false;
+                break;
+            }
+}
+
+void HueSaturationRows::Map(const unsigned char* src, unsigned char* dst, int width, int bytes_per_pixel) const
+{
+    if (m_hs == nullptr)
+        return;
+    const HueSaturation* hs = m_hs;
+    // Runs of one colour are common on cards: the last pixel's answer is kept.
+    int lastIn = -1;
+    unsigned char last[3] = {0, 0, 0};
+    for (int x = 0; x < width; ++x, src += bytes_per_pixel, dst += bytes_per_pixel) {
+        const int in = src[0] | src[1] << 8 | src[2] << 16;
+        const unsigned char alpha = bytes_per_pixel == 4 ? src[3] : 0;
+        if (in != lastIn) {
+            int r = src[0];
+            int g = src[1];
+            int b = src[2];
+            if (m_oneSector) {
+                int h, s, l;
+                RgbToHsl(r, g, b, h, s, l);
+                if (!m_identity) {
+                    const int sector = m_sectorOf[h];
+                    h = hs->hue_transfer[sector][h];
+                    s = hs->saturation_transfer[sector][s];
+                    l = hs->lightness_transfer[sector][l];
+                }
+                HslToRgb(h, s, l, r, g, b);
+            } else {
+                TransferPixel(hs, r, g, b);
+            }
+            last[0] = ToByte(r);
+            last[1] = ToByte(g);
+            last[2] = ToByte(b);
+            lastIn = in;
+        }
+        dst[0] = last[0];
+        dst[1] = last[1];
+        dst[2] = last[2];
+        if (bytes_per_pixel == 4)
+            dst[3] = alpha;
+    }
+}
+
 void hue_saturation(HueSaturation* hs, int width, int height, int bytes_per_pixel,
                     int bytes_per_row, const unsigned char* src, unsigned char* dst)
 {
@@ -233,110 +393,28 @@ void hue_saturation(HueSaturation* hs, int width, int height, int bytes_per_pixe
     if (bytes_per_row <= 0 || static_cast<long long>(bytes_per_row) < static_cast<long long>(width) * bytes_per_pixel)
         return;
 
-    // Without a share of two sectors every pixel takes one sector, fixed by
-    // its hue alone: the per-pixel work is then integer only.
-    int sectorOf[256];
-    const bool oneSector = SectorsByHue(hs, sectorOf);
-
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * bytes_per_row;
-        unsigned char* d = dst + static_cast<std::ptrdiff_t>(y) * bytes_per_row;
-        for (int x = 0; x < width; ++x) {
-            int r = s[0];
-            int g = s[1];
-            int b = s[2];
-            const unsigned char alpha = bytes_per_pixel == 4 ? s[3] : 0;
-            if (oneSector) {
-                gimp_rgb_to_hsl_int(&r, &g, &b);
-                const int sector = sectorOf[r];
-                r = hs->hue_transfer[sector][r];
-                g = hs->saturation_transfer[sector][g];
-                b = hs->lightness_transfer[sector][b];
-                gimp_hsl_to_rgb_int(&r, &g, &b);
-            } else {
-                TransferPixel(hs, r, g, b);
-            }
-            d[0] = ToByte(r);
-            d[1] = ToByte(g);
-            d[2] = ToByte(b);
-            if (bytes_per_pixel == 4)
-                d[3] = alpha;
-            s += bytes_per_pixel;
-            d += bytes_per_pixel;
-        }
-    }
+    const HueSaturationRows rows(hs);
+    for (int y = 0; y < height; ++y)
+        rows.Map(src + static_cast<std::ptrdiff_t>(y) * bytes_per_row, dst + static_cast<std::ptrdiff_t>(y) * bytes_per_row,
+                 width, bytes_per_pixel);
 }
 
 void gimp_rgb_to_hsl_int(int* red, int* green, int* blue)
 {
-    const int r = *red;
-    const int g = *green;
-    const int b = *blue;
-    int max, min;
-    if (r > g) {
-        max = r > b ? r : b;
-        min = g < b ? g : b;
-    } else {
-        max = g > b ? g : b;
-        min = r < b ? r : b;
-    }
-
-    // Exact fractions rounded half up give the results of the conversion's
-    // double arithmetic; only the hue's exact halves need the table below.
-    const int sum = max + min;
-    int h = 0;
-    int s = 0;
-    if (max != min) {
-        const int d = max - min;
-        const int m = sum < 256 ? sum : 511 - sum;
-        s = (510 * d + m) / (2 * m);
-
-        int sector, n;
-        if (r == max) {
-            sector = 0;
-            n = g - b;
-        } else if (g == max) {
-            sector = 1;
-            n = b - r;
-        } else {
-            sector = 2;
-            n = r - g;
-        }
-        // h = 42.5 (2 sector + n / d) = num / den, brought into 0..255.
-        const int den = 2 * d;
-        int num = 85 * (2 * sector * d + n);
-        if (num < 0)
-            num += 255 * den;
-        else if (num > 255 * den)
-            num -= 255 * den;
-        const int twice = 2 * num + den;
-        h = twice / (2 * den);
-        if (twice % (2 * den) == 0 && HueHalfRoundsDown(sector, n, d))
-            --h;
-    }
-
+    int h, s, l;
+    RgbToHsl(*red, *green, *blue, h, s, l);
     *red = h;
     *green = s;
-    *blue = (sum + 1) >> 1;
+    *blue = l;
 }
 
 void gimp_hsl_to_rgb_int(int* hue, int* saturation, int* lightness)
 {
-    const int h = *hue;
-    const int s = *saturation;
-    const int l = *lightness;
-    if (s == 0) {
-        *hue = l;
-        *saturation = l;
-        return;
-    }
-
-    // m1 and m2 in units of 1 / 65025.
-    const int m2 = l < 128 ? l * (255 + s) : 255 * (l + s) - l * s;
-    const int m1 = 510 * l - m2;
-    *hue = HslValue(m1, m2, h + 85);
-    *saturation = HslValue(m1, m2, h);
-    *lightness = HslValue(m1, m2, h - 85);
+    int r, g, b;
+    HslToRgb(*hue, *saturation, *lightness, r, g, b);
+    *hue = r;
+    *saturation = g;
+    *lightness = b;
 }
 
 int gimp_hsl_value_int(double m1, double m2, double hue)

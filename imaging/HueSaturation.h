@@ -32,6 +32,21 @@ void hue_saturation_calculate_transfers(HueSaturation* hs);
 void hue_saturation(HueSaturation* hs, int width, int height, int bytes_per_pixel,
                     int bytes_per_row, const unsigned char* src, unsigned char* dst);
 
+// The transfers of one record made ready for many rows: the sector of every
+// hue is found once. The record must outlive the object.
+class HueSaturationRows {
+public:
+    explicit HueSaturationRows(const HueSaturation* hs);
+    // One row of width pixels, as hue_saturation maps them; src may be dst.
+    void Map(const unsigned char* src, unsigned char* dst, int width, int bytes_per_pixel) const;
+
+private:
+    const HueSaturation* m_hs;
+    bool m_oneSector;
+    bool m_identity;
+    int m_sectorOf[256];
+};
+
 // red, green, blue in; hue, saturation, lightness out; all on 0..255 scales.
 void gimp_rgb_to_hsl_int(int* red, int* green, int* blue);
 

@@ -269,13 +269,14 @@ int ImageManip::AdjustColourSteps(unsigned char* image)
     hue_saturation_init(hs.get());
     hs->saturation[0] = static_cast<float>(m_params.saturation) * 4.0f;
     hue_saturation_calculate_transfers(hs.get());
+    const HueSaturationRows transfer(hs.get());
 
     const int rowBytes = 3 * m_width;
     for (int y = 0; y < m_height; ++y) {
         unsigned char* row = image + static_cast<std::ptrdiff_t>(y) * m_bytesPerRow;
         for (int i = 0; i < rowBytes; ++i)
             row[i] = bytes[row[i]];
-        hue_saturation(hs.get(), m_width, 1, 3, m_bytesPerRow, row, row);
+        transfer.Map(row, row, m_width, 3);
         unsigned char* p = row;
         for (int x = 0; x < m_width; ++x, p += 3) {
             p[0] = m_redTable[p[0]];
