@@ -123,6 +123,7 @@ public:
 private:
     bool GeometryFits() const;
     bool RectFits(const __RECT& rect, long inStride, long outStride) const;
+    static void DiffuseRows(unsigned char* in, long inStride, int right, int top, int bottom, int lo, int hi);
     static int Diffuse(unsigned char* in, long inStride, int left, int top, int right, int bottom,
                        short brightness, short contrast, bool enhanced);
     int Convert(unsigned char* image, unsigned char* mono, unsigned short method, bool flip,

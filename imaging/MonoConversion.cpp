@@ -5,9 +5,11 @@
 
 #include "HArray.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace Serak {
 
@@ -158,11 +160,24 @@ void ImageManip::color2mono(const unsigned char* in, unsigned char* out, long in
     if (in == nullptr || out == nullptr || !RectSane(inStride, left, top, right, bottom)
         || !OutStrideFits(outStride, right))
         return;
+    // Eight pixels gathered per output byte; bits outside the rectangle stay.
     for (int y = top; y < bottom; ++y) {
         const unsigned char* p = in + y * inStride + 3L * left;
         unsigned char* row = out + y * outStride;
-        for (int x = left; x < right; ++x, p += 3)
-            PutBit(row, x, p[0] != 0);
+        int x = left;
+        while (x < right) {
+            const int byte = x / 8;
+            const int end = std::min(right, (byte + 1) * 8);
+            unsigned mask = 0;
+            unsigned bits = 0;
+            for (; x < end; ++x, p += 3) {
+                const unsigned bit = 0x80u >> (x % 8);
+                mask |= bit;
+                if (p[0] != 0)
+                    bits |= bit;
+            }
+            row[byte] = static_cast<unsigned char>((row[byte] & ~mask) | bits);
+        }
     }
 }
 
@@ -240,6 +255,10 @@ int ImageManip::Diffuse(unsigned char* in, long inStride, int left, int top, int
         }
     }
 
+    if (!enhanced && left == 0) {
+        DiffuseRows(in, inStride, right, top, bottom, lo, hi);
+        return 1;
+    }
     for (int y = top; y < bottom; ++y) {
         unsigned char* p = in + y * inStride + 3L * left;
         const bool hasBelow = y + 1 < bottom;
@@ -260,6 +279,98 @@ int ImageManip::Diffuse(unsigned char* in, long inStride, int left, int top, int
         }
     }
     return 1;
+}
+
+// The second pass of the plain dot rule over whole rows from column 0, with
+// the same results as the per-pixel steps. Every share is non-negative, so a
+// byte that saturates at 255 after each addition equals the plain sum capped
+// once at 255: the two error bytes are kept as ints of the current and next
+// row (two columns of margin on each side catch the shares that fall off the
+// rectangle) and capped when read. The pixels end as the steps leave them:
+// the dot, 0, and the darkening error they were given.
+void ImageManip::DiffuseRows(unsigned char* in, long inStride, int right, int top, int bottom, int lo, int hi)
+{
+    unsigned char linear[256];
+    for (int v = 0; v < 256; ++v) {
+        unsigned char px[3] = {static_cast<unsigned char>(v), 0, 0};
+        if (lo != hi)
+            pixelLinerize(px, lo, hi);
+        linear[v] = px[0];
+    }
+    // Shares of an error e with weights 8, 4 and 2 out of 32.
+    int share8[256], share4[256], share2[256];
+    for (int e = 0; e < 256; ++e) {
+        share8[e] = (e * W_NEXT) / 32;
+        share4[e] = (e * W_NEXT2) / 32;
+        share2[e] = (e * W_BELOW_FAR) / 32;
+    }
+    static_assert(W_NEXT == W_BELOW && W_NEXT2 == W_BELOW_NEAR, "one table per weight");
+
+    const size_t cols = static_cast<size_t>(right) + 4;
+    std::vector<int> rows(4 * cols, 0);
+    int* curL = rows.data() + 2;
+    int* curD = curL + cols;
+    int* nextL = curD + cols;
+    int* nextD = nextL + cols;
+    const int blackL8 = share8[255];
+    const int blackL4 = share4[255];
+    const int blackL2 = share2[255];
+
+    for (int y = top; y < bottom; ++y) {
+        unsigned char* p = in + y * inStride;
+        for (int x = 0; x < right; ++x, p += 3) {
+            const int v = linear[p[0]];
+            const int light = curL[x] < 255 ? curL[x] : 255;
+            const int dark = curD[x] < 255 ? curD[x] : 255;
+            int ideal = v + light - dark;
+            ideal = ideal < 0 ? 0 : (ideal > 255 ? 255 : ideal);
+
+            bool white;
+            if (v > ALMOST_WHITE)
+                white = true;
+            else if (v < ALMOST_BLACK)
+                white = false;
+            else {
+                // At a strong edge the dot follows its own side.
+                const int n = x + 1 < right ? p[3] : v;
+                if (v > n && v - n > 64)
+                    white = true;
+                else if (v < n && n - v > 64)
+                    white = false;
+                else
+                    white = ideal >= 128;
+            }
+
+            p[0] = white ? 255 : 0;
+            p[1] = 0;
+            p[2] = static_cast<unsigned char>(dark);
+            if (white) {
+                const int e = 255 - ideal;
+                const int s8 = share8[e], s4 = share4[e], s2 = share2[e];
+                curD[x + 1] += s8;
+                curD[x + 2] += s4;
+                nextD[x - 2] += s2;
+                nextD[x - 1] += s4;
+                nextD[x] += s8;
+                nextD[x + 1] += s4;
+                nextD[x + 2] += s2;
+            } else {
+                const int s8 = share8[ideal] + blackL8, s4 = share4[ideal] + blackL4,
+                          s2 = share2[ideal] + blackL2;
+                curL[x + 1] = 255;
+                curL[x + 2] += s4;
+                nextL[x - 2] += s2;
+                nextL[x - 1] += s4;
+                nextL[x] += s8;
+                nextL[x + 1] += s4;
+                nextL[x + 2] += s2;
+            }
+        }
+        std::swap(curL, nextL);
+        std::swap(curD, nextD);
+        std::fill(nextL - 2, nextL - 2 + cols, 0);
+        std::fill(nextD - 2, nextD - 2 + cols, 0);
+    }
 }
 
 int ImageManip::imageGrayScaleDither(const unsigned char* in, long inStride, unsigned char* out,

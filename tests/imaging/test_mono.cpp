@@ -205,6 +205,53 @@ INSTANTIATE_TEST_SUITE_P(Images, Diffusion, ::testing::Values(
     DiffusionCase{"ramp", [](int x, int) { return std::vector<int>{36 * x}; }, 0, 0,
                   {"01101111", "01111111", "01011111", "01111111"}}));
 
+// Rectangles that start at column 0 take a row-wise pass; others take the
+// per-pixel steps. Column 0 lies outside a rectangle that starts at column 1
+// and receives only shares nothing reads, so both must leave every pixel of
+// the rectangle alike: dot, 0, darkening error.
+TEST(MonoDiffusion, RowPassMatchesThePixelSteps)
+{
+    struct Case {
+        const char* name;
+        std::function<int(int x, int y, int k)> byte;
+        int brightness, contrast;
+    };
+    unsigned seed = 12345;
+    auto noise = [&seed]() { seed = seed * 1103515245u + 12345u; return static_cast<int>((seed >> 16) & 0xFF); };
+    std::vector<unsigned char> random(3 * 61 * 23);
+    for (unsigned char& b : random)
+        b = static_cast<unsigned char>(noise());
+    const Case cases[] = {
+        {"noise", [&](int x, int y, int k) { return random[(y * 61 + x) * 3 + k]; }, 0, 0},
+        {"noise adjusted", [&](int x, int y, int k) { return random[(y * 61 + x) * 3 + k]; }, 30, -40},
+        {"ramp", [](int x, int y, int) { return (x * 5 + y * 3) % 256; }, 0, 0},
+        {"dark ramp", [](int x, int y, int) { return (x * 2 + y) % 90; }, -20, 60},
+        {"text on white", [](int x, int y, int) { return (x / 3 + y / 4) % 5 == 0 ? 0 : 255; }, 0, 0},
+        {"flat grey", [](int, int, int) { return 131; }, 0, 0},
+        {"bands", [](int x, int, int) { return x % 20 < 7 ? 20 : x % 20 < 14 ? 140 : 235; }, 10, 10},
+    };
+    const int w = 60, h = 22;
+    const long stride = InStride(w + 1);
+    for (const Case& c : cases) {
+        std::vector<unsigned char> a(static_cast<size_t>(stride) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    a[y * stride + 3 * (x + 1) + k] = static_cast<unsigned char>(c.byte(x, y, k));
+        std::vector<unsigned char> b = a;
+        ASSERT_EQ(1, ImageManip::imageGrayScale(a.data(), stride, 1, 0, w + 1, h, c.brightness, c.contrast, 0));
+        ASSERT_EQ(1, ImageManip::imageGrayScale(b.data() + 3, stride, 0, 0, w, h, c.brightness, c.contrast, 0));
+        int differences = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 1; x <= w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    if (a[y * stride + 3 * x + k] != b[y * stride + 3 * x + k] && ++differences <= 3)
+                        ADD_FAILURE() << c.name << ": pixel " << x - 1 << "," << y << " byte " << k << ": "
+                                      << int(a[y * stride + 3 * x + k]) << " vs " << int(b[y * stride + 3 * x + k]);
+        EXPECT_EQ(0, differences) << c.name;
+    }
+}
+
 TEST(MonoDiffusion, RefusedParametersPackTheInputAsItIs)
 {
     // Brightness 101 is refused; byte 0 of each pixel decides its bit.
