@@ -248,6 +248,7 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
         return false;
     unsigned char* image = block + kHeadersSize;
     unsigned char* mono = nullptr;
+    int monoSize = 0;
 
     const bool back = m_settings.BackSide != 0;
     const bool colour = (back ? plan.IsBackColorRibbon : plan.IsFrontColorRibbon) != 0;
@@ -264,7 +265,7 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
         if (halfPanel)
             outside = SplitHalfPanel(image, setup, back);
     } else if (!grey) {
-        mono = ApplyKoptimization(image);
+        mono = KoptimizedBitmap(image, monoSize);
     } else {
         ApplyYMCoptimization(image);
     }
@@ -282,25 +283,27 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
         PutBmpHeaders(mainBmp, w, h, 24, kHeadersSize, static_cast<uint32_t>(rowBytes),
                       static_cast<uint32_t>(mainSize));
         if (extractK) {
-            unsigned char* kRows = nullptr;
             if (halfPanel) {
-                kRows = ApplyKoptimization(outside);
+                kBmp = KoptimizedBitmap(outside, kSize);
             } else {
                 // Type 9 prints pure black in the K panel only: the colour
                 // bitmap loses it. Any other type keeps it in both; the
                 // debug copy shows the colour image without it either way.
                 const bool kOnly = m_settings.KExtractionType == 9;
-                unsigned char* kImage = ExtractKFromRGB(image, rowBytes, kOnly);
+                std::unique_ptr<unsigned char[]> own;
+                unsigned char* kImage = m_kImage.Get(static_cast<size_t>(rowBytes));
+                if (kImage == nullptr) {
+                    own.reset(new unsigned char[static_cast<size_t>(rowBytes)]);
+                    kImage = own.get();
+                }
+                ExtractKInto(image, rowBytes, kOnly, kImage);
                 if (kOnly)
                     WriteBitmap("YMCpBuf.bmp", image, rowBytes, w, h, 24);
                 else
                     WriteBitmapWithoutBlack("YMCpBuf.bmp", image, rowBytes, w, h);
-                kRows = ApplyKoptimization(kImage);
-                delete[] kImage;
+                kBmp = KoptimizedBitmap(kImage, kSize);
+                m_kImage.Release();
             }
-            kSize = BmpStride1(w) * h;
-            kBmp = GetBitmapImageBuffer(kRows, &kSize, w, h, 1);
-            delete[] kRows;
             if (turn && kBmp != nullptr)
                 RotateBy180Mono(kBmp + BmpPixelOffset(1), w, h);
             SaveBitmap(kBmp, kSize);
@@ -317,8 +320,9 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
             RotateBy180Gray(mainBmp + BmpPixelOffset(8), w, h);
         SaveBitmap(mainBmp, mainSize);
     } else {
-        mainSize = BmpStride1(w) * h;
-        mainBmp = GetBitmapImageBuffer(mono, &mainSize, w, h, 1);
+        mainSize = monoSize;
+        mainBmp = mono;
+        mono = nullptr;
         if (turn && mainBmp != nullptr)
             RotateBy180Mono(mainBmp + BmpPixelOffset(1), w, h);
         SaveBitmap(mainBmp, mainSize);
@@ -353,11 +357,8 @@ bool DvBitmaputil::RasterToMonoBitmap(__PrinterBuffer* buffer, cups_raster_t* ra
     unsigned char* work = PageIntake(ras, 0);
     if (work == nullptr)
         return false;
-    unsigned char* rows = ApplyKoptimization(work);
+    image = KoptimizedBitmap(work, size);
     delete[] work;
-    size = BmpStride1(m_width) * m_height;
-    image = GetBitmapImageBuffer(rows, &size, m_width, m_height, 1);
-    delete[] rows;
     SaveBitmap(image, size);
     return true;
 }
@@ -637,7 +638,44 @@ int DvBitmaputil::ApplyYMCoptimization(unsigned char* image)
     return 0;
 }
 
+unsigned char* DvBitmaputil::KoptimizedBitmap(unsigned char* image, int& size)
+{
+    size = 0;
+    const int width = m_settings.TargetWidth;
+    const int height = m_settings.TargetHeight;
+    const long long rowBytes = static_cast<long long>(BmpStride1(width)) * height;
+    const int offset = BmpPixelOffset(1);
+    if (width <= 0 || height <= 0 || offset + rowBytes > kMaxBufferBytes) {
+        ApplyKoptimizationInto(nullptr, nullptr);
+        return nullptr;
+    }
+    // The rows are converted straight into the image; the conversion writes
+    // only pixel bits, so the rows start zero-filled (and stay so without
+    // an image).
+    const size_t total = static_cast<size_t>(offset + rowBytes);
+    unsigned char* bmp = new unsigned char[total];
+    std::memset(bmp, 0, total);
+    PutBmpHeaders(bmp, width, height, 1, offset, static_cast<uint32_t>(rowBytes), static_cast<uint32_t>(total));
+    PutPalette(bmp + kHeadersSize, 1);
+    ApplyKoptimizationInto(image, bmp + offset);
+    size = static_cast<int>(total);
+    return bmp;
+}
+
 unsigned char* DvBitmaputil::ApplyKoptimization(unsigned char* image)
+{
+    const int width = m_settings.TargetWidth;
+    const int height = m_settings.TargetHeight;
+    if (image == nullptr || width <= 0 || height <= 0) {
+        ApplyKoptimizationInto(nullptr, nullptr);
+        return nullptr;
+    }
+    unsigned char* mono = new unsigned char[static_cast<size_t>(BmpStride1(width)) * height]();
+    ApplyKoptimizationInto(image, mono);
+    return mono;
+}
+
+bool DvBitmaputil::ApplyKoptimizationInto(unsigned char* image, unsigned char* mono)
 {
     const __ImageSettings& is = m_settings.ImageSettings;
     unsigned short method;
@@ -655,13 +693,12 @@ unsigned char* DvBitmaputil::ApplyKoptimization(unsigned char* image)
 
     const int width = m_settings.TargetWidth;
     const int height = m_settings.TargetHeight;
-    if (image == nullptr || width <= 0 || height <= 0)
-        return nullptr;
-    unsigned char* mono = new unsigned char[static_cast<size_t>(BmpStride1(width)) * height]();
+    if (image == nullptr || mono == nullptr || width <= 0 || height <= 0)
+        return false;
     Serak::ImageManip manip(width, height, BmpStride24(width), params, true);
     manip.Init();
     manip.AdjustMono(image, mono, method, false);
-    return mono;
+    return true;
 }
 
 unsigned char DvBitmaputil::greyLum(const unsigned char* pixel)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "CardSetup.h"
+#include "DvBlock.h"
 #include "DvImageTypes.h"
 #include "ImageManip.h"
 
@@ -119,6 +120,10 @@ public:
     int ApplyYMCoptimization(unsigned char* image);
     // 1-bit rows of the working image (which serves as scratch space).
     unsigned char* ApplyKoptimization(unsigned char* image);
+    // The complete 1-bit BMP image of ApplyKoptimization's rows, converted in
+    // place (blank without an image); size is its length. Null with size 0
+    // for an empty target size.
+    unsigned char* KoptimizedBitmap(unsigned char* image, int& size);
 
     unsigned char* DitherGray(const unsigned char* rows, int width, int height, unsigned& size);
     static unsigned char greyLum(const unsigned char* pixel);
@@ -135,6 +140,8 @@ public:
 
     // Half panel and K extraction.
     unsigned char* ExtractKFromRGB(unsigned char* image, int size, bool whiten);
+    // ExtractKFromRGB into k, which holds size bytes.
+    void ExtractKInto(unsigned char* image, int size, bool whiten, unsigned char* k);
     void validateImageSizeForHalfPanel(const unsigned char* image, int width, int height,
                                        int threshold, int& left, int& right);
     int FindChroma(const unsigned char* pixels, int width, int height, int threshold, int* left,
@@ -227,12 +234,17 @@ private:
     // The debug copy WriteBitmap makes of 24-bit rows, with every pure black
     // pixel written white (the rows themselves are not changed).
     void WriteBitmapWithoutBlack(const char* name, const unsigned char* rows, int size, int width, int height);
+    // ApplyKoptimization into mono, zero-filled 1-bit rows of the target
+    // size; logs the parameters. False (nothing written) without an image.
+    bool ApplyKoptimizationInto(unsigned char* image, unsigned char* mono);
     // Whether the header fields of the settings copy fit the pipeline.
     bool PageFits(const __RasterSettings__& settings);
 
     __RasterSettings__ m_settings;
     int m_height;
     int m_width;
+    // The K image of a colour side, kept for every page of the run.
+    DvScratch m_kImage;
 };
 
 #endif

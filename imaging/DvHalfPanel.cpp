@@ -38,11 +38,17 @@ unsigned char* DvBitmaputil::ExtractKFromRGB(unsigned char* image, int size, boo
     if (image == nullptr || size <= 0)
         return nullptr;
     unsigned char* k = new unsigned char[static_cast<size_t>(size)];
+    ExtractKInto(image, size, whiten, k);
+    return k;
+}
+
+void DvBitmaputil::ExtractKInto(unsigned char* image, int size, bool whiten, unsigned char* k)
+{
     std::memset(k, 255, static_cast<size_t>(size));
 
     const int stride = BmpStride24(m_width);
     if (m_width <= 0 || stride <= 0)
-        return k;
+        return;
     const int rows = size / stride;
     for (int y = 0; y < rows; ++y) {
         unsigned char* in = image + static_cast<size_t>(y) * stride;
@@ -55,7 +61,6 @@ unsigned char* DvBitmaputil::ExtractKFromRGB(unsigned char* image, int size, boo
             }
         }
     }
-    return k;
 }
 
 int DvBitmaputil::FindChroma(const unsigned char* pixels, int width, int height, int threshold, int* left,
