@@ -252,6 +252,18 @@ public:
         return names;
     }
 
+    // Clicks a button that opens an expected dialog; the run fails, and the
+    // expectation goes, when the click returns with it unmet.
+    void ClickOpening(QAbstractButton* button)
+    {
+        Click(button);
+        if (m_steps.empty() || Stopped())
+            return;
+        const std::string what = m_steps.front().what;
+        m_steps.clear();
+        Run::Current().Fail(what + " did not open");
+    }
+
 private:
     void Tick()
     {
@@ -309,7 +321,12 @@ private:
 // covered shows the box until its window repaints).
 class Shots {
 public:
-    explicit Shots(const QString& dir) : m_dir(dir) { QDir().mkpath(dir); }
+    // dir: the scenario's own folder, emptied of an earlier run's pictures.
+    explicit Shots(const QString& dir) : m_dir(dir)
+    {
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
 
     void Take(QWidget* window, const QString& name)
     {

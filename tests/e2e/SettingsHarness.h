@@ -93,7 +93,8 @@ struct Queues {
     static const char* Other() { return "Office-Laser"; }
 };
 
-// Answers of the printer stand-in: identity, configuration, capabilities,
+// Answers of the printer stand-in: identity, configuration (with the feeder
+// mode the program set last), capabilities,
 // media, counters, general status (idle), sensors, cleaning states that go
 // from start through cleaning to "reload ribbon and cards", and a card job
 // that ends well.
@@ -107,7 +108,11 @@ inline std::string StandInScript()
             more += ",\"times\":" + std::to_string(times);
         return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
     };
+    // The printer reports the feeder mode it was last sent.
+    const std::string toManual = "\"after\":{\"command\":" + std::to_string(SKC_SET_CONFIGURATION) +
+                                 ",\"contains\":\"<feeder_mode>manual</feeder_mode>\"}";
     return Script({
+        Rule(SKC_GET_CONFIGURATION, -1, toManual + "," + file("e2e/settings/configuration_manual.xml")),
         Rule(SKC_GET_CONFIGURATION, -1, file("e2e/settings/configuration.xml")),
         Rule(SKC_GET_CAPABILITIES, -1, file("messages/caps/answer_full.xml")),
         Rule(SKC_GET_PRINTER_ID, -1, file("e2e/settings/printer_id.xml")),

@@ -190,8 +190,9 @@ protected:
             Modals modals;
             g_modals = &modals;
             driver();
-            for (const std::string& missed : modals.Missed())
-                Run::Current().Fail("this dialog never came: " + missed);
+            if (!Stopped())
+                for (const std::string& missed : modals.Missed())
+                    Run::Current().Fail("this dialog never came: " + missed);
             g_modals = nullptr;
             // A driver that stopped early leaves windows open: close them.
             if (Stopped() || TopLevel<DvPrinterProperties>() != nullptr || TopLevel<DvSelectPrinter>() != nullptr)
@@ -452,7 +453,7 @@ TEST_F(SettingsProgram, Tools)
                         Screens().Take(progress, "progress-dialog");
                         Click(Child<QPushButton>(progress, "btnCancel"));
                     });
-                Click(Child<QPushButton>(tools, "btnTransportRun"));
+                Dialogs().ClickOpening(Child<QPushButton>(tools, "btnTransportRun"));
                 EXPECT_EQ(routeEnd, "Transfer from Feeder to Card Sync has been completed successfully.");
                 EXPECT_TRUE(AnyPayloadHolds(FramesOf(Harness().Printer(), SKC_DEVICE_CONTROL), "hopper_to_sensor"));
 
@@ -472,7 +473,7 @@ TEST_F(SettingsProgram, Tools)
                         Screens().Take(cleaning, "cleaning-dialog");
                         Click(button);
                     });
-                Click(Child<QPushButton>(tools, "btnStartClean"));
+                Dialogs().ClickOpening(Child<QPushButton>(tools, "btnStartClean"));
                 EXPECT_EQ(cleaningEnd, "Cleaning completed / Reload ribbon and cards. / Close");
                 EXPECT_TRUE(AnyPayloadHolds(FramesOf(Harness().Printer(), SKC_DEVICE_CONTROL), "clean_alcohol"));
 
@@ -488,7 +489,7 @@ TEST_F(SettingsProgram, Tools)
                 EXPECT_EQ(Text(cancel->text()), "Close");
                 Click(cancel);
             });
-        Click(Child<QPushButton>(window, "btnTools"));
+        Dialogs().ClickOpening(Child<QPushButton>(window, "btnTools"));
         pageAfterClose = g_CurrentToolsTab;
         toolsHidden = TopLevel<ToolsDlg>() == nullptr;
         CloseProperties(window);

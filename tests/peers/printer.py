@@ -46,6 +46,10 @@ Script (JSON):
     payload_size answer payload of this many bytes of "x"
     error, printer_error, flags, action_id   response header fields
     declared_length  payload length written in the header (default: real)
+    after        {"command": N, "contains": TEXT}: the rule answers only once
+                 a frame of that command whose payload holds TEXT has come
+                 (on any connection), as a printer answers with what it was
+                 sent before
     chunks       list of byte counts: the answer is sent in pieces of these
                  sizes (the rest as a last piece), pieces pause chunk_delay_ms
     chunk_delay_ms   pause between pieces (default 50)
@@ -77,12 +81,27 @@ class Script(peerlib.RuleScript):
     def __init__(self, path=None):
         super().__init__(path)
         self.base = os.path.dirname(os.path.abspath(path)) if path else os.getcwd()
+        # Only the frames that a rule waits for are kept.
+        self.awaited = {parse_number(r["after"]["command"]) for r in self.rules if "after" in r}
+        self.received = []
+
+    def note(self, command, payload):
+        """Keeps what a frame carried, for the rules with "after"."""
+        if command in self.awaited:
+            with self.lock:
+                self.received.append((command, payload))
+
+    def came(self, condition):
+        wanted = parse_number(condition["command"])
+        text = condition.get("contains", "").encode("utf-8")
+        return any(c == wanted and text in p for c, p in self.received)
 
     def pick(self, command, sub, connection=None):
         return self.pick_first(
             lambda rule: ("command" not in rule or parse_number(rule["command"]) == command)
             and ("sub" not in rule or parse_number(rule["sub"]) == sub)
-            and ("connection" not in rule or int(rule["connection"]) == connection))
+            and ("connection" not in rule or int(rule["connection"]) == connection)
+            and ("after" not in rule or self.came(rule["after"])))
 
     def payload(self, rule):
         if "payload_file" in rule:
@@ -149,6 +168,7 @@ def serve(conn, number, script, recorder, deadline):
             recorder.line("FRAME %d %s %d %d %d %d %d %d %s" % (
                 number, magic.hex(), command, sub, opt1, opt2, parameter, length,
                 payload.hex() if payload else "-"))
+            script.note(command, payload)
             if magic != b"SKC1" or command in NO_ANSWER or not answering:
                 continue
             rule = script.pick(command, sub, number)
