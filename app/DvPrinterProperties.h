@@ -187,6 +187,11 @@ protected:
     void ClearBusy(BusyPart part) { m_busy &= ~static_cast<unsigned>(part); }
     // Ends the test-print watch: timer stopped and freed, its busy part cleared.
     void EndJobWatch();
+    // LoadPPDSettings on a copy of the queue's PPD already at hand.
+    void LoadPPDSettingsFrom(const std::string& ppdPath);
+    // Ends a save that changed nothing: the warning naming why, Apply
+    // enabled, not busy; false.
+    bool SaveFailed(const char* why);
 
     // Members in declaration order.
     QString m_strPrinterName;

@@ -2,31 +2,664 @@
 // lines, the root copy, the printer-side settings and the reload.
 #include "DvPrinterProperties.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "CardSetupTab.h"
+#include "DvCommon.h"
+#include "DvCups.h"
+#include "DvPPDHelper.h"
+#include "DvPPDLineEditor.h"
+#include "DvPaths.h"
+#include "DvRootCopy.h"
+#include "EncodingTab.h"
+#include "KoptimizationTab.h"
+#include "PrinterContext.h"
+#include "SKCProtocol.h"
+#include "YMCoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
 
-bool DvPrinterProperties::SaveSettings(bool)
+namespace {
+
+const char* const kSavedText = "\nChanges have been applied successfully.";
+
+// Why a save stopped before the printer step; the PPD is then as it was.
+const char* const kPPDNotReadText =
+    "\nThe settings were not saved: the printer's PPD file could not be read from the print system.";
+const char* const kTempFileText = "\nThe settings were not saved: the temporary file could not be written.";
+const char* const kServiceText =
+    "\nThe settings were not saved: the root copy service could not be reached or did not answer.";
+const char* const kNotCopiedText =
+    "\nThe settings were not saved: the root copy service did not replace the printer's PPD file.";
+
+// ---- record fields named by path -------------------------------------------------
+
+template <auto First, auto... Rest, class T>
+const auto& FieldOf(const T& object)
 {
+    if constexpr (sizeof...(Rest) == 0)
+        return object.*First;
+    else
+        return FieldOf<Rest...>(object.*First);
+}
+
+template <auto... Path>
+int Number(const __CardSetup& setup)
+{
+    return FieldOf<Path...>(setup);
+}
+
+// A text field's bytes up to its NUL, never past the field.
+template <auto... Path>
+QByteArray Text(const __CardSetup& setup)
+{
+    const auto& field = FieldOf<Path...>(setup);
+    return QByteArray(field, static_cast<int>(strnlen(field, sizeof field)));
+}
+
+// One keyword line of a record field: a number line (replaced when the value
+// changed) or a text line (always replaced). fallback: the number written
+// when the installed ribbon lacks the panel (a text then goes empty).
+struct KeywordRow {
+    const char* key;
+    int (*number)(const __CardSetup&);
+    QByteArray (*text)(const __CardSetup&);
+    int fallback;
+};
+
+using C = __CardSetup;
+
+const KeywordRow kFrontKRows[] = {
+    {"FrontMonochromeConversion", Number<&C::FrontImageSettings, &__ImageSettings::MonochromeConversion>, nullptr, 0},
+    {"FrontThresholdK", Number<&C::FrontImageSettings, &__ImageSettings::ThresholdK>, nullptr, 0},
+    {"FrontBrightnessK", Number<&C::FrontImageSettings, &__ImageSettings::BrightnessK>, nullptr, 0},
+    {"FrontContrastK", Number<&C::FrontImageSettings, &__ImageSettings::ContrastK>, nullptr, 0},
+    {"FrontPreheatK", Number<&C::FrontImageSettings, &__ImageSettings::PreheatK>, nullptr, 0},
+    {"FrontIntensityK", Number<&C::FrontImageSettings, &__ImageSettings::IntensityK>, nullptr, 0},
+    {"FrontOptK", Number<&C::FrontImageSettings, &__ImageSettings::OptK>, nullptr, 0},
+};
+
+const KeywordRow kBackKRows[] = {
+    {"BackMonochromeConversion", Number<&C::BackImageSettings, &__ImageSettings::MonochromeConversion>, nullptr, 0},
+    {"BackThresholdK", Number<&C::BackImageSettings, &__ImageSettings::ThresholdK>, nullptr, 0},
+    {"BackBrightnessK", Number<&C::BackImageSettings, &__ImageSettings::BrightnessK>, nullptr, 0},
+    {"BackContrastK", Number<&C::BackImageSettings, &__ImageSettings::ContrastK>, nullptr, 0},
+    {"BackPreheatK", Number<&C::BackImageSettings, &__ImageSettings::PreheatK>, nullptr, 0},
+    {"BackIntensityK", Number<&C::BackImageSettings, &__ImageSettings::IntensityK>, nullptr, 0},
+    {"BackOptK", Number<&C::BackImageSettings, &__ImageSettings::OptK>, nullptr, 0},
+};
+
+const KeywordRow kKExtractionRows[] = {
+    {"FrontKType", Number<&C::FrontKType>, nullptr, 0},
+    {"BackKType", Number<&C::BackKType>, nullptr, 0},
+};
+
+const KeywordRow kOverlayRows[] = {
+    {"FrontOvType", Number<&C::FrontOverlay, &__Overlay::ovType>, nullptr, 0},
+    {"FrontOvBMP", nullptr, Text<&C::FrontOverlay, &__Overlay::ovBmpFileName>, 0},
+    {"FrontOvRotate", Number<&C::FrontOverlay, &__Overlay::ovRotate>, nullptr, 0},
+    {"FrontOvInvert", Number<&C::FrontOverlay, &__Overlay::ovInvert>, nullptr, 0},
+    {"FrontOvIntensity", Number<&C::FrontOverlay, &__Overlay::ovIntensity>, nullptr, 0},
+    {"BackOvType", Number<&C::BackOverlay, &__Overlay::ovType>, nullptr, 0},
+    {"BackOvBMP", nullptr, Text<&C::BackOverlay, &__Overlay::ovBmpFileName>, 0},
+    {"BackOvRotate", Number<&C::BackOverlay, &__Overlay::ovRotate>, nullptr, 0},
+    {"BackOvInvert", Number<&C::BackOverlay, &__Overlay::ovInvert>, nullptr, 0},
+    {"BackOvIntensity", Number<&C::BackOverlay, &__Overlay::ovIntensity>, nullptr, 0},
+};
+
+// The first laminate record of each side; the second is never written.
+const KeywordRow kLaminateRows[] = {
+    {"FrontLType", Number<&C::FrontLaminate1, &_LAMINATE_::lType>, nullptr, 1},
+    {"FrontLBMP", nullptr, Text<&C::FrontLaminate1, &_LAMINATE_::lBmpFileName>, 0},
+    {"FrontLRotate", Number<&C::FrontLaminate1, &_LAMINATE_::lRotate>, nullptr, 0},
+    {"FrontLInvert", Number<&C::FrontLaminate1, &_LAMINATE_::lInvert>, nullptr, 0},
+    {"FrontLIntensity", Number<&C::FrontLaminate1, &_LAMINATE_::lIntensity>, nullptr, 100},
+    {"BackLType", Number<&C::BackLaminate1, &_LAMINATE_::lType>, nullptr, 1},
+    {"BackLBMP", nullptr, Text<&C::BackLaminate1, &_LAMINATE_::lBmpFileName>, 0},
+    {"BackLRotate", Number<&C::BackLaminate1, &_LAMINATE_::lRotate>, nullptr, 0},
+    {"BackLInvert", Number<&C::BackLaminate1, &_LAMINATE_::lInvert>, nullptr, 0},
+    {"BackLIntensity", Number<&C::BackLaminate1, &_LAMINATE_::lIntensity>, nullptr, 100},
+};
+
+const KeywordRow kSilverRows[] = {
+    {"FrontSrType", Number<&C::FrontSilver, &__SilverPanel::SrType>, nullptr, 5},
+    {"FrontSrBMP", nullptr, Text<&C::FrontSilver, &__SilverPanel::SrBmpFileName>, 0},
+    {"FrontSrIntensity", Number<&C::FrontSilver, &__SilverPanel::SrIntensity>, nullptr, 100},
+    {"BackSrType", Number<&C::BackSilver, &__SilverPanel::SrType>, nullptr, 5},
+    {"BackSrBMP", nullptr, Text<&C::BackSilver, &__SilverPanel::SrBmpFileName>, 0},
+    {"BackSrIntensity", Number<&C::BackSilver, &__SilverPanel::SrIntensity>, nullptr, 100},
+};
+
+const KeywordRow kPearlRows[] = {
+    {"FrontPType", Number<&C::FrontPearl, &__PearlPanel::PType>, nullptr, 5},
+    {"FrontPBMP", nullptr, Text<&C::FrontPearl, &__PearlPanel::PBmpFileName>, 0},
+    {"FrontPRotate", Number<&C::FrontPearl, &__PearlPanel::PRotate>, nullptr, 0},
+    {"FrontPInvert", Number<&C::FrontPearl, &__PearlPanel::PInvert>, nullptr, 0},
+    {"BackPType", Number<&C::BackPearl, &__PearlPanel::PType>, nullptr, 5},
+    {"BackPBMP", nullptr, Text<&C::BackPearl, &__PearlPanel::PBmpFileName>, 0},
+    {"BackPRotate", Number<&C::BackPearl, &__PearlPanel::PRotate>, nullptr, 0},
+    {"BackPInvert", Number<&C::BackPearl, &__PearlPanel::PInvert>, nullptr, 0},
+};
+
+const KeywordRow kHalfPanelRows[] = {
+    {"FrontHalfType", Number<&C::FrontHalfType>, nullptr, 0},
+    {"FrontOffset", Number<&C::FrontOffset>, nullptr, 0},
+    {"FrontColorThreshold", Number<&C::FrontColorThreshold>, nullptr, 0},
+    {"BackHalfType", Number<&C::BackHalfType>, nullptr, 0},
+    {"BackOffset", Number<&C::BackOffset>, nullptr, 0},
+    {"BackColorThreshold", Number<&C::BackColorThreshold>, nullptr, 0},
+};
+
+// Tracks 1, 2 and 3, seven lines each.
+const KeywordRow kTrackRows[] = {
+    {"Track1Type", Number<&C::magInfo, &__MagInfo::Track1, &__MagTrack::TrackType>, nullptr, 0},
+    {"Track1Density", Number<&C::magInfo, &__MagInfo::Track1, &__MagTrack::Density>, nullptr, 0},
+    {"Track1ChrSize", Number<&C::magInfo, &__MagInfo::Track1, &__MagTrack::ChrSize>, nullptr, 0},
+    {"Track1LRC", Number<&C::magInfo, &__MagInfo::Track1, &__MagTrack::LRC>, nullptr, 0},
+    {"Track1Start", nullptr, Text<&C::magInfo, &__MagInfo::Track1, &__MagTrack::StartSentinel>, 0},
+    {"Track1SentinelOffset", Number<&C::magInfo, &__MagInfo::Track1, &__MagTrack::SentinelOffset>, nullptr, 0},
+    {"Track1End", nullptr, Text<&C::magInfo, &__MagInfo::Track1, &__MagTrack::EndSentinel>, 0},
+    {"Track2Type", Number<&C::magInfo, &__MagInfo::Track2, &__MagTrack::TrackType>, nullptr, 0},
+    {"Track2Density", Number<&C::magInfo, &__MagInfo::Track2, &__MagTrack::Density>, nullptr, 0},
+    {"Track2ChrSize", Number<&C::magInfo, &__MagInfo::Track2, &__MagTrack::ChrSize>, nullptr, 0},
+    {"Track2LRC", Number<&C::magInfo, &__MagInfo::Track2, &__MagTrack::LRC>, nullptr, 0},
+    {"Track2Start", nullptr, Text<&C::magInfo, &__MagInfo::Track2, &__MagTrack::StartSentinel>, 0},
+    {"Track2SentinelOffset", Number<&C::magInfo, &__MagInfo::Track2, &__MagTrack::SentinelOffset>, nullptr, 0},
+    {"Track2End", nullptr, Text<&C::magInfo, &__MagInfo::Track2, &__MagTrack::EndSentinel>, 0},
+    {"Track3Type", Number<&C::magInfo, &__MagInfo::Track3, &__MagTrack::TrackType>, nullptr, 0},
+    {"Track3Density", Number<&C::magInfo, &__MagInfo::Track3, &__MagTrack::Density>, nullptr, 0},
+    {"Track3ChrSize", Number<&C::magInfo, &__MagInfo::Track3, &__MagTrack::ChrSize>, nullptr, 0},
+    {"Track3LRC", Number<&C::magInfo, &__MagInfo::Track3, &__MagTrack::LRC>, nullptr, 0},
+    {"Track3Start", nullptr, Text<&C::magInfo, &__MagInfo::Track3, &__MagTrack::StartSentinel>, 0},
+    {"Track3SentinelOffset", Number<&C::magInfo, &__MagInfo::Track3, &__MagTrack::SentinelOffset>, nullptr, 0},
+    {"Track3End", nullptr, Text<&C::magInfo, &__MagInfo::Track3, &__MagTrack::EndSentinel>, 0},
+};
+
+// ---- the edits of one save -------------------------------------------------------
+
+class PPDEdits {
+public:
+    explicit PPDEdits(QByteArray text) : m_editor(std::move(text)) {}
+
+    // The line of the old choice by the line of the new one; an index
+    // outside the list gives no line, and that line stays.
+    void Choice(const QStringList& list, int oldIndex, int newIndex)
+    {
+        const QString oldLine = PPDLineAt(list, oldIndex);
+        const QString newLine = PPDLineAt(list, newIndex);
+        if (oldLine.isNull() || newLine.isNull()) {
+            qDebug() << "No line for choice" << oldIndex << "or" << newIndex << "of" << list.value(0);
+            return;
+        }
+        Lines(oldLine.toUtf8(), newLine.toUtf8());
+    }
+
+    // A number line, replaced only when the value changed.
+    void NumberChanged(const char* key, int oldValue, int newValue)
+    {
+        if (oldValue != newValue)
+            Lines(PPDNumberLine(key, oldValue), PPDNumberLine(key, newValue));
+    }
+
+    // A text line, replaced on every save; a text the quoted form cannot
+    // carry is not written.
+    void TextAlways(const char* key, const QByteArray& oldText, const QByteArray& newText)
+    {
+        const QByteArray oldLine = PPDTextLine(key, oldText);
+        const QByteArray newLine = PPDTextLine(key, newText);
+        if (oldLine.isNull() || newLine.isNull()) {
+            qDebug() << "Line" << key << "kept: a double quote or line break in" << oldText << "or" << newText;
+            return;
+        }
+        Lines(oldLine, newLine);
+    }
+
+    // Rows of a record group: old values from the loaded record, new ones
+    // from the working record, or the fallbacks when the ribbon lacks the panel.
+    template <size_t N>
+    void Rows(const KeywordRow (&rows)[N], const __CardSetup& loaded, const __CardSetup& working,
+              bool panelPresent = true)
+    {
+        for (const KeywordRow& row : rows) {
+            if (row.number != nullptr)
+                NumberChanged(row.key, row.number(loaded), panelPresent ? row.number(working) : row.fallback);
+            else
+                TextAlways(row.key, row.text(loaded), panelPresent ? row.text(working) : QByteArray());
+        }
+    }
+
+    void Lines(const QByteArray& oldLine, const QByteArray& newLine)
+    {
+        if (oldLine != newLine)
+            m_editor.Replace(oldLine, newLine);
+    }
+
+    const QByteArray& Text() const { return m_editor.Text(); }
+
+private:
+    DvPPDLineEditor m_editor;
+};
+
+// The PPD handed by CUPS, read whole; false when there is none or it cannot
+// be read.
+bool ReadPPD(const QueuePPD& ppd, QByteArray& bytes)
+{
+    bytes.clear();
+    if (ppd.Path().empty())
+        return false;
+    QFile file(QString::fromStdString(ppd.Path()));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    const bool ok = file.error() == QFileDevice::NoError;
+    file.close();
+    return ok;
+}
+
+// Writes bytes to a new file of ours "Dv-XXXXXX.ppd" in the scratch folder
+// (created afresh, owner-only, never through a link). Its path, or empty
+// when any step failed (nothing is left behind then).
+std::string WriteTemporaryPPD(const QByteArray& bytes)
+{
+    std::string path = DvPaths::Join(DvPaths::TmpDir(), "Dv-XXXXXX.ppd");
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    const int fd = mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        qDebug("Temporary PPD in %s: %s", DvPaths::TmpDir().c_str(), strerror(errno));
+        return std::string();
+    }
+    path = name.data();
+    bool ok = fchmod(fd, 0600) == 0;
+    const char* data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (ok && left > 0) {
+        const ssize_t n = write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        qDebug("Temporary PPD %s not written: %s", path.c_str(), strerror(errno));
+        unlink(path.c_str());
+        return std::string();
+    }
+    return path;
+}
+
+// At most three bytes of a sentinel's UTF-8 form, whole characters only, and
+// the NUL.
+void CopySentinel(char (&field)[CARDSETUP_SENTINEL_LEN], const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    int length = 0;
+    while (length < bytes.size()) {
+        const unsigned char lead = static_cast<unsigned char>(bytes.at(length));
+        const int width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (length + width > CARDSETUP_SENTINEL_LEN - 1)
+            break;
+        length += width;
+    }
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, bytes.constData(), static_cast<size_t>(length));
+}
+
+} // namespace
+
+// ---- the save ---------------------------------------------------------------------
+
+bool DvPrinterProperties::SaveSettings(bool showMessage)
+{
+    SetBusy(BusySave);
+    QCoreApplication::processEvents();
+
+    if (!ValidateCustomEncoding()) {
+        ClearBusy(BusySave);
+        return false;
+    }
+
+    // Ribbon values.
+    const __CardSetup& loaded = m_cardSetup;
+    const QString oldCombinationKeyword = PPDLineAt(PPDRibbonCombinations, loaded.RibbonInfo.RibbonCombination);
+    const QString newCombinationValue =
+        ui->cmboRibbonCombination->currentIndex() >= 0 ? ui->cmboRibbonCombination->currentData(Qt::UserRole).toString()
+                                                      : QString();
+    qDebug() << ui->cmboRibbonCombination->currentText() << newCombinationValue;
+    qDebug() << "RibbonName" << loaded.RibbonInfo.RibbonName;
+    const QString storedRibbonType = PPDLineAt(PPDRibbonType, loaded.RibbonInfo.RibbonName);
+    const int oldRibbonType = DvPPDHelper::ExtractRibbonNoFromRibbonString(storedRibbonType);
+    const QString printerRibbonType = RibbonTypeToPpdRibbonType(CardSetupTab::m_RibbonNameFromPrinter.toUpper());
+    const int printerRibbonTypeNo =
+        printerRibbonType.isEmpty() ? 0 : DvPPDHelper::ExtractRibbonNoFromRibbonString(printerRibbonType);
+    const int newCombination = DvPPDHelper::ExtractRibbonNoFromRibbonString(newCombinationValue);
+
+    // The PPD as the scheduler holds it; without it there is nothing to edit
+    // (an empty file would replace the queue's).
+    QByteArray original;
+    {
+        QueuePPD ppd = m_cups.FetchPPD(strPrinterName);
+        if (!ReadPPD(ppd, original) || original.isEmpty() || m_strPPDFileName.isEmpty())
+            return SaveFailed(kPPDNotReadText);
+    }
+    PPDEdits edits(original);
+    const QStringList* lists = m_PPDChoiceLines.data();
+
+    // Ribbon type: a stored type outside the table gives no line to move.
+    if (!storedRibbonType.isNull() && oldRibbonType != printerRibbonTypeNo) {
+        qDebug() << "Replace " << PPDLineAt(lists[PPD_RibbonName], oldRibbonType);
+        qDebug() << "With " << PPDLineAt(lists[PPD_RibbonName], printerRibbonTypeNo);
+        edits.Choice(lists[PPD_RibbonName], oldRibbonType, printerRibbonTypeNo);
+        edits.NumberChanged("RibbonChanged", 0, 1);
+    }
+    edits.NumberChanged("SettingsChanged", 0, 1);
+
+    // Card setup choices.
+    if (oldCombinationKeyword != newCombinationValue)
+        edits.Choice(lists[PPD_RibbonCombination], loaded.RibbonInfo.RibbonCombination, newCombination);
+    if (loaded.DualSidePrinting != ui->cmboPrintOnBothSide->currentIndex())
+        edits.Choice(lists[PPD_DualSidePrinting], loaded.DualSidePrinting, ui->cmboPrintOnBothSide->currentIndex());
+    const int rotation = ui->cmboRotateImage->currentIndex();
+    if (ui->cmboPrintOnBothSide->currentIndex() == 0 && ui->cmboPrintnEncodeSameSide->currentIndex() == 1) {
+        // One side printed where the card is encoded: None or Back only.
+        const QString oldLine = PPDLineAt(lists[PPD_Rotation], loaded.Rotation);
+        if (!oldLine.isNull())
+            edits.Lines(oldLine.toUtf8(),
+                        rotation != 0 ? QByteArray("*DefaultRotation: 2Back") : lists[PPD_Rotation].value(0).toUtf8());
+    } else if (loaded.Rotation != rotation) {
+        edits.Choice(lists[PPD_Rotation], loaded.Rotation, rotation);
+    }
+    const int cardSource = GetCardSource();
+    qDebug() << "Current Index " << cardSource << " Old Index " << loaded.CardSource;
+    qDebug() << PPDLineAt(lists[PPD_CardSource], loaded.CardSource) << PPDLineAt(lists[PPD_CardSource], cardSource);
+    edits.Choice(lists[PPD_CardSource], loaded.CardSource, cardSource);
+    int destination = ui->cmboCardDestination->currentIndex();
+    if (IsSingleSidePrinter()) // "Output hopper", "Leave in printer"
+        destination = destination == 0 ? 0 : destination == 1 ? 2 : -1;
+    if (loaded.CardDestination != destination)
+        edits.Choice(lists[PPD_CardDestination], loaded.CardDestination, destination);
+
+    edits.NumberChanged("PrintAndEncodeOnSameSide", loaded.PrintAndEncodeOnSameSide2,
+                        ui->cmboPrintnEncodeSameSide->currentIndex());
+
+    // Encoding choices, image size, orientation.
+    edits.Choice(lists[PPD_DisableMagEncoding], loaded.DisableMagneticEncoding,
+                 ui->chkBoxDisableMagEncoding->isChecked() ? 1 : 0);
+    const int magType = ui->cmboMagType->currentIndex();
+    const int encodingType = magType >= 0 ? magType + 1 : -1; // nothing chosen: no line
+    qDebug() << "MagEncodingType " << magType;
+    qDebug() << PPDLineAt(lists[PPD_EncodingType], loaded.magInfo.MagEncodingType)
+             << PPDLineAt(lists[PPD_EncodingType], encodingType) << loaded.magInfo.MagEncodingType << encodingType;
+    edits.Choice(lists[PPD_EncodingType], loaded.magInfo.MagEncodingType, encodingType);
+    edits.Choice(lists[PPD_EncodingOnly], loaded.magInfo.EncodeOnly, ui->chkEncodeOnly->isChecked() ? 1 : 0);
+    const int coercivity = ui->cmboMagCoercivity->currentIndex();
+    if (coercivity == 0 || coercivity == 1)
+        edits.Choice(lists[PPD_Coercivity], loaded.magInfo.Coercivity, coercivity + 1);
+    if (loaded.ImageSize != ui->cmboImageSize->currentIndex())
+        edits.Choice(lists[PPD_ImageSize], loaded.ImageSize, ui->cmboImageSize->currentIndex());
+    if (loaded.Orientation != ui->cmboOrientation->currentIndex())
+        edits.Choice(lists[PPD_Orientation], loaded.Orientation, ui->cmboOrientation->currentIndex());
+
+    // Encoding switches.
+    edits.NumberChanged("MagEncoderVerification", loaded.magInfo.MagEncoderVerification,
+                        ui->chkMagEncoderVerification->isChecked() ? 1 : 0);
+    edits.NumberChanged("MagHex", loaded.magInfo.MagHex, ui->chkUseHexEncodeTrack->isChecked() ? 1 : 0);
+
+    // Colour panel: one set of keys, read into both sides alike.
+    const __ImageSettings& colour = loaded.FrontImageSettings;
+    const int sharp = ui->rdoFilterNone->isChecked()     ? 0
+                      : ui->rdoFilterLow->isChecked()    ? 1
+                      : ui->rdoFilterNormal->isChecked() ? 2
+                      : ui->rdoFilterHigh->isChecked()   ? 3
+                                                         : 0;
+    edits.NumberChanged("SharpFilter", colour.SharpFilter, sharp);
+    edits.NumberChanged("Brightness", colour.Brightness, ui->sliderBrightnessYMC->value());
+    edits.NumberChanged("Contrast", colour.Contrast, ui->sliderContrastYMC->value());
+    edits.NumberChanged("PreHeat", colour.PreHeat, ui->sliderPreheatYMC->value());
+    edits.NumberChanged("IntensityYellow", colour.IntensityYellow, ui->sliderYellow->value());
+    edits.NumberChanged("IntensityMagenta", colour.IntensityMagenta, ui->sliderMagenta->value());
+    edits.NumberChanged("IntensityCyan", colour.IntensityCyan, ui->sliderCyan->value());
+    edits.NumberChanged("IntensityKDye", colour.IntensityKDye, ui->sliderKDye->value());
+    edits.NumberChanged("YMCRatio", colour.YMCRatio, ui->chkYMCRatio->isChecked() ? 1 : 0);
+
+    // K panel: the black/mono page shows one side at a time; each side's
+    // lines are built while it shows that side.
+    const int kSide = ui->cmboKPanelFrontorBack->currentIndex();
+    m_pKoptimizationTab->SaveKOptimizationValue(m_workingCardSetup);
+    m_pKoptimizationTab->m_bBackSide = false;
+    m_pKoptimizationTab->LoadSettings(m_workingCardSetup);
+    edits.Rows(kFrontKRows, loaded, m_workingCardSetup);
+    m_pKoptimizationTab->SaveKOptimizationValue(m_workingCardSetup);
+    m_pKoptimizationTab->m_bBackSide = true;
+    m_pKoptimizationTab->LoadSettings(m_workingCardSetup);
+    edits.Rows(kBackKRows, loaded, m_workingCardSetup);
+    m_pKoptimizationTab->SaveKOptimizationValue(m_workingCardSetup);
+    if (kSide == 0 || kSide == 1) {
+        m_pKoptimizationTab->m_bBackSide = kSide == 1;
+        m_pKoptimizationTab->LoadSettings(m_workingCardSetup);
+    }
+
+    edits.Rows(kKExtractionRows, loaded, m_workingCardSetup);
+    edits.Rows(kOverlayRows, loaded, m_workingCardSetup);
+    edits.Rows(kLaminateRows, loaded, m_workingCardSetup, IsLPanelRibbon());
+    edits.Rows(kSilverRows, loaded, m_workingCardSetup, IsSilverPanelRibbon());
+    edits.Rows(kPearlRows, loaded, m_workingCardSetup, IsPpanelRibbon());
+    edits.Rows(kHalfPanelRows, loaded, m_workingCardSetup);
+
+    // Printer identity: filled while the PPD holds "NA" or nothing there.
+    const QByteArray serial = ui->PrinterSernLabel->text().toUtf8();
+    const QByteArray address = ui->IPAddressLabel->text().toUtf8();
+    for (const char* unset : {"NA", ""}) {
+        qDebug() << "----------";
+        qDebug() << ui->IPAddressLabel->text();
+        qDebug() << "----------";
+        edits.TextAlways("PrinterSerialNo", unset, serial);
+        edits.TextAlways("PrinterIPAddress", unset, address);
+    }
+
+    if (magType == 2 || magType == 3) {
+        GetCustomMagEncodingSettings();
+        edits.Rows(kTrackRows, loaded, m_workingCardSetup);
+    }
+
+    // The copy over the queue's PPD, from a file of our own.
+    const std::string temporary = WriteTemporaryPPD(edits.Text());
+    qDebug() << QString::fromStdString(temporary);
+    qDebug() << "TempFile Name " << QString::fromStdString(temporary);
+    qDebug() << "m_strPPDFileName Name " << m_strPPDFileName;
+    if (temporary.empty())
+        return SaveFailed(kTempFileText);
+    const int copied = SavePPDFileAsRoot(temporary.c_str(), m_strPPDFileName.toUtf8().constData());
+    unlink(temporary.c_str());
+    if (copied != 1)
+        return SaveFailed(kServiceText);
+    // The service also answers when it copied nothing: only the PPD the
+    // scheduler now hands out tells.
+    QueuePPD saved = m_cups.FetchPPD(strPrinterName);
+    QByteArray readBack;
+    if (!ReadPPD(saved, readBack) || readBack != edits.Text())
+        return SaveFailed(kNotCopiedText);
+
+    SendPrinterSettings();
+    ui->btnApply->setEnabled(false);
+    if (showMessage)
+        ShowMessageBox(QString::fromUtf8(kSavedText), QString::fromUtf8(kDvAppTitle), QMessageBox::Information);
+    LoadPPDSettingsFrom(saved.Path());
+    qDebug() << "Tabs" << ui->tabWidget->count();
+    ClearBusy(BusySave);
     return true;
+}
+
+bool DvPrinterProperties::SaveFailed(const char* why)
+{
+    qDebug() << "Save stopped:" << why;
+    ShowMessageBox(QString::fromUtf8(why), QString::fromUtf8(kDvAppTitle), QMessageBox::Warning);
+    ui->btnApply->setEnabled(true);
+    ClearBusy(BusySave);
+    return false;
 }
 
 bool DvPrinterProperties::ValidateCustomEncoding()
 {
+    const int magType = ui->cmboMagType->currentIndex();
+    // Only custom tracks need their sentinels; a double quote cannot go into
+    // the PPD line of any track.
+    if (magType != 2 && magType != 3)
+        return true;
+    struct Sentinel {
+        QLineEdit* edit;
+        int track;
+        const char* text;
+    };
+    const Sentinel sentinels[] = {
+        {ui->Track1StartSentinel, 1, "\nPlease enter valid Track1 start sentinel characters"},
+        {ui->Track1EndSentinel, 1, "\nPlease enter valid Track1 end sentinel characters"},
+        {ui->Track2StartSentinel, 2, "\nPlease enter valid Track2 start sentinel characters"},
+        {ui->Track2EndSentinel, 2, "\nPlease enter valid Track2 end sentinel characters"},
+        {ui->Track3StartSentinel, 3, "\nPlease enter valid Track3 start sentinel characters"},
+        {ui->Track3EndSentinel, 3, "\nPlease enter valid Track3 end sentinel characters"},
+    };
+    for (const Sentinel& s : sentinels) {
+        const QString text = s.edit->text();
+        if ((magType == 3 && text.isEmpty()) || text.contains('"')) {
+            ShowMessageBox(QString::fromUtf8(s.text), QString::fromUtf8(kDvAppTitle), QMessageBox::Information);
+            ui->tabWidget->setCurrentIndex(2);
+            ui->TracktabWidget->setCurrentIndex(s.track - 1);
+            s.edit->setFocus();
+            return false;
+        }
+    }
     return true;
 }
 
 void DvPrinterProperties::LoadPPDSettings()
 {
+    QueuePPD ppd = m_cups.FetchPPD(strPrinterName);
+    if (ppd.Path().empty())
+        qDebug() << "No PPD of" << m_strPrinterName << "from CUPS; its settings read as absent";
+    LoadPPDSettingsFrom(ppd.Path());
 }
+
+void DvPrinterProperties::LoadPPDSettingsFrom(const std::string& ppdPath)
+{
+    DvPPDHelper helper(ppdPath);
+    helper.GetCardSetupValues(m_cardSetup);
+    m_pCardSetupTab->LoadSettings(m_cardSetup);
+    m_pEncodingTab->LoadSettings(m_cardSetup);
+    m_pYMCoptimizationTab->LoadSettings(m_cardSetup);
+    if (IsSingleSidePrinter()) // "Output hopper" (0), "Leave in printer" (2)
+        ui->cmboCardDestination->setCurrentIndex(m_cardSetup.CardDestination == 2 ? 1 : 0);
+    m_workingCardSetup = m_cardSetup;
+}
+
+// ---- printer-side settings --------------------------------------------------------
 
 int DvPrinterProperties::GetCardSource()
 {
-    return 0;
+    const QString text = ui->cmboCardSource->currentText();
+    const char* const words[] = {"Manual", "Input", "Already", "Auto"};
+    for (int n = 0; n < 4; ++n)
+        if (text.contains(QLatin1String(words[n])))
+            return n;
+    return 1;
 }
 
 void DvPrinterProperties::SendPrinterSettings()
 {
+    const int source = GetCardSource();
+    SetManualFeed(source == 0 || source == 3);
+    const Serak::_eFeedMode mode = source == 0   ? Serak::FEED_MODE_MANUAL
+                                   : source == 1 ? Serak::FEED_MODE_HOPPER
+                                   : source == 3 ? Serak::FEED_MODE_AUTO
+                                                 : Serak::FEED_MODE_ALREADY_IN_PRINTER;
+
+    delete m_pSKCProtocol;
+    m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
+    if (m_pSKCProtocol->GetDeviceStatus() > 0) {
+        m_pSKCProtocol->GetIntensityValues(m_intensityConfig);
+        if (m_nCardSourceIndexAtOpen != ui->cmboCardSource->currentIndex())
+            m_pSKCProtocol->SetFeederMode(mode);
+
+        const bool changed = m_nYIntensityValue != ui->sliderYellow->value() ||
+                             m_nMIntensityValue != ui->sliderMagenta->value() ||
+                             m_nCIntensityValue != ui->sliderCyan->value() ||
+                             m_nKFrontIntensityValue != m_workingCardSetup.FrontImageSettings.IntensityK ||
+                             m_nKBackIntensityValue != m_workingCardSetup.BackImageSettings.IntensityK ||
+                             m_nXIntensityValue != m_workingCardSetup.FrontSilver.SrIntensity ||
+                             m_nXIntensityValue != m_workingCardSetup.BackSilver.SrIntensity;
+        if (changed) {
+            m_nYIntensityValue = ui->sliderYellow->value();
+            m_nMIntensityValue = ui->sliderMagenta->value();
+            m_nCIntensityValue = ui->sliderCyan->value();
+            m_nKFrontIntensityValue = m_workingCardSetup.FrontImageSettings.IntensityK;
+            m_nKBackIntensityValue = m_workingCardSetup.BackImageSettings.IntensityK;
+            Serak::_PowerAdjustments& power = m_intensityConfig.imaging_parameters.user_power_adjustments;
+            power.yellow.val = m_nYIntensityValue;
+            power.magenta.val = m_nMIntensityValue;
+            power.cyan.val = m_nCIntensityValue;
+            power.k_resin_front.val = m_nKFrontIntensityValue;
+            power.k_resin_back.val = m_nKBackIntensityValue;
+            power.x_resin.val = m_nXIntensityValue;
+            qDebug() << "___________________________";
+            qDebug() << "m_nYIntensityValue = " << m_nYIntensityValue;
+            qDebug() << "m_nMIntensityValue = " << m_nMIntensityValue;
+            qDebug() << "m_nCIntensityValue = " << m_nCIntensityValue;
+            qDebug() << "m_nXIntensityValue = " << m_nXIntensityValue;
+            qDebug() << "___________________________";
+            m_pSKCProtocol->SendYMCIntensityValueToPrinter(m_intensityConfig);
+        }
+    }
+    delete m_pSKCProtocol;
+    m_pSKCProtocol = nullptr;
 }
 
 void DvPrinterProperties::GetCustomMagEncodingSettings()
 {
+    struct TrackWidgets {
+        QComboBox* type;
+        QComboBox* density;
+        QComboBox* chrSize;
+        QComboBox* lrc;
+        QLineEdit* start;
+        QLineEdit* offset;
+        QLineEdit* end;
+        __MagTrack& record;
+    };
+    __MagInfo& mag = m_workingCardSetup.magInfo;
+    const TrackWidgets tracks[] = {
+        {ui->Track1CmbType, ui->Track1BitDensity, ui->Track1ChrSize, ui->Track1LRCParity, ui->Track1StartSentinel,
+         ui->Track1SentinelOffset, ui->Track1EndSentinel, mag.Track1},
+        {ui->Track2CmbType, ui->Track2BitDensity, ui->Track2ChrSize, ui->Track2LRCParity, ui->Track2StartSentinel,
+         ui->Track2SentinelOffset, ui->Track2EndSentinel, mag.Track2},
+        {ui->Track3CmbType, ui->Track3BitDensity, ui->Track3ChrSize, ui->Track3LRCParity, ui->Track3StartSentinel,
+         ui->Track3SentinelOffset, ui->Track3EndSentinel, mag.Track3},
+    };
+    for (const TrackWidgets& t : tracks) {
+        t.record.TrackType = t.type->currentIndex();
+        t.record.Density = t.density->currentIndex();
+        t.record.ChrSize = t.chrSize->currentIndex();
+        t.record.LRC = t.lrc->currentIndex();
+        CopySentinel(t.record.StartSentinel, t.start->text());
+        bool number = false;
+        const int offset = t.offset->text().toInt(&number, 10);
+        t.record.SentinelOffset = number ? offset : 0;
+        CopySentinel(t.record.EndSentinel, t.end->text());
+    }
 }

@@ -87,6 +87,7 @@ public:
     using DvPrinterProperties::jobTimer;
     using DvPrinterProperties::m_bOffline;
     using DvPrinterProperties::m_cardSetup;
+    using DvPrinterProperties::m_intensityConfig;
     using DvPrinterProperties::m_nCardSourceIndexAtOpen;
     using DvPrinterProperties::m_nCleaningCardCount;
     using DvPrinterProperties::m_nCIntensityValue;
@@ -98,6 +99,7 @@ public:
     using DvPrinterProperties::m_nTestJobId;
     using DvPrinterProperties::m_nXIntensityValue;
     using DvPrinterProperties::m_nYIntensityValue;
+    using DvPrinterProperties::m_pKoptimizationTab;
     using DvPrinterProperties::m_pSKCProtocol;
     using DvPrinterProperties::m_pStatusSemaphore;
     using DvPrinterProperties::m_pStatusTimer;

@@ -1,0 +1,879 @@
+// Saving the properties window's settings: the PPD's lines, the temporary
+// file, the root copy and its read-back, failures, and what goes to the
+// printer, on the real window with the printer and root copy stand-ins.
+#include "ui_DvPrinterProperties.h" // generated for this program
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "CardSetupTab.h"
+#include "PeerProcess.h"
+#include "PrinterContext.h"
+#include "KoptimizationTab.h"
+#include "SaveWindowTest.h"
+
+using namespace dvtest;
+
+namespace {
+
+const char* const kTitle = "Halvo RK Card Printer Properties";
+const char* const kSaved = "\nChanges have been applied successfully.";
+
+// The shipped PPD text with one line replaced (the line must be there).
+std::string WithLine(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find("\n" + from + "\n");
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at + 1, from.size(), to);
+    return text;
+}
+
+// A printer script whose configuration answer is the full one with another
+// feeder mode (the shipped PPDs store the input hopper).
+std::string PrinterFeeding(const TempDir& dir, const std::string& mode = "hopper")
+{
+    std::string config = ReadFixture("messages/config/full_answer.xml");
+    const std::string from = "<feeder_mode>alreadyinprinter</feeder_mode>";
+    const size_t at = config.find(from);
+    EXPECT_NE(at, std::string::npos);
+    config.replace(at, from.size(), "<feeder_mode>" + mode + "</feeder_mode>");
+    const std::string path = dir.File("config_" + mode + ".xml");
+    std::ofstream(path, std::ios::binary) << config;
+    return FullPrinterScript({"{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + path +
+                              "\"}"});
+}
+
+// Set-configuration documents among frames.
+std::vector<std::string> ConfigWrites(const std::vector<PrinterPeer::Frame>& frames)
+{
+    std::vector<std::string> docs;
+    for (const PrinterPeer::Frame& f : frames)
+        if (f.command == SKC_SET_CONFIGURATION)
+            docs.push_back(f.payload);
+    return docs;
+}
+
+// A loopback port nothing listens on.
+int ClosedPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Temporary PPDs of the save ("Dv-XXXXXX.ppd") in a folder.
+std::vector<std::string> OurTemporaryFiles(const std::string& dir)
+{
+    std::vector<std::string> ours;
+    for (const std::string& name : FilesIn(dir))
+        if (name.rfind("Dv-", 0) == 0)
+            ours.push_back(name);
+    return ours;
+}
+
+class Save : public SaveWindowTest {
+protected:
+    // The shipped RK710 PPD, the copy service, a printer feeding from the
+    // hopper; the window open.
+    void OpenShipped(const std::string& model = "RK710")
+    {
+        PutPPD(ReadFile(ModelPPD(model)));
+        StartCopyService();
+        ASSERT_NE(OpenOnPrinter(PrinterFeeding(m_scratch)), nullptr);
+        ASSERT_FALSE(m_window->m_bOffline);
+    }
+    Ui::DvPrinterProperties& Form() { return m_window->Form(); }
+
+    // OK in the program's loop: 0 when the window closed (which ends the
+    // loop), kStillOpen when it stayed.
+    static constexpr int kStillOpen = 7;
+    int ClickOk()
+    {
+        // Gone with this call, so it cannot end a later loop.
+        QTimer stay;
+        stay.setSingleShot(true);
+        QObject::connect(&stay, &QTimer::timeout, [] { QCoreApplication::exit(kStillOpen); });
+        return RunLoop([&] {
+            m_window->OkBtnClicked();
+            stay.start(0);
+        });
+    }
+
+    // The identity lines the first save fills in.
+    std::vector<LineChange> IdentityChanges()
+    {
+        return {{"*PrinterSerialNo:\"NA\"", "*PrinterSerialNo:\"" + Form().PrinterSernLabel->text().toStdString() + "\""},
+                {"*PrinterIPAddress:\"NA\"", "*PrinterIPAddress:\"" + Form().IPAddressLabel->text().toStdString() + "\""}};
+    }
+};
+
+// ---- one save, all of it ------------------------------------------------------------
+
+TEST_F(Save, CopiesAFileOfItsOwnOverTheQueuePPDAndReloads)
+{
+    OpenShipped();
+    // A planted link at the old fixed name must be neither followed nor removed.
+    const std::string victim = m_scratch.File("victim");
+    std::ofstream(victim) << "untouched";
+    ASSERT_EQ(symlink(victim.c_str(), (m_tmpDir + "/Dv.ppd").c_str()), 0);
+
+    // Modes of the temporary files seen while the save runs.
+    std::atomic<bool> watching{true};
+    std::vector<std::pair<std::string, mode_t>> seen;
+    std::thread watcher([&] {
+        while (watching) {
+            for (const std::string& name : FilesIn(m_tmpDir)) {
+                struct stat st;
+                if (name.rfind("Dv-", 0) == 0 && lstat((m_tmpDir + "/" + name).c_str(), &st) == 0 &&
+                    (seen.empty() || seen.back().first != name))
+                    seen.emplace_back(name, st.st_mode & 07777);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    Form().cmboOrientation->setCurrentIndex(1);
+    Form().btnApply->setEnabled(true);
+    const bool saved = RunSave();
+    watching = false;
+    watcher.join();
+
+    EXPECT_TRUE(saved);
+    const auto requests = CopyRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::regex request(m_tmpDir + "/Dv-[A-Za-z0-9]{6}\\.ppd\\|" + m_ppdDir + "/RK710-B\\.ppd");
+    EXPECT_TRUE(std::regex_match(requests[0].first, request)) << requests[0].first;
+    EXPECT_TRUE(requests[0].second);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].first, requests[0].first.substr(m_tmpDir.size() + 1, 13));
+    EXPECT_EQ(seen[0].second, 0600u);
+    EXPECT_EQ(OurTemporaryFiles(m_tmpDir), std::vector<std::string>()); // ours is gone
+    EXPECT_EQ(ReadFile(victim), "untouched");
+    char target[256] = {0};
+    EXPECT_GT(readlink((m_tmpDir + "/Dv.ppd").c_str(), target, sizeof target - 1), 0);
+
+    EXPECT_NE(QueuePPDText().find("\n*DefaultOrientation: 1Portrait\n"), std::string::npos);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text.toStdString(), kSaved);
+    EXPECT_EQ(m_boxes[0].title.toStdString(), kTitle);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
+    EXPECT_FALSE(Form().btnApply->isEnabled());
+    EXPECT_FALSE(m_window->IsBusy());
+    // Reloaded: both records hold what the PPD now holds.
+    EXPECT_EQ(m_window->m_cardSetup.Orientation, 1);
+    EXPECT_EQ(m_window->m_workingCardSetup.Orientation, 1);
+    EXPECT_EQ(m_window->m_cardSetup.SettingsChanged, 1);
+    EXPECT_EQ(m_cups.LeftOver(), std::vector<std::string>());
+}
+
+TEST_F(Save, OkSavesWithoutTheMessageAndCloses)
+{
+    OpenShipped();
+    Form().cmboOrientation->setCurrentIndex(1);
+    MessageBoxCatcher catcher;
+    EXPECT_EQ(ClickOk(), 0); // the window closed, which ends the loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(catcher.Seen().empty());
+    EXPECT_TRUE(m_window.isNull());
+    EXPECT_NE(QueuePPDText().find("\n*DefaultOrientation: 1Portrait\n"), std::string::npos);
+}
+
+// ---- bytes ----------------------------------------------------------------------------
+
+TEST_F(Save, KeepsEveryByteButTheReplacedLines)
+{
+    // CRLF line ends, Latin-1 and UTF-8 bytes, a zero byte near the end.
+    std::string text = ReadFile(ModelPPD("RK710"));
+    text = WithLine(text, "*%% Halvo RK710 card printer", "*%% Halvo RK710 carte \xe9t\xe9 / \xc3\xa9t\xc3\xa9");
+    text = WithLine(text, "*% End of RK710.PPD", std::string("*% End \0 of RK710.PPD", 21));
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    PutPPD(crlf);
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterFeeding(m_scratch)), nullptr);
+    Form().cmboOrientation->setCurrentIndex(1);
+    ASSERT_TRUE(RunSave());
+
+    std::string expected = crlf;
+    std::vector<LineChange> changes = IdentityChanges();
+    changes.push_back({"*SettingsChanged:0", "*SettingsChanged:1"});
+    changes.push_back({"*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait"});
+    for (const LineChange& c : changes) {
+        const size_t at = expected.find("\n" + c.first + "\r\n");
+        ASSERT_NE(at, std::string::npos) << c.first;
+        expected.replace(at + 1, c.first.size(), c.second);
+    }
+    const std::string got = QueuePPDText();
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    for (const LineChange& c : ChangedLines(expected, got))
+        ADD_FAILURE() << "expected " << c.first << "\n     got " << c.second;
+}
+
+TEST_F(Save, LeavesALongerValueWrittenMeanwhileAlone)
+{
+    PutPPD(WithLine(ReadFile(ModelPPD("RK710")), "*FrontOffset:0", "*FrontOffset:5"));
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterFeeding(m_scratch)), nullptr);
+    ASSERT_EQ(m_window->m_cardSetup.FrontOffset, 5);
+    // Another copy of the program saved 55 after this window opened.
+    PutPPD(WithLine(QueuePPDText(), "*FrontOffset:5", "*FrontOffset:55"));
+    m_window->m_workingCardSetup.FrontOffset = 7;
+    ASSERT_TRUE(RunSave());
+    EXPECT_NE(QueuePPDText().find("\n*FrontOffset:55\n"), std::string::npos);
+    EXPECT_EQ(QueuePPDText().find("\n*FrontOffset:7\n"), std::string::npos);
+}
+
+// ---- failures -------------------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    std::function<void(Save&)> arrange;
+    const char* cause; // words of the warning
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveFailure : public Save, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SaveFailure, WarnsAndKeepsEverything)
+{
+    OpenShipped();
+    Form().cmboOrientation->setCurrentIndex(1);
+    Form().btnApply->setEnabled(false);
+    GetParam().arrange(*this);
+    const std::string before = QueuePPDText();
+    const size_t frames = FrameCount();
+    const int opened = m_links->Connections();
+
+    EXPECT_FALSE(RunSave());
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(m_boxes[0].title.toStdString(), kTitle);
+    EXPECT_NE(m_boxes[0].text.toStdString().find(GetParam().cause), std::string::npos) << m_boxes[0].text.toStdString();
+    EXPECT_TRUE(FramesSince(frames).empty());
+    EXPECT_EQ(m_links->Connections(), opened);
+    EXPECT_EQ(QueuePPDText(), before);
+    EXPECT_EQ(Form().cmboOrientation->currentIndex(), 1);    // the edit stays
+    EXPECT_EQ(m_window->m_cardSetup.Orientation, 0);          // still what the PPD holds
+    EXPECT_TRUE(Form().btnApply->isEnabled());
+    EXPECT_FALSE(m_window->IsBusy());
+    EXPECT_EQ(OurTemporaryFiles(m_tmpDir), std::vector<std::string>());
+
+    // OK runs the same save and keeps the window open.
+    {
+        MessageBoxCatcher catcher;
+        EXPECT_EQ(ClickOk(), int{kStillOpen});
+        EXPECT_EQ(catcher.Seen().size(), 1u);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(m_window.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, SaveFailure,
+    testing::Values(
+        FailureCase{"NoService",
+                    [](Save& t) {
+                        StopPeer(t.m_copyPid);
+                    },
+                    "root copy service could not be reached"},
+        FailureCase{"ClosedWithoutCopying",
+                    [](Save& t) {
+                        StopPeer(t.m_copyPid);
+                        t.StartCopyService("{\"reply\":\"close\"}", t.m_scratch.File("elsewhere"));
+                    },
+                    "did not replace the printer's PPD file"},
+        FailureCase{"PPDNotFetched", [](Save& t) { t.Cups().ppdSource.clear(); }, "PPD file could not be read"},
+        FailureCase{"EmptyPPD",
+                    [](Save& t) { std::ofstream(t.QueuePPDFile(), std::ios::trunc); },
+                    "PPD file could not be read"},
+        FailureCase{"TemporaryFolderNotWritable",
+                    [](Save& t) { DvPaths::SetTmpDir(t.m_scratch.File("no-such-folder")); },
+                    "temporary file could not be written"}),
+    [](const testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+
+// ---- one edit, one line ------------------------------------------------------------
+
+struct EditCase {
+    const char* name;
+    std::function<void(PropertiesView&)> edit;
+    std::vector<LineChange> lines; // exactly what the save changes
+};
+
+// A printer whose ranges hold what the shipped PPDs store (intensities of
+// 100) and that feeds from the input hopper as they do.
+std::string PrinterAsStored(const TempDir& dir)
+{
+    std::string config = ReadFixture("messages/config/full_answer.xml");
+    const size_t user = config.find("<user_power_adjustments>");
+    const size_t end = config.find("</user_power_adjustments>");
+    EXPECT_NE(user, std::string::npos);
+    std::string section = config.substr(user, end - user);
+    for (size_t at; (at = section.find("min=\"-50\" max=\"50\"")) != std::string::npos;)
+        section.replace(at, 18, "min=\"0\" max=\"200\"");
+    config.replace(user, end - user, section);
+    const std::string from = "<feeder_mode>alreadyinprinter</feeder_mode>";
+    config.replace(config.find(from), from.size(), "<feeder_mode>hopper</feeder_mode>");
+    const std::string path = dir.File("config_as_stored.xml");
+    std::ofstream(path, std::ios::binary) << config;
+    return FullPrinterScript({"{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + path +
+                              "\"}"});
+}
+
+void SetText(char* field, size_t size, const char* text)
+{
+    std::memset(field, 0, size);
+    std::strncpy(field, text, size - 1);
+}
+
+// Shows the back side on the black/mono page, as its side choice does.
+void ShowBackK(PropertiesView& w)
+{
+    w.m_pKoptimizationTab->SaveKOptimizationValue(w.m_workingCardSetup);
+    w.m_pKoptimizationTab->m_bBackSide = true;
+    w.m_pKoptimizationTab->LoadSettings(w.m_workingCardSetup);
+}
+
+#define W(field) w.m_workingCardSetup.field
+const EditCase kRecordEdits[] = {
+    {"FrontKType", [](PropertiesView& w) { W(FrontKType) = 10; }, {{"*FrontKType:0", "*FrontKType:10"}}},
+    {"BackKType", [](PropertiesView& w) { W(BackKType) = 9; }, {{"*BackKType:0", "*BackKType:9"}}},
+    {"FrontOvType", [](PropertiesView& w) { W(FrontOverlay.ovType) = 3; }, {{"*FrontOvType:1", "*FrontOvType:3"}}},
+    {"FrontOvBMP",
+     [](PropertiesView& w) { SetText(W(FrontOverlay.ovBmpFileName), CARDSETUP_PATH_LEN, "/img/caf\xc3\xa9 ov.bmp"); },
+     {{"*FrontOvBMP:\"\"", "*FrontOvBMP:\"/img/caf\xc3\xa9 ov.bmp\""}}},
+    {"FrontOvRotate", [](PropertiesView& w) { W(FrontOverlay.ovRotate) = 1; }, {{"*FrontOvRotate:0", "*FrontOvRotate:1"}}},
+    {"FrontOvInvert", [](PropertiesView& w) { W(FrontOverlay.ovInvert) = 1; }, {{"*FrontOvInvert:0", "*FrontOvInvert:1"}}},
+    {"FrontOvIntensity", [](PropertiesView& w) { W(FrontOverlay.ovIntensity) = -7; },
+     {{"*FrontOvIntensity:100", "*FrontOvIntensity:-7"}}},
+    {"BackOvType", [](PropertiesView& w) { W(BackOverlay.ovType) = 0; }, {{"*BackOvType:1", "*BackOvType:0"}}},
+    {"BackOvBMP", [](PropertiesView& w) { SetText(W(BackOverlay.ovBmpFileName), CARDSETUP_PATH_LEN, "/b.bmp"); },
+     {{"*BackOvBMP:\"\"", "*BackOvBMP:\"/b.bmp\""}}},
+    {"BackOvRotate", [](PropertiesView& w) { W(BackOverlay.ovRotate) = 1; }, {{"*BackOvRotate:0", "*BackOvRotate:1"}}},
+    {"BackOvInvert", [](PropertiesView& w) { W(BackOverlay.ovInvert) = 1; }, {{"*BackOvInvert:0", "*BackOvInvert:1"}}},
+    {"BackOvIntensity", [](PropertiesView& w) { W(BackOverlay.ovIntensity) = 55; },
+     {{"*BackOvIntensity:100", "*BackOvIntensity:55"}}},
+    {"FrontHalfType", [](PropertiesView& w) { W(FrontHalfType) = 3; }, {{"*FrontHalfType:0", "*FrontHalfType:3"}}},
+    {"FrontOffset", [](PropertiesView& w) { W(FrontOffset) = 554; }, {{"*FrontOffset:0", "*FrontOffset:554"}}},
+    {"FrontColorThreshold", [](PropertiesView& w) { W(FrontColorThreshold) = 0; },
+     {{"*FrontColorThreshold:10", "*FrontColorThreshold:0"}}},
+    {"BackHalfType", [](PropertiesView& w) { W(BackHalfType) = 1; }, {{"*BackHalfType:0", "*BackHalfType:1"}}},
+    {"BackOffset", [](PropertiesView& w) { W(BackOffset) = 12; }, {{"*BackOffset:0", "*BackOffset:12"}}},
+    {"BackColorThreshold", [](PropertiesView& w) { W(BackColorThreshold) = 4; },
+     {{"*BackColorThreshold:10", "*BackColorThreshold:4"}}},
+    // Fields the program never writes stay as they are.
+    {"NeverWritten",
+     [](PropertiesView& w) {
+         W(FrontRextract) = 3;
+         W(Copies) = 9;
+         W(FrontLaminate2.lType) = 2;
+     },
+     {}},
+};
+
+const EditCase kWidgetEdits[] = {
+    {"FrontThresholdK", [](PropertiesView& w) { w.Form().sliderThresholdK->setValue(200); },
+     {{"*FrontThresholdK:128", "*FrontThresholdK:200"}}},
+    {"FrontBrightnessK", [](PropertiesView& w) { w.Form().sliderBrightnessK->setValue(-20); },
+     {{"*FrontBrightnessK:0", "*FrontBrightnessK:-20"}}},
+    {"FrontContrastK", [](PropertiesView& w) { w.Form().sliderContrastK->setValue(30); },
+     {{"*FrontContrastK:0", "*FrontContrastK:30"}}},
+    {"FrontPreheatK", [](PropertiesView& w) { w.Form().sliderPreheatK->setValue(5); },
+     {{"*FrontPreheatK:0", "*FrontPreheatK:5"}}},
+    {"FrontIntensityK", [](PropertiesView& w) { w.Form().sliderIntensityK->setValue(120); },
+     {{"*FrontIntensityK:100", "*FrontIntensityK:120"}}},
+    {"FrontOptK", [](PropertiesView& w) { w.Form().rdoBarcode->setChecked(true); }, {{"*FrontOptK:0", "*FrontOptK:1"}}},
+    {"BackThresholdK",
+     [](PropertiesView& w) {
+         ShowBackK(w);
+         w.Form().sliderThresholdK->setValue(90);
+     },
+     {{"*BackThresholdK:128", "*BackThresholdK:90"}}},
+    {"BackIntensityK",
+     [](PropertiesView& w) {
+         ShowBackK(w);
+         w.Form().sliderIntensityK->setValue(150);
+     },
+     {{"*BackIntensityK:100", "*BackIntensityK:150"}}},
+    {"SharpFilter", [](PropertiesView& w) { w.Form().rdoFilterHigh->setChecked(true); },
+     {{"*SharpFilter:0", "*SharpFilter:3"}}},
+    {"Brightness", [](PropertiesView& w) { w.Form().sliderBrightnessYMC->setValue(-12); },
+     {{"*Brightness:0", "*Brightness:-12"}}},
+    {"Contrast", [](PropertiesView& w) { w.Form().sliderContrastYMC->setValue(9); }, {{"*Contrast:0", "*Contrast:9"}}},
+    {"PreHeat", [](PropertiesView& w) { w.Form().sliderPreheatYMC->setValue(-3); }, {{"*PreHeat:0", "*PreHeat:-3"}}},
+    {"YMCRatio", [](PropertiesView& w) { w.Form().chkYMCRatio->setChecked(false); }, {{"*YMCRatio:1", "*YMCRatio:0"}}},
+    {"IntensityYellow", [](PropertiesView& w) { w.Form().sliderYellow->setValue(111); },
+     {{"*IntensityYellow:100", "*IntensityYellow:111"}}},
+    {"IntensityMagenta", [](PropertiesView& w) { w.Form().sliderMagenta->setValue(112); },
+     {{"*IntensityMagenta:100", "*IntensityMagenta:112"}}},
+    {"IntensityCyan", [](PropertiesView& w) { w.Form().sliderCyan->setValue(113); },
+     {{"*IntensityCyan:100", "*IntensityCyan:113"}}},
+    {"IntensityKDye", [](PropertiesView& w) { w.Form().sliderKDye->setValue(114); },
+     {{"*IntensityKDye:100", "*IntensityKDye:114"}}},
+    {"MagEncoderVerification", [](PropertiesView& w) { w.Form().chkMagEncoderVerification->setChecked(false); },
+     {{"*MagEncoderVerification:1", "*MagEncoderVerification:0"}}},
+    {"MagHex", [](PropertiesView& w) { w.Form().chkUseHexEncodeTrack->setChecked(true); }, {{"*MagHex:0", "*MagHex:1"}}},
+    {"Orientation", [](PropertiesView& w) { w.Form().cmboOrientation->setCurrentIndex(1); },
+     {{"*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait"}}},
+    {"Rotation", [](PropertiesView& w) { w.Form().cmboRotateImage->setCurrentIndex(3); },
+     {{"*DefaultRotation: 0None", "*DefaultRotation: 3Both"}}},
+    {"CardSource", [](PropertiesView& w) { w.Form().cmboCardSource->setCurrentIndex(2); },
+     {{"*DefaultCardSource: 1Feeder", "*DefaultCardSource: 3Auto"}}},
+    {"CardDestination", [](PropertiesView& w) { w.Form().cmboCardDestination->setCurrentIndex(1); },
+     {{"*DefaultCardDestination: 0Hopper", "*DefaultCardDestination: 1Reject"}}},
+    {"Coercivity", [](PropertiesView& w) { w.Form().cmboMagCoercivity->setCurrentIndex(0); },
+     {{"*DefaultCoercivity: 2High", "*DefaultCoercivity: 1Low"}}},
+    {"EncodingOnly", [](PropertiesView& w) { w.Form().chkEncodeOnly->setChecked(true); },
+     {{"*DefaultEncodingOnly: 0no", "*DefaultEncodingOnly: 1yes"}}},
+    {"EncodingTypeAAMVA", [](PropertiesView& w) { w.Form().cmboMagType->setCurrentIndex(1); },
+     {{"*DefaultEncodingType: 1iso", "*DefaultEncodingType: 2aamva"}}},
+    // From here on the tracks are written.
+    {"EncodingTypeBinary", [](PropertiesView& w) { w.Form().cmboMagType->setCurrentIndex(2); },
+     {{"*DefaultEncodingType: 2aamva", "*DefaultEncodingType: 3custom"}}},
+    {"Track1Start", [](PropertiesView& w) { w.Form().Track1StartSentinel->setText("!"); },
+     {{"*Track1Start:\"%\"", "*Track1Start:\"!\""}}},
+    {"Track1ChrSize", [](PropertiesView& w) { w.Form().Track1ChrSize->setCurrentIndex(3); },
+     {{"*Track1ChrSize:4", "*Track1ChrSize:3"}}},
+    {"Track2Density", [](PropertiesView& w) { w.Form().Track2BitDensity->setCurrentIndex(1); },
+     {{"*Track2Density:0", "*Track2Density:1"}}},
+    {"Track2SentinelOffset", [](PropertiesView& w) { w.Form().Track2SentinelOffset->setText("3"); },
+     {{"*Track2SentinelOffset:0", "*Track2SentinelOffset:3"}}},
+    {"Track3LRC", [](PropertiesView& w) { w.Form().Track3LRCParity->setCurrentIndex(1); },
+     {{"*Track3LRC:0", "*Track3LRC:1"}}},
+    {"Track3End", [](PropertiesView& w) { w.Form().Track3EndSentinel->setText("~"); },
+     {{"*Track3End:\"?\"", "*Track3End:\"~\""}}},
+    {"EncodingTypeCustom", [](PropertiesView& w) { w.Form().cmboMagType->setCurrentIndex(3); },
+     {{"*DefaultEncodingType: 3custom", "*DefaultEncodingType: 4binary"}}},
+    // Back to ISO: tracks edited on the page are not written.
+    {"EncodingTypeIsoLeavesTracks",
+     [](PropertiesView& w) {
+         w.Form().cmboMagType->setCurrentIndex(0);
+         w.Form().Track2StartSentinel->setText("&");
+     },
+     {{"*DefaultEncodingType: 4binary", "*DefaultEncodingType: 1iso"}}},
+    {"DisableMagEncoding", [](PropertiesView& w) { w.Form().chkBoxDisableMagEncoding->setChecked(true); },
+     {{"*DefaultDisableMagEncoding: 0no", "*DefaultDisableMagEncoding: 1yes"},
+      {"*MagEncoderVerification:1", "*MagEncoderVerification:0"}}},
+};
+#undef W
+
+class SaveEdits : public Save {
+protected:
+    // One window; after a first save each edit is saved on its own and must
+    // change exactly its lines.
+    void Run(const EditCase* cases, size_t count)
+    {
+        PutPPD(ReadFile(ModelPPD("RK710")));
+        StartCopyService();
+        ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch)), nullptr);
+        ASSERT_TRUE(RunSave(false));
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const std::string before = QueuePPDText();
+            cases[i].edit(*m_window);
+            ASSERT_TRUE(RunSave(false));
+            EXPECT_EQ(ChangedLines(before, QueuePPDText()), cases[i].lines);
+        }
+    }
+};
+
+TEST_F(SaveEdits, RecordFieldsGoToTheirLines) { Run(kRecordEdits, sizeof kRecordEdits / sizeof kRecordEdits[0]); }
+
+TEST_F(SaveEdits, WidgetsGoToTheirLines) { Run(kWidgetEdits, sizeof kWidgetEdits / sizeof kWidgetEdits[0]); }
+
+
+// ---- the custom-encoding check ------------------------------------------------------
+
+struct SentinelCase {
+    const char* name;
+    int magType;
+    QLineEdit* Ui::DvPrinterProperties::*edit;
+    const char* text;
+    const char* message; // empty: the save goes on
+    int trackTab;
+};
+
+void PrintTo(const SentinelCase& c, std::ostream* os) { *os << c.name; }
+
+class SentinelCheck : public Save, public testing::WithParamInterface<SentinelCase> {};
+
+TEST_P(SentinelCheck, StopsBeforeAnythingIsWritten)
+{
+    const SentinelCase& c = GetParam();
+    OpenShipped();
+    const std::string before = QueuePPDText();
+    Form().cmboMagType->setCurrentIndex(c.magType);
+    QLineEdit* edit = Form().*c.edit;
+    edit->setText(c.text);
+    Form().tabWidget->setCurrentIndex(1);
+    m_window->show(); // focus is given only inside a shown window
+    QApplication::setActiveWindow(m_window);
+    const size_t frames = FrameCount();
+
+    const bool saved = RunSave();
+
+    EXPECT_FALSE(m_window->IsBusy());
+    if (c.message[0] == '\0') {
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(CopyRequests().size(), 1u);
+        return;
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text.toStdString(), c.message);
+    EXPECT_EQ(m_boxes[0].title.toStdString(), kTitle);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(Form().tabWidget->currentIndex(), 2);
+    EXPECT_EQ(Form().TracktabWidget->currentIndex(), c.trackTab);
+    EXPECT_EQ(m_window->focusWidget(), edit);
+    EXPECT_TRUE(CopyRequests().empty());
+    EXPECT_EQ(QueuePPDText(), before);
+    EXPECT_TRUE(FramesSince(frames).empty());
+    EXPECT_EQ(OurTemporaryFiles(m_tmpDir), std::vector<std::string>());
+}
+
+using U = Ui::DvPrinterProperties;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SentinelCheck,
+    testing::Values(
+        SentinelCase{"CustomTrack1StartEmpty", 3, &U::Track1StartSentinel, "",
+                     "\nPlease enter valid Track1 start sentinel characters", 0},
+        SentinelCase{"CustomTrack2EndEmpty", 3, &U::Track2EndSentinel, "",
+                     "\nPlease enter valid Track2 end sentinel characters", 1},
+        SentinelCase{"CustomTrack3EndQuote", 3, &U::Track3EndSentinel, "\"",
+                     "\nPlease enter valid Track3 end sentinel characters", 2},
+        SentinelCase{"BinaryTrack2StartQuote", 2, &U::Track2StartSentinel, "\"",
+                     "\nPlease enter valid Track2 start sentinel characters", 1},
+        SentinelCase{"BinaryTrack1EndEmptyIsSaved", 2, &U::Track1EndSentinel, "", "", 0},
+        SentinelCase{"IsoQuoteIsNotLookedAt", 0, &U::Track1StartSentinel, "\"", "", 0}),
+    [](const testing::TestParamInfo<SentinelCase>& i) { return std::string(i.param.name); });
+
+// ---- indexes outside the lists, texts the PPD cannot carry ------------------------
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(PropertiesView&)> edit;
+    const char* untouched; // the start of the line that must stay
+};
+
+#define L(field) w.m_cardSetup.field
+const RefusalCase kRefusals[] = {
+    {"DualSidePrintingMinus1", [](PropertiesView& w) { L(DualSidePrinting) = -1; w.Form().cmboPrintOnBothSide->setCurrentIndex(1); }, "*DefaultDualSidePrinting:"},
+    {"DualSidePrinting2", [](PropertiesView& w) { L(DualSidePrinting) = 2; }, "*DefaultDualSidePrinting:"},
+    {"OrientationMinus1", [](PropertiesView& w) { L(Orientation) = -1; w.Form().cmboOrientation->setCurrentIndex(1); }, "*DefaultOrientation:"},
+    {"Orientation2", [](PropertiesView& w) { L(Orientation) = 2; }, "*DefaultOrientation:"},
+    {"RotationMinus1", [](PropertiesView& w) { L(Rotation) = -1; w.Form().cmboRotateImage->setCurrentIndex(2); }, "*DefaultRotation:"},
+    {"Rotation4", [](PropertiesView& w) { L(Rotation) = 4; }, "*DefaultRotation:"},
+    {"CardSourceMinus1", [](PropertiesView& w) { L(CardSource) = -1; }, "*DefaultCardSource:"},
+    {"CardSource4", [](PropertiesView& w) { L(CardSource) = 4; }, "*DefaultCardSource:"},
+    {"CardDestinationMinus1", [](PropertiesView& w) { L(CardDestination) = -1; w.Form().cmboCardDestination->setCurrentIndex(2); }, "*DefaultCardDestination:"},
+    {"CardDestination3", [](PropertiesView& w) { L(CardDestination) = 3; }, "*DefaultCardDestination:"},
+    {"DisableMagEncodingMinus1", [](PropertiesView& w) { L(DisableMagneticEncoding) = -1; }, "*DefaultDisableMagEncoding:"},
+    {"DisableMagEncoding2", [](PropertiesView& w) { L(DisableMagneticEncoding) = 2; }, "*DefaultDisableMagEncoding:"},
+    {"EncodingTypeMinus1", [](PropertiesView& w) { L(magInfo.MagEncodingType) = -1; }, "*DefaultEncodingType:"},
+    {"EncodingType5", [](PropertiesView& w) { L(magInfo.MagEncodingType) = 5; }, "*DefaultEncodingType:"},
+    {"EncodingOnlyMinus1", [](PropertiesView& w) { L(magInfo.EncodeOnly) = -1; }, "*DefaultEncodingOnly:"},
+    {"EncodingOnly2", [](PropertiesView& w) { L(magInfo.EncodeOnly) = 2; }, "*DefaultEncodingOnly:"},
+    {"CoercivityMinus1", [](PropertiesView& w) { L(magInfo.Coercivity) = -1; w.Form().cmboMagCoercivity->setCurrentIndex(0); }, "*DefaultCoercivity:"},
+    {"Coercivity3", [](PropertiesView& w) { L(magInfo.Coercivity) = 3; }, "*DefaultCoercivity:"},
+    {"ImageSizeMinus1", [](PropertiesView& w) { L(ImageSize) = -1; }, "*DefaultImageSize:"},
+    {"ImageSize4", [](PropertiesView& w) { L(ImageSize) = 4; }, "*DefaultImageSize:"},
+    {"RibbonCombinationMinus1", [](PropertiesView& w) { L(RibbonInfo.RibbonCombination) = -1; }, "*DefaultRibbonCombination:"},
+    {"RibbonCombination48", [](PropertiesView& w) { L(RibbonInfo.RibbonCombination) = 48; }, "*DefaultRibbonCombination:"},
+    {"RibbonNameMinus1", [](PropertiesView& w) { L(RibbonInfo.RibbonName) = -1; CardSetupTab::m_RibbonNameFromPrinter = "KdO"; }, "*DefaultRibbonName:"},
+    {"RibbonName16", [](PropertiesView& w) { L(RibbonInfo.RibbonName) = 16; CardSetupTab::m_RibbonNameFromPrinter = "KdO"; }, "*RibbonChanged:"},
+    {"NoOrientationChosen", [](PropertiesView& w) { w.Form().cmboOrientation->setCurrentIndex(-1); }, "*DefaultOrientation:"},
+    {"NoEncodingTypeChosen", [](PropertiesView& w) { w.Form().cmboMagType->setCurrentIndex(-1); }, "*DefaultEncodingType:"},
+    {"NoCoercivityChosen", [](PropertiesView& w) { w.Form().cmboMagCoercivity->setCurrentIndex(-1); }, "*DefaultCoercivity:"},
+    {"NoRotationChosen", [](PropertiesView& w) { w.Form().cmboRotateImage->setCurrentIndex(-1); }, "*DefaultRotation:"},
+    {"QuoteInPath", [](PropertiesView& w) { SetText(w.m_workingCardSetup.FrontOverlay.ovBmpFileName, CARDSETUP_PATH_LEN, "/a\"b.bmp"); }, "*FrontOvBMP:"},
+    {"LineBreakInPath", [](PropertiesView& w) { SetText(w.m_workingCardSetup.BackSilver.SrBmpFileName, CARDSETUP_PATH_LEN, "/a.bmp\n*cupsFilter: \"x 0 /bin/sh\""); }, "*BackSrBMP:"},
+    {"CarriageReturnInPath", [](PropertiesView& w) { SetText(w.m_workingCardSetup.BackOverlay.ovBmpFileName, CARDSETUP_PATH_LEN, "/a\rb.bmp"); }, "*BackOvBMP:"},
+};
+#undef L
+
+TEST_F(SaveEdits, IndexesOutsideTheirListsAndUncarriableTextsLeaveTheirLines)
+{
+    PutPPD(ReadFile(ModelPPD("RK710")));
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch)), nullptr);
+    ASSERT_TRUE(RunSave(false));
+    const QString printerRibbon = CardSetupTab::m_RibbonNameFromPrinter;
+    for (const RefusalCase& c : kRefusals) {
+        SCOPED_TRACE(c.name);
+        const std::string before = QueuePPDText();
+        c.edit(*m_window);
+        ASSERT_TRUE(RunSave(false));
+        CardSetupTab::m_RibbonNameFromPrinter = printerRibbon;
+        for (const LineChange& change : ChangedLines(before, QueuePPDText()))
+            EXPECT_NE(change.first.rfind(c.untouched, 0), 0u) << change.first << " -> " << change.second;
+        EXPECT_EQ(QueuePPDText().find("cupsFilter: \"x"), std::string::npos);
+    }
+}
+
+// Label texts: filled only while the PPD holds "NA" or nothing, never with a
+// text the quoted line cannot carry.
+TEST_F(SaveEdits, IdentityLinesTakeOnlyCarriableLabels)
+{
+    PutPPD(ReadFile(ModelPPD("RK710")));
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch)), nullptr);
+    Form().PrinterSernLabel->setText("SN\"1");
+    Form().IPAddressLabel->setText("10.0.0.9\n*cupsFilter: \"x 0 /bin/sh\"");
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_NE(QueuePPDText().find("\n*PrinterSerialNo:\"NA\"\n"), std::string::npos);
+    EXPECT_NE(QueuePPDText().find("\n*PrinterIPAddress:\"NA\"\n"), std::string::npos);
+    EXPECT_EQ(QueuePPDText().find("cupsFilter: \"x"), std::string::npos);
+
+    Form().PrinterSernLabel->setText("NA");
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_NE(QueuePPDText().find("\n*PrinterSerialNo:\"NA\"\n"), std::string::npos);
+
+    Form().PrinterSernLabel->setText("");
+    Form().IPAddressLabel->setText("");
+    ASSERT_TRUE(RunSave(false)); // "NA" goes to empty, which the next save fills
+    EXPECT_NE(QueuePPDText().find("\n*PrinterSerialNo:\"\"\n"), std::string::npos);
+
+    Form().PrinterSernLabel->setText("SN-42");
+    Form().IPAddressLabel->setText("10.0.0.9");
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_NE(QueuePPDText().find("\n*PrinterSerialNo:\"SN-42\"\n"), std::string::npos);
+    EXPECT_NE(QueuePPDText().find("\n*PrinterIPAddress:\"10.0.0.9\"\n"), std::string::npos);
+
+    Form().PrinterSernLabel->setText("SN-43");
+    ASSERT_TRUE(RunSave(false)); // filled once
+    EXPECT_NE(QueuePPDText().find("\n*PrinterSerialNo:\"SN-42\"\n"), std::string::npos);
+}
+
+// ---- the printer's side -------------------------------------------------------------
+
+struct FeederCase {
+    int index; // entry of cmboCardSource
+    const char* mode; // sent feeder mode; empty: none sent
+    bool manualFeed;
+};
+
+void PrintTo(const FeederCase& c, std::ostream* os) { *os << "entry " << c.index; }
+
+class FeederMode : public Save, public testing::WithParamInterface<FeederCase> {};
+
+TEST_P(FeederMode, GoesOnEverySaveOnlyWhenTheSourceDiffersFromTheOneAtOpen)
+{
+    OpenShipped(); // the printer feeds from the input hopper: entry 1
+    ASSERT_EQ(m_window->m_nCardSourceIndexAtOpen, 1);
+    Form().cmboCardSource->setCurrentIndex(3);
+    Form().cmboCardSource->setCurrentIndex(GetParam().index);
+    SetManualFeed(!GetParam().manualFeed);
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        const size_t frames = FrameCount();
+        ASSERT_TRUE(RunSave(false));
+        std::vector<std::string> feeder;
+        for (const std::string& doc : ConfigWrites(FramesSince(frames, 1500)))
+            if (doc.find("<feeder_mode>") != std::string::npos)
+                feeder.push_back(doc);
+        if (GetParam().mode[0] == '\0') {
+            EXPECT_TRUE(feeder.empty());
+        } else {
+            ASSERT_EQ(feeder.size(), 1u);
+            EXPECT_NE(feeder[0].find(std::string("<feeder_mode>") + GetParam().mode + "</feeder_mode>"),
+                      std::string::npos)
+                << feeder[0];
+        }
+        EXPECT_EQ(IsManualFeed(), GetParam().manualFeed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, FeederMode,
+                         testing::Values(FeederCase{0, "manual", true}, FeederCase{1, "", false},
+                                         FeederCase{2, "auto", true}, FeederCase{3, "alreadyinprinter", false}));
+
+TEST_F(Save, CardSourceNumberComesFromTheEntryText)
+{
+    OpenShipped();
+    const struct {
+        const char* text;
+        int number;
+    } cases[] = {{"Manual Feed Slot", 0}, {"Input Hopper", 1}, {"Already in printer", 2}, {"Auto feed", 3},
+                 {"Hopper", 1}, {"", 1}, {"Auto Manual", 0}, {"auto feed", 1}};
+    for (const auto& c : cases) {
+        Form().cmboCardSource->setItemText(Form().cmboCardSource->currentIndex(), c.text);
+        EXPECT_EQ(m_window->GetCardSource(), c.number) << c.text;
+    }
+}
+
+int PowerValue(const std::string& doc, const std::string& colour)
+{
+    std::smatch m;
+    if (!std::regex_search(doc, m, std::regex("<" + colour + "[^>]*>(-?[0-9]+)</" + colour + ">")))
+        return -9999;
+    return std::stoi(m[1]);
+}
+
+TEST_F(Save, SendsTheIntensitiesOnlyWhenOneOfThemChanged)
+{
+    PutPPD(ReadFile(ModelPPD("RK710")));
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch)), nullptr);
+    m_window->m_nXIntensityValue = 100; // as the silver dialog leaves it for the stored 100
+    auto imagingWrites = [this](size_t from) {
+        std::vector<std::string> docs;
+        for (const std::string& doc : ConfigWrites(FramesSince(from, 1500)))
+            if (doc.find("<imaging_parameters>") != std::string::npos)
+                docs.push_back(doc);
+        return docs;
+    };
+
+    // The printer holds 1, 2, 3, 4, 5; the page shows the PPD's 100.
+    size_t frames = FrameCount();
+    ASSERT_TRUE(RunSave(false));
+    std::vector<std::string> sent = imagingWrites(frames);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(PowerValue(sent[0], "yellow"), 100);
+    EXPECT_EQ(PowerValue(sent[0], "magenta"), 100);
+    EXPECT_EQ(PowerValue(sent[0], "cyan"), 100);
+    EXPECT_EQ(PowerValue(sent[0], "k-resin_front"), 100);
+    EXPECT_EQ(PowerValue(sent[0], "k-resin_back"), 100);
+    EXPECT_EQ(PowerValue(sent[0], "x-resin"), 100);
+    EXPECT_EQ(PowerValue(sent[0], "k-dye"), 6); // as the printer holds it
+    EXPECT_EQ(PowerValue(sent[0], "overlay"), 7);
+
+    frames = FrameCount();
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_TRUE(imagingWrites(frames).empty()) << "nothing changed";
+
+    Form().sliderKDye->setValue(150);
+    frames = FrameCount();
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_TRUE(imagingWrites(frames).empty()) << "k-dye alone";
+
+    Form().chkYMCRatio->setChecked(false);
+    Form().sliderCyan->setValue(120);
+    frames = FrameCount();
+    ASSERT_TRUE(RunSave(false));
+    sent = imagingWrites(frames);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(PowerValue(sent[0], "cyan"), 120);
+    EXPECT_EQ(PowerValue(sent[0], "yellow"), 100);
+    EXPECT_EQ(m_window->m_nCIntensityValue, 120);
+
+    // Silver intensities that differ from each other: sent on every save.
+    m_window->m_workingCardSetup.FrontSilver.SrIntensity = 80;
+    m_window->m_workingCardSetup.BackSilver.SrIntensity = 90;
+    m_window->m_nXIntensityValue = 80;
+    for (int save = 0; save < 2; ++save) {
+        frames = FrameCount();
+        ASSERT_TRUE(RunSave(false));
+        sent = imagingWrites(frames);
+        ASSERT_EQ(sent.size(), 1u) << save;
+        EXPECT_EQ(PowerValue(sent[0], "x-resin"), 80);
+        // The reload brought the stored 100 and 100 back; keep them apart.
+        m_window->m_workingCardSetup.FrontSilver.SrIntensity = 80;
+        m_window->m_workingCardSetup.BackSilver.SrIntensity = 90;
+    }
+}
+
+TEST_F(Save, SilentPrinterGetsNothingAndTheSaveCompletes)
+{
+    OpenShipped();
+    // The printer is gone after the window opened.
+    const size_t frames = FrameCount();
+    const int closedPort = ClosedPort();
+    EthernetCommunication::SetPrinterPort(closedPort);
+    DeviceCommunication::SetDeviceURILookup(
+        [closedPort](const std::string&) { return "socket://127.0.0.1:" + std::to_string(closedPort); });
+    Form().cmboCardSource->setCurrentIndex(0);
+    Form().cmboOrientation->setCurrentIndex(1);
+    SetManualFeed(false);
+
+    EXPECT_TRUE(RunSave());
+
+    EXPECT_TRUE(FramesSince(frames).empty());
+    EXPECT_NE(QueuePPDText().find("\n*DefaultOrientation: 1Portrait\n"), std::string::npos);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text.toStdString(), kSaved);
+    EXPECT_TRUE(IsManualFeed());
+    EXPECT_EQ(m_window->m_pSKCProtocol, nullptr);
+    EXPECT_FALSE(m_window->IsBusy());
+}
+
+// ---- tracks and the black/mono page -----------------------------------------------
+
+TEST_F(Save, TrackRowsGoIntoTheWorkingRecord)
+{
+    OpenShipped();
+    Ui::DvPrinterProperties& f = Form();
+    f.Track1CmbType->setCurrentIndex(2);
+    f.Track1BitDensity->setCurrentIndex(0);
+    f.Track1ChrSize->setCurrentIndex(1);
+    f.Track1LRCParity->setCurrentIndex(1);
+    f.Track1StartSentinel->setText(QString::fromUtf8("\xe2\x82\xac"));   // three bytes: kept
+    f.Track1SentinelOffset->setText("x");                                 // not a number: 0
+    f.Track1EndSentinel->setText("");
+    f.Track2StartSentinel->setText("");
+    f.Track2SentinelOffset->setText("7");
+    f.Track3EndSentinel->setText(QString::fromUtf8("\xc3\xa9"));
+    m_window->GetCustomMagEncodingSettings();
+    const __MagInfo& mag = m_window->m_workingCardSetup.magInfo;
+    EXPECT_EQ(mag.Track1.TrackType, 2);
+    EXPECT_EQ(mag.Track1.Density, 0);
+    EXPECT_EQ(mag.Track1.ChrSize, 1);
+    EXPECT_EQ(mag.Track1.LRC, 1);
+    EXPECT_EQ(std::string(mag.Track1.StartSentinel, 4), std::string("\xe2\x82\xac\0", 4));
+    EXPECT_EQ(mag.Track1.SentinelOffset, 0);
+    EXPECT_EQ(std::string(mag.Track1.EndSentinel, 4), std::string(4, '\0'));
+    EXPECT_EQ(std::string(mag.Track2.StartSentinel, 4), std::string(4, '\0'));
+    EXPECT_EQ(mag.Track2.SentinelOffset, 7);
+    EXPECT_EQ(std::string(mag.Track3.EndSentinel, 4), std::string("\xc3\xa9\0\0", 4));
+}
+
+TEST_F(Save, BlackPageEndsOnTheChosenSide)
+{
+    OpenShipped();
+    for (int side : {1, 0}) {
+        Form().cmboKPanelFrontorBack->setCurrentIndex(side);
+        m_window->m_pKoptimizationTab->m_bBackSide = side == 0; // shows the other side
+        ASSERT_TRUE(RunSave(false));
+        EXPECT_EQ(m_window->m_pKoptimizationTab->m_bBackSide, side == 1);
+    }
+}
+
+} // namespace
