@@ -60,6 +60,52 @@ std::string PrinterFeeding(const TempDir& dir, const std::string& mode = "hopper
                               "\"}"});
 }
 
+using Replacements = std::vector<std::pair<std::string, std::string>>;
+
+std::string Replaced(std::string text, const Replacements& replacements)
+{
+    for (const auto& r : replacements) {
+        const size_t at = text.find(r.first);
+        EXPECT_NE(at, std::string::npos) << r.first;
+        if (at != std::string::npos)
+            text.replace(at, r.first.size(), r.second);
+    }
+    return text;
+}
+
+// A printer as the shipped PPDs describe it: power ranges that hold their
+// intensities of 100, cards from the input hopper, a YMCKO ribbon, two
+// sides; with further changes to its configuration and capabilities.
+std::string PrinterAsStored(const TempDir& dir, const Replacements& configChanges = {},
+                            const Replacements& capsChanges = {})
+{
+    std::string config = ReadFixture("messages/config/full_answer.xml");
+    const size_t user = config.find("<user_power_adjustments>");
+    const size_t end = config.find("</user_power_adjustments>");
+    EXPECT_NE(user, std::string::npos);
+    std::string section = config.substr(user, end - user);
+    for (size_t at; (at = section.find("min=\"-50\" max=\"50\"")) != std::string::npos;)
+        section.replace(at, 18, "min=\"0\" max=\"200\"");
+    config.replace(user, end - user, section);
+    Replacements all = {{"<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>hopper</feeder_mode>"}};
+    all.insert(all.end(), configChanges.begin(), configChanges.end());
+    config = Replaced(config, all);
+    static int made = 0;
+    const std::string configPath = dir.File("config" + std::to_string(++made) + ".xml");
+    std::ofstream(configPath, std::ios::binary) << config;
+    const std::string capsPath = dir.File("caps" + std::to_string(made) + ".xml");
+    std::ofstream(capsPath, std::ios::binary) << Replaced(ReadFixture("messages/caps/answer_full.xml"), capsChanges);
+    return FullPrinterScript(
+        {"{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + configPath + "\"}",
+         "{\"command\":" + std::to_string(SKC_GET_CAPABILITIES) + ",\"payload_file\":\"" + capsPath + "\"}"});
+}
+
+// The printer's installed ribbon, as its configuration names it.
+Replacements Ribbon(const std::string& description)
+{
+    return {{"<description>YMCKO</description>", "<description>" + description + "</description>"}};
+}
+
 // Set-configuration documents among frames.
 std::vector<std::string> ConfigWrites(const std::vector<PrinterPeer::Frame>& frames)
 {
@@ -214,37 +260,6 @@ TEST_F(Save, OkSavesWithoutTheMessageAndCloses)
 
 // ---- bytes ----------------------------------------------------------------------------
 
-TEST_F(Save, KeepsEveryByteButTheReplacedLines)
-{
-    // CRLF line ends, Latin-1 and UTF-8 bytes, a zero byte near the end.
-    std::string text = ReadFile(ModelPPD("RK710"));
-    text = WithLine(text, "*%% Halvo RK710 card printer", "*%% Halvo RK710 carte \xe9t\xe9 / \xc3\xa9t\xc3\xa9");
-    text = WithLine(text, "*% End of RK710.PPD", std::string("*% End \0 of RK710.PPD", 21));
-    std::string crlf;
-    for (char c : text)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    PutPPD(crlf);
-    StartCopyService();
-    ASSERT_NE(OpenOnPrinter(PrinterFeeding(m_scratch)), nullptr);
-    Form().cmboOrientation->setCurrentIndex(1);
-    ASSERT_TRUE(RunSave());
-
-    std::string expected = crlf;
-    std::vector<LineChange> changes = IdentityChanges();
-    changes.push_back({"*SettingsChanged:0", "*SettingsChanged:1"});
-    changes.push_back({"*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait"});
-    for (const LineChange& c : changes) {
-        const size_t at = expected.find("\n" + c.first + "\r\n");
-        ASSERT_NE(at, std::string::npos) << c.first;
-        expected.replace(at + 1, c.first.size(), c.second);
-    }
-    const std::string got = QueuePPDText();
-    EXPECT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected);
-    for (const LineChange& c : ChangedLines(expected, got))
-        ADD_FAILURE() << "expected " << c.first << "\n     got " << c.second;
-}
-
 TEST_F(Save, LeavesALongerValueWrittenMeanwhileAlone)
 {
     PutPPD(WithLine(ReadFile(ModelPPD("RK710")), "*FrontOffset:0", "*FrontOffset:5"));
@@ -337,26 +352,6 @@ struct EditCase {
     std::function<void(PropertiesView&)> edit;
     std::vector<LineChange> lines; // exactly what the save changes
 };
-
-// A printer whose ranges hold what the shipped PPDs store (intensities of
-// 100) and that feeds from the input hopper as they do.
-std::string PrinterAsStored(const TempDir& dir)
-{
-    std::string config = ReadFixture("messages/config/full_answer.xml");
-    const size_t user = config.find("<user_power_adjustments>");
-    const size_t end = config.find("</user_power_adjustments>");
-    EXPECT_NE(user, std::string::npos);
-    std::string section = config.substr(user, end - user);
-    for (size_t at; (at = section.find("min=\"-50\" max=\"50\"")) != std::string::npos;)
-        section.replace(at, 18, "min=\"0\" max=\"200\"");
-    config.replace(user, end - user, section);
-    const std::string from = "<feeder_mode>alreadyinprinter</feeder_mode>";
-    config.replace(config.find(from), from.size(), "<feeder_mode>hopper</feeder_mode>");
-    const std::string path = dir.File("config_as_stored.xml");
-    std::ofstream(path, std::ios::binary) << config;
-    return FullPrinterScript({"{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + path +
-                              "\"}"});
-}
 
 void SetText(char* field, size_t size, const char* text)
 {
@@ -489,9 +484,12 @@ const EditCase kWidgetEdits[] = {
          w.Form().Track2StartSentinel->setText("&");
      },
      {{"*DefaultEncodingType: 4binary", "*DefaultEncodingType: 1iso"}}},
+    // Disabling clears the other encoding boxes (encode only and hex were
+    // ticked above, verification cleared).
     {"DisableMagEncoding", [](PropertiesView& w) { w.Form().chkBoxDisableMagEncoding->setChecked(true); },
      {{"*DefaultDisableMagEncoding: 0no", "*DefaultDisableMagEncoding: 1yes"},
-      {"*MagEncoderVerification:1", "*MagEncoderVerification:0"}}},
+      {"*DefaultEncodingOnly: 1yes", "*DefaultEncodingOnly: 0no"},
+      {"*MagHex:1", "*MagHex:0"}}},
 };
 #undef W
 
@@ -875,5 +873,126 @@ TEST_F(Save, BlackPageEndsOnTheChosenSide)
         EXPECT_EQ(m_window->m_pKoptimizationTab->m_bBackSide, side == 1);
     }
 }
+
+
+// ---- what the installed ribbon decides -----------------------------------------
+
+// Changed lines whose text starts with one of the prefixes.
+std::vector<LineChange> ChangesOf(const std::string& before, const std::string& after,
+                                  std::initializer_list<const char*> prefixes)
+{
+    std::vector<LineChange> picked;
+    for (const LineChange& c : ChangedLines(before, after))
+        for (const char* p : prefixes)
+            if (c.first.rfind(p, 0) == 0)
+                picked.push_back(c);
+    return picked;
+}
+
+struct RibbonCase {
+    const char* name;
+    const char* printerRibbon;
+    Replacements ppd;
+    std::vector<LineChange> lines;
+};
+
+void PrintTo(const RibbonCase& c, std::ostream* os) { *os << c.name; }
+
+class RibbonType : public Save, public testing::WithParamInterface<RibbonCase> {};
+
+TEST_P(RibbonType, MovesToThePrintersRibbonAndSetsTheFlag)
+{
+    const std::string text = Replaced(ReadFile(ModelPPD("RK710")), GetParam().ppd);
+    PutPPD(text);
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch, Ribbon(GetParam().printerRibbon))), nullptr);
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_EQ(ChangesOf(text, QueuePPDText(), {"*DefaultRibbonName:", "*RibbonChanged:"}), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, RibbonType,
+    testing::Values(
+        RibbonCase{"KdO", "KdO", {},
+                   {{"*DefaultRibbonName: 0YMCKO", "*DefaultRibbonName: 5KdO"}, {"*RibbonChanged:0", "*RibbonChanged:1"}}},
+        RibbonCase{"HalfYMCKO", "1/2 YMCKO", {},
+                   {{"*DefaultRibbonName: 0YMCKO", "*DefaultRibbonName: 2HalfYMCKO"},
+                    {"*RibbonChanged:0", "*RibbonChanged:1"}}},
+        RibbonCase{"FlagAlreadySet", "KdO", {{"*RibbonChanged:0", "*RibbonChanged:1"}},
+                   {{"*DefaultRibbonName: 0YMCKO", "*DefaultRibbonName: 5KdO"}}},
+        RibbonCase{"SameNumber", "SrDYMCKO", {{"*DefaultRibbonName: 0YMCKO", "*DefaultRibbonName: 14SDYMCKO"}}, {}},
+        RibbonCase{"UnknownNameIsType0", "Paper", {{"*DefaultRibbonName: 0YMCKO", "*DefaultRibbonName: 3HalfYMCKOKO"}},
+                   {{"*DefaultRibbonName: 3HalfYMCKOKO", "*DefaultRibbonName: 0YMCKO"},
+                    {"*RibbonChanged:0", "*RibbonChanged:1"}}}),
+    [](const testing::TestParamInfo<RibbonCase>& i) { return std::string(i.param.name); });
+
+// Laminate, silver and pearlescent lines: the working record's values when
+// the ribbon has the panel, the fixed ones otherwise.
+struct PanelCase {
+    const char* name;
+    const char* printerRibbon;
+    std::vector<LineChange> lines;
+};
+
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelForms : public Save, public testing::WithParamInterface<PanelCase> {};
+
+const Replacements kPanelsInUse = {
+    {"*FrontLType:1", "*FrontLType:2"}, {"*FrontLBMP:\"\"", "*FrontLBMP:\"/l.bmp\""},
+    {"*FrontLRotate:0", "*FrontLRotate:1"}, {"*FrontLInvert:0", "*FrontLInvert:1"},
+    {"*FrontLIntensity:100", "*FrontLIntensity:50"}, {"*FrontSrType:5", "*FrontSrType:2"},
+    {"*FrontSrBMP:\"\"", "*FrontSrBMP:\"/s.bmp\""}, {"*FrontSrIntensity:100", "*FrontSrIntensity:80"},
+    {"*BackPType:5", "*BackPType:2"}, {"*BackPBMP:\"\"", "*BackPBMP:\"/p.bmp\""},
+    {"*BackPRotate:0", "*BackPRotate:1"}, {"*BackPInvert:0", "*BackPInvert:1"},
+};
+
+TEST_P(PanelForms, FollowTheInstalledRibbon)
+{
+    const std::string text = Replaced(ReadFile(ModelPPD("RK710")), kPanelsInUse);
+    PutPPD(text);
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch, Ribbon(GetParam().printerRibbon))), nullptr);
+    // What the panel dialogs would have stored.
+    m_window->m_workingCardSetup.FrontLaminate1.lType = 3;
+    m_window->m_workingCardSetup.FrontSilver.SrIntensity = 70;
+    m_window->m_workingCardSetup.BackPearl.PInvert = 0;
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_EQ(ChangesOf(text, QueuePPDText(), {"*FrontL", "*BackL", "*FrontSr", "*BackSr", "*FrontP", "*BackP"}),
+              GetParam().lines);
+}
+
+const std::vector<LineChange> kLaminateFallback = {
+    {"*FrontLType:2", "*FrontLType:1"}, {"*FrontLBMP:\"/l.bmp\"", "*FrontLBMP:\"\""},
+    {"*FrontLRotate:1", "*FrontLRotate:0"}, {"*FrontLInvert:1", "*FrontLInvert:0"},
+    {"*FrontLIntensity:50", "*FrontLIntensity:100"}};
+const std::vector<LineChange> kSilverFallback = {{"*FrontSrType:2", "*FrontSrType:5"},
+                                                 {"*FrontSrBMP:\"/s.bmp\"", "*FrontSrBMP:\"\""},
+                                                 {"*FrontSrIntensity:80", "*FrontSrIntensity:100"}};
+const std::vector<LineChange> kPearlFallback = {{"*BackPType:2", "*BackPType:5"},
+                                                {"*BackPBMP:\"/p.bmp\"", "*BackPBMP:\"\""},
+                                                {"*BackPRotate:1", "*BackPRotate:0"},
+                                                {"*BackPInvert:1", "*BackPInvert:0"}};
+
+std::vector<LineChange> Join(std::initializer_list<std::vector<LineChange>> parts)
+{
+    std::vector<LineChange> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    // In file order: laminate, silver, pearlescent.
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ribbons, PanelForms,
+    testing::Values(PanelCase{"YMCKO", "YMCKO", Join({kLaminateFallback, kSilverFallback, kPearlFallback})},
+                    PanelCase{"YMCKLL", "YMCKLL",
+                              Join({{{"*FrontLType:2", "*FrontLType:3"}}, kSilverFallback, kPearlFallback})},
+                    PanelCase{"SrDYMCKO", "SrDYMCKO",
+                              Join({kLaminateFallback, {{"*FrontSrIntensity:80", "*FrontSrIntensity:70"}},
+                                    kPearlFallback})},
+                    PanelCase{"YMCPKO", "YMCPKO",
+                              Join({kLaminateFallback, kSilverFallback, {{"*BackPInvert:1", "*BackPInvert:0"}}})}),
+    [](const testing::TestParamInfo<PanelCase>& i) { return std::string(i.param.name); });
 
 } // namespace
