@@ -2,12 +2,17 @@
 
 #include "DvPaths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 int DvUtil::m_JobId = 0;
 
@@ -27,20 +32,82 @@ bool CachePath(const char* name, char (&path)[kPathSize])
     return n > 0 && static_cast<size_t>(n) < sizeof(path);
 }
 
-// Opened and closed for every message, so the log is whole on disk even
-// when the filter is killed.
+// The log stays open between messages: opening and closing it cost more
+// than most messages. Each message is formatted first and goes out in one
+// write() on the append-mode descriptor, so it is whole on disk when the
+// call returns (also when the filter is killed right after) and messages of
+// two threads do not mix. The descriptor follows the cache folder and is
+// opened anew once its file has been removed (a run's clean-up at start).
+struct OpenLog {
+    std::mutex lock;
+    int fd = -1;
+    char path[kPathSize] = {};
+};
+
+// Never destroyed: detached threads may log while the program ends.
+OpenLog& TheLog()
+{
+    static OpenLog* log = new OpenLog;
+    return *log;
+}
+
+int LogDescriptor(OpenLog& log, const char (&path)[kPathSize])
+{
+    if (log.fd >= 0 && std::strcmp(log.path, path) == 0) {
+        struct stat st;
+        if (::fstat(log.fd, &st) == 0 && st.st_nlink > 0)
+            return log.fd;
+    }
+    if (log.fd >= 0)
+        ::close(log.fd);
+    // The mode of fopen's "ab+".
+    log.fd = ::open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    std::memcpy(log.path, path, sizeof log.path);
+    return log.fd;
+}
+
+bool WriteAll(int fd, const char* text, size_t n)
+{
+    while (n > 0) {
+        const ssize_t done = ::write(fd, text, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        text += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
 void FilterLog(const char* fmt, va_list args)
 {
-    char path[kPathSize];
-    FILE* log = nullptr;
-    if (CachePath("DvFilter.log", path))
-        log = std::fopen(path, "ab+");
-    if (log != nullptr) {
-        std::vfprintf(log, fmt, args);
-        std::fclose(log);
-    } else {
-        std::vfprintf(stderr, fmt, args);
+    char small[1024];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0)
+        return;
+    std::unique_ptr<char[]> large;
+    const char* text = small;
+    if (static_cast<size_t>(n) >= sizeof small) {
+        large.reset(new char[static_cast<size_t>(n) + 1]);
+        std::vsnprintf(large.get(), static_cast<size_t>(n) + 1, fmt, args);
+        text = large.get();
     }
+
+    char path[kPathSize];
+    if (CachePath("DvFilter.log", path)) {
+        OpenLog& log = TheLog();
+        std::lock_guard<std::mutex> hold(log.lock);
+        const int fd = LogDescriptor(log, path);
+        if (fd >= 0) {
+            WriteAll(fd, text, static_cast<size_t>(n));
+            return;
+        }
+    }
+    std::fwrite(text, 1, static_cast<size_t>(n), stderr);
 }
 
 } // namespace

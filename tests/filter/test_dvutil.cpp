@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <vector>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +68,72 @@ TEST_F(CacheDirTest, LogAppendsMessagesAsFormatted)
     hDebugPrint("%s=%05.1f\n", "gamma", 2.25);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(Read(Path("DvFilter.log")), "xpage 1 of two\ngamma=002.2\n");
+}
+
+// The log is kept open between messages; a file removed or replaced in the
+// meantime (a new run's clean-up, a rotated log) gets the next message, and
+// a new log file has the mode an "ab+" open gives it.
+TEST_F(CacheDirTest, LogFollowsItsFileWhenRemovedOrReplaced)
+{
+    const std::string log = Path("DvFilter.log");
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "removed", [&] { ASSERT_EQ(unlink(log.c_str()), 0); } },
+        { "replaced", [&] {
+              Touch(Path("other"));
+              ASSERT_EQ(rename(Path("other").c_str(), log.c_str()), 0);
+          } },
+    };
+    for (const Case& c : cases) {
+        hDebugPrint("before\n");
+        c.change();
+        hDebugPrint("after %s\n", c.what);
+        const std::string expected = std::string(c.what) == "removed" ? "" : "x";
+        EXPECT_EQ(Read(log), expected + "after " + c.what + "\n") << c.what;
+    }
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    hDebugPrint("new\n");
+    struct stat st;
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    // Another cache folder takes the next message.
+    dvtest::ScratchCacheDir other{ "dvutil2" };
+    hDebugPrint("elsewhere\n");
+    EXPECT_EQ(Read(other.Path() + "/DvFilter.log"), "elsewhere\n");
+    EXPECT_EQ(Read(log), "new\n");
+    other.Remove();
+}
+
+// Messages of several threads, long ones too, each arrive whole.
+TEST_F(CacheDirTest, LogMessagesOfThreadsStayWhole)
+{
+    const std::string longText(3000, 'L');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &longText] {
+            for (int i = 0; i < 200; ++i)
+                hDebugPrint("thread %d message %d %s\n", t, i, i % 50 == 0 ? longText.c_str() : "short");
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::istringstream lines(Read(Path("DvFilter.log")));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        int t = -1, i = -1;
+        char tail[8] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "thread %d message %d %5s", &t, &i, tail), 3) << line.substr(0, 80);
+        EXPECT_EQ(line, "thread " + std::to_string(t) + " message " + std::to_string(i) + " "
+                            + (i % 50 == 0 ? longText : std::string("short")));
+    }
+    EXPECT_EQ(count, 800);
 }
 
 TEST_F(CacheDirTest, LogFallsBackToStandardError)
