@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "DvBlock.h"
 #include "DvUtil.h"
 #include "SKDJobLogText.h"
 
@@ -689,6 +690,8 @@ void DvComposeJob::SaveCacheDocument(const char* name, TiXmlDocument& doc)
         close(fd);
         return;
     }
+    // One write at the close for documents of any size.
+    std::setvbuf(f, nullptr, _IOFBF, size_t{1} << 16);
     doc.SaveFile(f);
     std::fclose(f);
 }
@@ -822,6 +825,8 @@ unsigned char* DvComposeJob::ComposeJob(__PrinterBuffer* pBuffer, int& size)
     if (total > INT_MAX)
         return nullptr;
     m_pJobBuffer = new unsigned char[static_cast<size_t>(total)];
+    // Filled whole right below: huge pages spare most of its page faults.
+    DvAdviseHugePages(m_pJobBuffer, static_cast<size_t>(total));
     size = static_cast<int>(total);
     hDebugPrint("#### Buffer Size is %d #####\n", size);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,29 +51,60 @@ bool CacheFilePath(char* path, size_t pathSize, const char* fmt, int counter, co
     return n > 0 && static_cast<size_t>(n) < pathSize;
 }
 
-// Creates or truncates the file without following a link, owner-only like
-// the filter's other copies of a card (an older copy may be wider); null on
-// failure.
-FILE* OpenDebugCopy(const char* path)
-{
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    ::fchmod(fd, 0600);
-    FILE* f = ::fdopen(fd, "wb");
-    if (f == nullptr)
-        ::close(fd);
-    return f;
-}
-
-// Opens the numbered debug copy named by fmt in CUPS_CACHEDIR; null when
-// there is no cache folder, the path is cut or the file cannot be opened.
-FILE* OpenCacheCopy(const char* fmt, int counter, const char* name)
+// Writes the numbered debug copy named by fmt in CUPS_CACHEDIR from the
+// parts given, in one gathered write where the system takes it whole. The
+// file is created or truncated without following a link, owner-only like
+// the filter's other copies of a card (an older copy may be wider). Nothing
+// is written when there is no cache folder, the path is cut or the file
+// cannot be opened.
+void WriteCacheCopy(const char* fmt, int counter, const char* name, iovec* parts, int count)
 {
     char path[1024];
     if (!CacheFilePath(path, sizeof path, fmt, counter, name))
-        return nullptr;
-    return OpenDebugCopy(path);
+        return;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
+    while (count > 0) {
+        if (parts->iov_len == 0) {
+            ++parts;
+            --count;
+            continue;
+        }
+        ssize_t done = ::writev(fd, parts, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            break;
+        while (count > 0 && static_cast<size_t>(done) >= parts->iov_len) {
+            done -= static_cast<ssize_t>(parts->iov_len);
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char*>(parts->iov_base) + done;
+            parts->iov_len -= static_cast<size_t>(done);
+        }
+    }
+    ::close(fd);
+}
+
+// Paints the pure black pixels of 24-bit rows white (from) or black again
+// (where the K image of the same rows is black).
+void RestoreBlack(unsigned char* rows, const unsigned char* k, int size, int width)
+{
+    const int stride = BmpStride24(width);
+    if (width <= 0 || stride <= 0)
+        return;
+    const int count = size / stride;
+    for (int y = 0; y < count; ++y) {
+        unsigned char* p = rows + static_cast<size_t>(y) * stride;
+        const unsigned char* q = k + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x, p += 3, q += 3)
+            if (q[0] == 0)
+                p[0] = p[1] = p[2] = 0;
+    }
 }
 
 // Frees what a slot holds before it takes a new image.
@@ -296,11 +328,10 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
                     own.reset(new unsigned char[static_cast<size_t>(rowBytes)]);
                     kImage = own.get();
                 }
-                ExtractKInto(image, rowBytes, kOnly, kImage);
-                if (kOnly)
-                    WriteBitmap("YMCpBuf.bmp", image, rowBytes, w, h, 24);
-                else
-                    WriteBitmapWithoutBlack("YMCpBuf.bmp", image, rowBytes, w, h);
+                ExtractKInto(image, rowBytes, true, kImage);
+                WriteBitmap("YMCpBuf.bmp", image, rowBytes, w, h, 24);
+                if (!kOnly)
+                    RestoreBlack(image, kImage, rowBytes, w);
                 kBmp = KoptimizedBitmap(kImage, kSize);
                 m_kImage.Release();
             }
@@ -760,12 +791,8 @@ void DvBitmaputil::SaveBitmap(const unsigned char* buffer, int size)
 {
     hDebugPrint("SaveBitmap BufSize %d\n", size);
     const int counter = ++g_saveBitmapCount;
-    FILE* f = OpenCacheCopy("%s/DvMem_%d.bmp", counter, nullptr);
-    if (f == nullptr)
-        return;
-    if (buffer != nullptr && size > 0)
-        std::fwrite(buffer, 1, static_cast<size_t>(size), f);
-    std::fclose(f);
+    iovec part = {const_cast<unsigned char*>(buffer), buffer != nullptr && size > 0 ? static_cast<size_t>(size) : 0};
+    WriteCacheCopy("%s/DvMem_%d.bmp", counter, nullptr, &part, 1);
 }
 
 void DvBitmaputil::WriteBitmap(const char* name, const unsigned char* rows, int size, int width,
@@ -773,9 +800,6 @@ void DvBitmaputil::WriteBitmap(const char* name, const unsigned char* rows, int 
 {
     const int counter = g_writeBitmapCount++;
     if (name == nullptr || width <= 0 || height <= 0)
-        return;
-    FILE* f = OpenCacheCopy("%s/Dv_%d_%s", counter, name);
-    if (f == nullptr)
         return;
     const int offset = kHeadersSize + (bitsPerPixel == 1 ? 8 : 0);
     const int dataSize = rows != nullptr && size > 0 ? size : 0;
@@ -785,34 +809,7 @@ void DvBitmaputil::WriteBitmap(const char* name, const unsigned char* rows, int 
                   static_cast<uint32_t>(offset + dataSize));
     if (bitsPerPixel == 1)
         PutPalette(headers + kHeadersSize, 1);
-    std::fwrite(headers, 1, static_cast<size_t>(offset), f);
-    if (dataSize > 0)
-        std::fwrite(rows, 1, static_cast<size_t>(dataSize), f);
-    std::fclose(f);
-}
-
-void DvBitmaputil::WriteBitmapWithoutBlack(const char* name, const unsigned char* rows, int size, int width,
-                                           int height)
-{
-    const int counter = g_writeBitmapCount++;
-    if (name == nullptr || rows == nullptr || width <= 0 || height <= 0 || size <= 0)
-        return;
-    FILE* f = OpenCacheCopy("%s/Dv_%d_%s", counter, name);
-    if (f == nullptr)
-        return;
-    const size_t stride = static_cast<size_t>(BmpStride24(width));
-    unsigned char headers[kHeadersSize] = {};
-    PutBmpHeaders(headers, width, height, 24, kHeadersSize, static_cast<uint32_t>(stride * height),
-                  static_cast<uint32_t>(kHeadersSize + size));
-    std::fwrite(headers, 1, sizeof headers, f);
-    std::vector<unsigned char> row(stride);
-    for (size_t done = 0; done < static_cast<size_t>(size); done += stride) {
-        const size_t n = std::min(stride, static_cast<size_t>(size) - done);
-        std::memcpy(row.data(), rows + done, n);
-        for (size_t x = 0; x + 3 <= n && x < 3 * static_cast<size_t>(width); x += 3)
-            if (row[x] == 0 && row[x + 1] == 0 && row[x + 2] == 0)
-                row[x] = row[x + 1] = row[x + 2] = 255;
-        std::fwrite(row.data(), 1, n, f);
-    }
-    std::fclose(f);
+    iovec parts[2] = {{headers, static_cast<size_t>(offset)},
+                      {const_cast<unsigned char*>(rows), static_cast<size_t>(dataSize)}};
+    WriteCacheCopy("%s/Dv_%d_%s", counter, name, parts, 2);
 }

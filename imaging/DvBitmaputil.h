@@ -231,9 +231,6 @@ private:
     // The page intake into a new[] block: headroom bytes, then the target
     // image's bottom-up rows. Null when the page cannot be read.
     unsigned char* PageIntake(cups_raster_t* ras, size_t headroom);
-    // The debug copy WriteBitmap makes of 24-bit rows, with every pure black
-    // pixel written white (the rows themselves are not changed).
-    void WriteBitmapWithoutBlack(const char* name, const unsigned char* rows, int size, int width, int height);
     // ApplyKoptimization into mono, zero-filled 1-bit rows of the target
     // size; logs the parameters. False (nothing written) without an image.
     bool ApplyKoptimizationInto(unsigned char* image, unsigned char* mono);
