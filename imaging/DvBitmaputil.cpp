@@ -273,19 +273,19 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
     if (halfPanel)
         hDebugPrint("Half Panel Ribbon Found\n");
 
+    const bool back = m_settings.BackSide != 0;
+    const bool colour = (back ? plan.IsBackColorRibbon : plan.IsFrontColorRibbon) != 0;
+    const bool extractK = (back ? plan.BackKExtraction : plan.FrontKExtraction) != 0;
+    const bool grey = (back ? plan.BackRibbon : plan.FrontRibbon) == 7;
+
     // A colour side's bitmap is the working image itself: its rows follow
-    // room for the BMP headers.
-    unsigned char* block = PageIntake(ras, kHeadersSize);
+    // room for the BMP headers. Other sides work in the run's page memory.
+    unsigned char* block = PageIntake(ras, kHeadersSize, colour ? nullptr : &m_page);
     if (block == nullptr)
         return false;
     unsigned char* image = block + kHeadersSize;
     unsigned char* mono = nullptr;
     int monoSize = 0;
-
-    const bool back = m_settings.BackSide != 0;
-    const bool colour = (back ? plan.IsBackColorRibbon : plan.IsFrontColorRibbon) != 0;
-    const bool extractK = (back ? plan.BackKExtraction : plan.FrontKExtraction) != 0;
-    const bool grey = (back ? plan.BackRibbon : plan.FrontRibbon) == 7;
 
     const int w = m_width;
     const int h = m_height;
@@ -374,9 +374,13 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
         delete[] kBmp;
     }
 
-    delete[] outside;
+    if (outside != nullptr)
+        m_outside.Release();
     delete[] mono;
-    delete[] block;
+    if (colour)
+        delete[] block;
+    else
+        m_page.Release();
     return true;
 }
 
@@ -385,11 +389,11 @@ bool DvBitmaputil::RasterToMonoBitmap(__PrinterBuffer* buffer, cups_raster_t* ra
 {
     (void)buffer;
     (void)setup;
-    unsigned char* work = PageIntake(ras, 0);
+    unsigned char* work = PageIntake(ras, 0, &m_page);
     if (work == nullptr)
         return false;
     image = KoptimizedBitmap(work, size);
-    delete[] work;
+    m_page.Release();
     SaveBitmap(image, size);
     return true;
 }
@@ -564,7 +568,7 @@ bool DvBitmaputil::ConvertFromBottomUp(unsigned char* rows, int width, int heigh
 // bottom-up place in the target image. The result is byte for byte what
 // ExtractPrintData, MakeRGBBufferFromBGR, AddImagePadding, AdjustWidthHeight
 // and ConvertFromBottomUp give one after the other.
-unsigned char* DvBitmaputil::PageIntake(cups_raster_t* ras, size_t headroom)
+unsigned char* DvBitmaputil::PageIntake(cups_raster_t* ras, size_t headroom, DvScratch* scratch)
 {
     if (ras == nullptr) {
         hDebugPrint("No more ras buffer\n");
@@ -583,11 +587,19 @@ unsigned char* DvBitmaputil::PageIntake(cups_raster_t* ras, size_t headroom)
     const size_t copyBytes = 3 * static_cast<size_t>(std::min(pageWidth, targetWidth));
     const unsigned bytesPerLine = static_cast<unsigned>(m_settings.cupsBytesPerLine);
 
-    unsigned char* block = new (std::nothrow) unsigned char[headroom + targetStride * targetHeight];
+    const size_t blockSize = headroom + targetStride * targetHeight;
+    unsigned char* block = scratch != nullptr ? scratch->Get(blockSize) : new (std::nothrow) unsigned char[blockSize];
+    auto drop = [scratch](unsigned char* b) {
+        if (scratch == nullptr)
+            delete[] b;
+        else
+            scratch->Release();
+    };
     std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[bytesPerLine]);
     if (block == nullptr || row == nullptr) {
         hDebugPrint("ExtractPrintData::No memory for a page of %zu bytes\n", targetStride * targetHeight);
-        delete[] block;
+        if (block != nullptr)
+            drop(block);
         return nullptr;
     }
     unsigned char* target = block + headroom;
@@ -596,7 +608,7 @@ unsigned char* DvBitmaputil::PageIntake(cups_raster_t* ras, size_t headroom)
         if (cupsRasterReadPixels(ras, row.get(), bytesPerLine) == 0) {
             const int err = errno;
             hDebugPrint("CupsRasterReadPixels Failed %d  %s\n", err, std::strerror(err));
-            delete[] block;
+            drop(block);
             return nullptr;
         }
         if (y >= targetHeight)

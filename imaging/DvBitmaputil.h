@@ -148,8 +148,11 @@ public:
                    int* right, int maxWidth);
     unsigned char* ApplyHalfPanel(unsigned char* image, int width, int height, int left, int right,
                                   bool keepOutside);
+    // ApplyHalfPanel into outside (an image of the same size) when it is not null.
+    void ApplyHalfPanelInto(unsigned char* image, int width, int height, int left, int right,
+                            unsigned char* outside);
     // Chooses the side's window, keeps the colour inside it and returns the
-    // outside part as a new working image.
+    // outside part, a working image held by this object until the next page.
     unsigned char* SplitHalfPanel(unsigned char* image, const __CardSetup& setup, bool backSide);
     // The (left, right) window of a half type; colour stays in left..right-1.
     void HalfPanelWindow(const unsigned char* image, int halfType, int offset, int threshold,
@@ -228,9 +231,10 @@ public:
     const __RasterSettings__& Settings() const { return m_settings; }
 
 private:
-    // The page intake into a new[] block: headroom bytes, then the target
-    // image's bottom-up rows. Null when the page cannot be read.
-    unsigned char* PageIntake(cups_raster_t* ras, size_t headroom);
+    // The page intake into a new[] block (or the scratch memory given):
+    // headroom bytes, then the target image's bottom-up rows. Null when the
+    // page cannot be read.
+    unsigned char* PageIntake(cups_raster_t* ras, size_t headroom, DvScratch* scratch);
     // ApplyKoptimization into mono, zero-filled 1-bit rows of the target
     // size; logs the parameters. False (nothing written) without an image.
     bool ApplyKoptimizationInto(unsigned char* image, unsigned char* mono);
@@ -240,8 +244,12 @@ private:
     __RasterSettings__ m_settings;
     int m_height;
     int m_width;
-    // The K image of a colour side, kept for every page of the run.
+    // The K image of a colour side and the outside part of a half panel,
+    // kept for every page of the run.
     DvScratch m_kImage;
+    DvScratch m_outside;
+    // The working image of a page that is not a colour side.
+    DvScratch m_page;
 };
 
 #endif

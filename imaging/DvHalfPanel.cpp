@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "DvBitmaputil.h"
@@ -147,13 +148,19 @@ unsigned char* DvBitmaputil::ApplyHalfPanel(unsigned char* image, int width, int
 {
     if (image == nullptr || width <= 0 || height <= 0)
         return nullptr;
+    const size_t size = static_cast<size_t>(BmpStride24(width)) * height;
+    unsigned char* outside = keepOutside ? new unsigned char[size] : nullptr;
+    ApplyHalfPanelInto(image, width, height, left, right, outside);
+    return outside;
+}
+
+void DvBitmaputil::ApplyHalfPanelInto(unsigned char* image, int width, int height, int left, int right,
+                                      unsigned char* outside)
+{
     const size_t stride = static_cast<size_t>(BmpStride24(width));
     const size_t size = stride * height;
-    unsigned char* outside = nullptr;
-    if (keepOutside) {
-        outside = new unsigned char[size];
+    if (outside != nullptr)
         std::memset(outside, 255, size);
-    }
 
     const int extent = width >= height ? width : height;
     left = std::clamp(left, 0, extent);
@@ -182,7 +189,6 @@ unsigned char* DvBitmaputil::ApplyHalfPanel(unsigned char* image, int width, int
             std::memset(row, 255, pixelBytes);
         }
     }
-    return outside;
 }
 
 void DvBitmaputil::HalfPanelWindow(const unsigned char* image, int halfType, int offset, int threshold,
@@ -227,9 +233,15 @@ unsigned char* DvBitmaputil::SplitHalfPanel(unsigned char* image, const __CardSe
         return nullptr;
     const int size = BmpStride24(m_width) * m_height;
 
-    unsigned char* copy = new unsigned char[static_cast<size_t>(size)];
-    std::memcpy(copy, image, static_cast<size_t>(size));
-    unsigned char* pureBlack = ExtractKFromRGB(copy, size, true);
+    // The pure black of the image as it is now, for the debug copy; the
+    // image itself stays as it is.
+    std::unique_ptr<unsigned char[]> own;
+    unsigned char* pureBlack = m_kImage.Get(static_cast<size_t>(size));
+    if (pureBlack == nullptr) {
+        own.reset(new unsigned char[static_cast<size_t>(size)]);
+        pureBlack = own.get();
+    }
+    ExtractKInto(image, size, false, pureBlack);
 
     int left = 0;
     int right = 0;
@@ -239,11 +251,14 @@ unsigned char* DvBitmaputil::SplitHalfPanel(unsigned char* image, const __CardSe
         HalfPanelWindow(image, setup.FrontHalfType, setup.FrontOffset, setup.FrontColorThreshold, left,
                         right);
 
-    unsigned char* outside = ApplyHalfPanel(image, m_width, m_height, left, right, true);
+    // Short of memory this fails as the new[] of the outside image did.
+    unsigned char* outside = m_outside.Get(static_cast<size_t>(size));
+    if (outside == nullptr)
+        throw std::bad_alloc();
+    ApplyHalfPanelInto(image, m_width, m_height, left, right, outside);
 
     WriteBitmap("HalfYMC.bmp", image, size, m_width, m_height, 24);
     WriteBitmap("HalfK.bmp", pureBlack, size, m_width, m_height, 24);
-    delete[] copy;
-    delete[] pureBlack;
+    m_kImage.Release();
     return outside;
 }
