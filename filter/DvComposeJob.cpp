@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <ctime>
 
 #include "DvBlock.h"
+#include "DvWrite.h"
 #include "DvUtil.h"
 #include "SKDJobLogText.h"
 
@@ -701,16 +701,7 @@ void DvComposeJob::SaveCacheFile(const char* name, const void* data, size_t leng
     int fd = OpenCacheFile(name);
     if (fd < 0)
         return;
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    while (length > 0) {
-        ssize_t n = write(fd, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
+    DvWriteAll(fd, data, length);
     close(fd);
 }
 

@@ -1,12 +1,12 @@
 #include "DvUtil.h"
 
 #include "DvPaths.h"
+#include "DvWrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -66,20 +66,6 @@ int LogDescriptor(OpenLog& log, const char (&path)[kPathSize])
     return log.fd;
 }
 
-bool WriteAll(int fd, const char* text, size_t n)
-{
-    while (n > 0) {
-        const ssize_t done = ::write(fd, text, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        text += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 void FilterLog(const char* fmt, va_list args)
 {
     char small[1024];
@@ -103,7 +89,7 @@ void FilterLog(const char* fmt, va_list args)
         std::lock_guard<std::mutex> hold(log.lock);
         const int fd = LogDescriptor(log, path);
         if (fd >= 0) {
-            WriteAll(fd, text, static_cast<size_t>(n));
+            DvWriteAll(fd, text, static_cast<size_t>(n));
             return;
         }
     }

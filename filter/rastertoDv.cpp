@@ -33,6 +33,7 @@
 #include "DvPrintingDetails.h"
 #include "DvSemaphore.h"
 #include "DvUtil.h"
+#include "DvWrite.h"
 #include "SKCProtocol.h"
 #include "SKConfiguration.h"
 #include "SKStatus.h"
@@ -346,17 +347,9 @@ static bool WriteWholeFile(const char* path, const unsigned char* data, size_t l
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = write(fd, data + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    const bool whole = DvWriteAll(fd, data, length);
     close(fd);
-    return done == length;
+    return whole;
 }
 
 void RasterToDv::SaveBuffer(__PrinterBuffer* buffer)
