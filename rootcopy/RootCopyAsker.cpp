@@ -15,6 +15,8 @@
 namespace {
 
 const char kEstablished[] = "01";
+// Reads of the socket table before a connection counts as not found.
+const int kTableReads = 5;
 
 // "0100007F:CC37" as the kernel prints it: the address as a host-order
 // number of its network-order bytes, the port in host order.
@@ -76,7 +78,17 @@ bool DvFindPeerUid(const std::string& table, const sockaddr_in& peer, const sock
     return true;
 }
 
-bool DvLookUpPeerUid(int connection, uid_t* uid)
+std::string DvReadSocketTable()
+{
+    std::ifstream in("/proc/net/tcp");
+    if (!in)
+        return std::string();
+    std::ostringstream table;
+    table << in.rdbuf();
+    return table.str();
+}
+
+bool DvLookUpPeerUid(int connection, uid_t* uid, const std::function<std::string()>& readTable)
 {
     sockaddr_in peer = {};
     sockaddr_in service = {};
@@ -88,12 +100,10 @@ bool DvLookUpPeerUid(int connection, uid_t* uid)
     if (getsockname(connection, reinterpret_cast<sockaddr*>(&service), &length) != 0 || length != sizeof service
         || service.sin_family != AF_INET)
         return false;
-    std::ifstream in("/proc/net/tcp");
-    if (!in)
-        return false;
-    std::ostringstream table;
-    table << in.rdbuf();
-    return DvFindPeerUid(table.str(), peer, service, uid);
+    for (int read = 0; read < kTableReads; ++read)
+        if (DvFindPeerUid(readTable(), peer, service, uid))
+            return true;
+    return false;
 }
 
 DvAsker DvAskerFor(uid_t uid)

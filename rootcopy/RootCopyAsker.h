@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,16 @@
 // False when no entry, or more than one, matches.
 bool DvFindPeerUid(const std::string& table, const sockaddr_in& peer, const sockaddr_in& service, uid_t* uid);
 
-// The same for an accepted connection, from the live table. False when the
-// peer is not 127.0.0.1 or its entry is not found.
-bool DvLookUpPeerUid(int connection, uid_t* uid);
+// The text of /proc/net/tcp.
+std::string DvReadSocketTable();
+
+// The same for an accepted connection, from the live table. The kernel hands
+// the table out in pieces, and an entry can be missed (or listed twice) while
+// other sockets come and go, so a miss reads the table again, a few times.
+// False when the peer is not 127.0.0.1 or its entry is not found. readTable:
+// where the table comes from (tests hand in their own).
+bool DvLookUpPeerUid(int connection, uid_t* uid,
+                     const std::function<std::string()>& readTable = DvReadSocketTable);
 
 // A user as the source is read with: uid, primary gid and every group.
 struct DvAsker {

@@ -75,6 +75,41 @@ TEST(SocketTable, OnlyThePeersEstablishedEndGivesTheUid)
 }
 
 // The live table: a connection made by another user reads that user's uid.
+// A table read that misses the entry (as a read can while other sockets come
+// and go) is followed by another read; one that never lists it finds nothing.
+TEST(SocketTable, ReadAgainWhenTheEntryIsMissed)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = End("127.0.0.1", 0);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int connection = accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+
+    const struct {
+        int missedReads;
+        bool found;
+    } cases[] = {{0, true}, {2, true}, {4, true}, {100, false}};
+    for (const auto& c : cases) {
+        int reads = 0;
+        uid_t uid = 4242;
+        const bool found = DvLookUpPeerUid(connection, &uid, [&] {
+            return ++reads <= c.missedReads ? std::string() : DvReadSocketTable();
+        });
+        EXPECT_EQ(found, c.found) << c.missedReads << " reads missed the entry";
+        if (c.found) {
+            EXPECT_EQ(uid, geteuid());
+        }
+    }
+    close(connection);
+    close(client);
+    close(listener);
+}
+
 TEST(SocketTable, LiveConnectionOfAnotherUser)
 {
     const dvtest::OtherUser nobody = dvtest::Nobody();
