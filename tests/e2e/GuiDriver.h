@@ -280,10 +280,14 @@ private:
             }
             // On a timer of its own: a timer does not fire again while its
             // slot runs, and the step's own dialogs need this one's ticks.
+            // A step that leaves its dialog open would hold the run until its
+            // bound: the dialog must close soon after the step.
             QPointer<QDialog> target(dialog);
             QTimer::singleShot(0, dialog, [step, target] {
-                if (target)
-                    step.act(target.data());
+                if (!target)
+                    return;
+                step.act(target.data());
+                WaitFor([&] { return target.isNull() || !target->isVisible(); }, 10000, step.what + " to close");
             });
             return;
         }
