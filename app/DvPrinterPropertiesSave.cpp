@@ -632,34 +632,19 @@ void DvPrinterProperties::SendPrinterSettings()
 
 void DvPrinterProperties::GetCustomMagEncodingSettings()
 {
-    struct TrackWidgets {
-        QComboBox* type;
-        QComboBox* density;
-        QComboBox* chrSize;
-        QComboBox* lrc;
-        QLineEdit* start;
-        QLineEdit* offset;
-        QLineEdit* end;
-        __MagTrack& record;
-    };
     __MagInfo& mag = m_workingCardSetup.magInfo;
-    const TrackWidgets tracks[] = {
-        {ui->Track1CmbType, ui->Track1BitDensity, ui->Track1ChrSize, ui->Track1LRCParity, ui->Track1StartSentinel,
-         ui->Track1SentinelOffset, ui->Track1EndSentinel, mag.Track1},
-        {ui->Track2CmbType, ui->Track2BitDensity, ui->Track2ChrSize, ui->Track2LRCParity, ui->Track2StartSentinel,
-         ui->Track2SentinelOffset, ui->Track2EndSentinel, mag.Track2},
-        {ui->Track3CmbType, ui->Track3BitDensity, ui->Track3ChrSize, ui->Track3LRCParity, ui->Track3StartSentinel,
-         ui->Track3SentinelOffset, ui->Track3EndSentinel, mag.Track3},
-    };
-    for (const TrackWidgets& t : tracks) {
-        t.record.TrackType = t.type->currentIndex();
-        t.record.Density = t.density->currentIndex();
-        t.record.ChrSize = t.chrSize->currentIndex();
-        t.record.LRC = t.lrc->currentIndex();
-        CopySentinel(t.record.StartSentinel, t.start->text());
+    __MagTrack* const records[] = {&mag.Track1, &mag.Track2, &mag.Track3};
+    for (int track = 1; track <= 3; ++track) {
+        const EncodingTrackWidgets w = EncodingTrackWidgetsOf(*ui, track);
+        __MagTrack& record = *records[track - 1];
+        record.TrackType = w.type->currentIndex();
+        record.Density = w.density->currentIndex();
+        record.ChrSize = w.chrSize->currentIndex();
+        record.LRC = w.lrc->currentIndex();
+        CopySentinel(record.StartSentinel, w.start->text());
         bool number = false;
-        const int offset = t.offset->text().toInt(&number, 10);
-        t.record.SentinelOffset = number ? offset : 0;
-        CopySentinel(t.record.EndSentinel, t.end->text());
+        const int offset = w.offset->text().toInt(&number, 10);
+        record.SentinelOffset = number ? offset : 0;
+        CopySentinel(record.EndSentinel, w.end->text());
     }
 }

@@ -8,20 +8,7 @@
 #include "CardSetup.h"
 #include "ui_DvPrinterProperties.h"
 
-namespace {
-
-// The widgets of one track tab.
-struct TrackWidgets {
-    QComboBox* type;
-    QComboBox* density;
-    QComboBox* chrSize;
-    QComboBox* lrc;
-    QLineEdit* start;
-    QLineEdit* offset;
-    QLineEdit* end;
-};
-
-TrackWidgets Track(Ui::DvPrinterProperties& ui, int track)
+EncodingTrackWidgets EncodingTrackWidgetsOf(Ui::DvPrinterProperties& ui, int track)
 {
     switch (track) {
     case 1:
@@ -35,6 +22,8 @@ TrackWidgets Track(Ui::DvPrinterProperties& ui, int track)
                 ui.Track3StartSentinel, ui.Track3SentinelOffset, ui.Track3EndSentinel};
     }
 }
+
+namespace {
 
 // Standard ISO formats of the three tracks, as list indexes and texts.
 const struct {
@@ -82,7 +71,7 @@ void EncodingTab::LoadSettings(__CardSetup& settings)
     if (shown == 3 || shown == 2) { // CUSTOM, BINARY
         const __MagTrack* stored[3] = {&mag.Track1, &mag.Track2, &mag.Track3};
         for (int track = 1; track <= 3; ++track) {
-            const TrackWidgets w = Track(*ui, track);
+            const EncodingTrackWidgets w = EncodingTrackWidgetsOf(*ui, track);
             const __MagTrack& t = *stored[track - 1];
             w.type->setCurrentIndex(t.TrackType);
             w.density->setCurrentIndex(t.Density);
@@ -105,7 +94,7 @@ void EncodingTab::LoadSettings(__CardSetup& settings)
 
 void EncodingTab::SetTrackDefault(int track)
 {
-    const TrackWidgets w = Track(*ui, track);
+    const EncodingTrackWidgets w = EncodingTrackWidgetsOf(*ui, track);
     const auto& d = kTrackDefaults[track - 1];
     w.type->setCurrentIndex(d.type);
     w.density->setCurrentIndex(d.density);

@@ -9,7 +9,23 @@ namespace Ui {
 class DvPrinterProperties;
 }
 
+class QComboBox;
+class QLineEdit;
 struct __CardSetup;
+
+// The widgets of one track tab.
+struct EncodingTrackWidgets {
+    QComboBox* type;
+    QComboBox* density;
+    QComboBox* chrSize;
+    QComboBox* lrc;
+    QLineEdit* start;
+    QLineEdit* offset;
+    QLineEdit* end;
+};
+
+// Those of track 1, 2 or 3 (any other number: track 3).
+EncodingTrackWidgets EncodingTrackWidgetsOf(Ui::DvPrinterProperties& form, int track);
 
 class EncodingTab {
 public:
