@@ -4,8 +4,6 @@
 #include "ui_DvPrinterProperties.h" // generated for this program
 
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +25,8 @@
 #include "PrinterContext.h"
 #include "KoptimizationTab.h"
 #include "SaveWindowTest.h"
+#include "ui_ToolsDlg.h"
+#include "ToolsPagesTest.h"
 
 using namespace dvtest;
 
@@ -114,20 +114,6 @@ std::vector<std::string> ConfigWrites(const std::vector<PrinterPeer::Frame>& fra
         if (f.command == SKC_SET_CONFIGURATION)
             docs.push_back(f.payload);
     return docs;
-}
-
-// A loopback port nothing listens on.
-int ClosedPort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 std::vector<std::string> FilesIn(const std::string& dir)
@@ -814,10 +800,7 @@ TEST_F(Save, SilentPrinterGetsNothingAndTheSaveCompletes)
     OpenShipped();
     // The printer is gone after the window opened.
     const size_t frames = FrameCount();
-    const int closedPort = ClosedPort();
-    EthernetCommunication::SetPrinterPort(closedPort);
-    DeviceCommunication::SetDeviceURILookup(
-        [closedPort](const std::string&) { return "socket://127.0.0.1:" + std::to_string(closedPort); });
+    UnreachablePrinter gone;
     Form().cmboCardSource->setCurrentIndex(0);
     Form().cmboOrientation->setCurrentIndex(1);
     SetManualFeed(false);
@@ -825,6 +808,7 @@ TEST_F(Save, SilentPrinterGetsNothingAndTheSaveCompletes)
     EXPECT_TRUE(RunSave());
 
     EXPECT_TRUE(FramesSince(frames).empty());
+    EXPECT_EQ(gone.Links(), 1);
     EXPECT_NE(QueuePPDText().find("\n*DefaultOrientation: 1Portrait\n"), std::string::npos);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text.toStdString(), kSaved);
