@@ -22,6 +22,7 @@
 #include "DvPPDHelper.h"
 #include "DvPPDLineEditor.h"
 #include "DvPaths.h"
+#include "DvWrite.h"
 #include "DvRootCopy.h"
 #include "EncodingTab.h"
 #include "KoptimizationTab.h"
@@ -281,20 +282,7 @@ std::string WriteTemporaryPPD(const QByteArray& bytes)
         return std::string();
     }
     path = name.data();
-    bool ok = fchmod(fd, 0600) == 0;
-    const char* data = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
-    while (ok && left > 0) {
-        const ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = fchmod(fd, 0600) == 0 && DvWriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
     if (::close(fd) != 0)
         ok = false;
     if (!ok) {
