@@ -27,12 +27,16 @@
 #include <string>
 #include <vector>
 
+#include "BmpFile.h"
 #include "CleaningStatusDlg.h"
 #include "DiagnosticsStatusDlg.h"
+#include "DvCups.h"
+#include "DvHomeFolder.h"
 #include "DvPrinterProperties.h"
 #include "DvSelectPrinter.h"
 #include "DvStartup.h"
 #include "GuiDriver.h"
+#include "OvPanelDlg.h"
 #include "SettingsHarness.h"
 #include "ToolsDlg.h"
 
@@ -367,6 +371,164 @@ TEST_F(SettingsProgram, TestPrint)
     EXPECT_EQ(cards.front().compare(0, 8, "HVO1BGJB"), 0);
     EXPECT_NE(cards.front().find("skd_job"), std::string::npos);
     EXPECT_EQ(cards.front().compare(cards.front().size() - 16, 8, "HVO1ENJB"), 0);
+}
+
+std::string ReadBytes(const std::string& path);
+
+// The queue's PPD as the scheduler hands it out (a copy it sends).
+std::string SchedulerPPD(const char* queue)
+{
+    const QueuePPD ppd = DvCups::System().FetchPPD(queue);
+    return ppd.Path().empty() ? std::string() : ReadBytes(ppd.Path());
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Picks the combination whose choice keyword (item data) this is.
+void ChooseCombination(QComboBox* combo, const QString& keyword)
+{
+    if (combo == nullptr)
+        return;
+    const int index = combo->findData(keyword);
+    if (index < 0) {
+        std::string offered;
+        for (int i = 0; i < combo->count(); ++i)
+            offered += " " + combo->itemData(i).toString().toStdString();
+        Run::Current().Fail("no ribbon combination " + keyword.toStdString() + "; offered:" + offered);
+        return;
+    }
+    Choose(combo, combo->itemText(index));
+}
+
+// What the overlay dialog of one side shows: type, bitmap path.
+struct OverlayShown {
+    std::string type;
+    std::string bitmap;
+};
+
+// 2. Save: card source, ribbon combination and a 1-bit front overlay bitmap,
+// then Apply. The PPD read back through the scheduler holds the new lines,
+// the bitmap is in the driver's images folder, the window shows the saved
+// values, and so does a new window for the queue.
+TEST_F(SettingsProgram, Save)
+{
+    const std::string bitmapBytes = dvtest::MakeBmpFile(64, 40, 1);
+    const std::string bitmap = Harness().Work() + "/front-overlay.bmp";
+    std::ofstream(bitmap, std::ios::binary) << bitmapBytes;
+    const QString kSource = "Manual Feed Slot";
+    const QString kCombination = "2FrontYmcoBackK";
+
+    // The user's choice in the program's file chooser. Qt's own file dialog
+    // loads folders in the background and drops a selection made before that
+    // ends, so the run would depend on timing; what the chooser was asked is
+    // kept.
+    std::vector<std::string> asked;
+    SetFileChooser([&](QWidget*, const QString& caption, const QString&, const QString& filter) {
+        asked.push_back(Text(caption) + " | " + Text(filter));
+        return QString::fromStdString(bitmap);
+    });
+    struct ChooserBack {
+        ~ChooserBack() { SetFileChooser(nullptr); }
+    } chooserBack;
+
+    // The front overlay dialog, opened from the window's button; chooses the
+    // bitmap when asked to.
+    auto overlayDialog = [&](DvPrinterProperties* window, bool choose, OverlayShown& shown) {
+        Dialogs().Expect(
+            "the front overlay dialog", [](QDialog* d) { return qobject_cast<OvPanelDlg*>(d) != nullptr; },
+            [&, choose](QDialog* overlay) {
+                EXPECT_EQ(Text(overlay->windowTitle()), "Front Overlay panel extraction");
+                QComboBox* type = Child<QComboBox>(overlay, "cboOvtype");
+                QLineEdit* path = Child<QLineEdit>(overlay, "txtOvBMPFileName");
+                if (type == nullptr || path == nullptr)
+                    return;
+                if (!choose) {
+                    shown = {Text(type->currentText()), Text(path->text())};
+                    Screens().Take(overlay, "overlay-dialog");
+                    Click(Child<QPushButton>(overlay, "btnOvCancel"));
+                    return;
+                }
+                Choose(type, "Bitmap based Overlay");
+                Click(Child<QPushButton>(overlay, "btnOvBrowse"));
+                WaitFor([&] { return !path->text().isEmpty(); }, 10000, "the chosen bitmap in the overlay dialog");
+                shown = {Text(type->currentText()), Text(path->text())};
+                Screens().Take(overlay, "overlay-dialog");
+                Click(Child<QPushButton>(overlay, "btnOvOk"));
+            });
+        Dialogs().ClickOpening(Child<QPushButton>(window, "btnFrontOv"));
+    };
+
+    OverlayShown chosen, afterApply, reopened;
+    std::string sourceAfterApply, combinationAfterApply;
+    int rc = RunProgram([&] {
+        DvPrinterProperties* window = OpenProperties(Queues::First());
+        if (window == nullptr)
+            return;
+        ClickTab(Child<QTabWidget>(window, "tabWidget"), 1);
+        QComboBox* source = Child<QComboBox>(window, "cmboCardSource");
+        QComboBox* combination = Child<QComboBox>(window, "cmboRibbonCombination");
+        Choose(source, kSource);
+        // The two-sided combinations are offered once both sides print.
+        Choose(Child<QComboBox>(window, "cmboPrintOnBothSide"), "Yes");
+        ChooseCombination(combination, kCombination);
+        overlayDialog(window, true, chosen);
+        if (Stopped())
+            return;
+        Click(Child<QPushButton>(window, "btnApply"));
+        EXPECT_TRUE(SawBox("Halvo RK Card Printer Properties", "Changes have been applied successfully.")) << BoxesSeen();
+        sourceAfterApply = Text(source->currentText());
+        combinationAfterApply = Text(combination->currentData().toString());
+        // The overlay dialog shows the window's records, read again from the PPD.
+        overlayDialog(window, false, afterApply);
+        CloseProperties(window);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(asked, std::vector<std::string>{"Open Bitmap File | BMP files (*.bmp)"});
+    EXPECT_EQ(chosen.bitmap, bitmap);
+    EXPECT_EQ(sourceAfterApply, Text(kSource));
+    EXPECT_EQ(combinationAfterApply, Text(kCombination));
+    EXPECT_EQ(afterApply.type, "Bitmap based Overlay");
+    EXPECT_EQ(afterApply.bitmap, bitmap);
+
+    ASSERT_FALSE(HasFailure()) << "the first window did not get through its steps";
+    const std::string ppd = SchedulerPPD(Queues::First());
+    for (const std::string& line : {std::string("*DefaultCardSource: 0Manual\n"),
+                                    std::string("*DefaultRibbonCombination: 2FrontYmcoBackK\n"),
+                                    std::string("*DefaultDualSidePrinting: 1true\n"),
+                                    std::string("*FrontOvType:2\n"), "*FrontOvBMP:\"" + bitmap + "\"\n",
+                                    std::string("*SettingsChanged:1\n")})
+        EXPECT_NE(ppd.find(line), std::string::npos) << "the queue's PPD lacks " << line;
+    EXPECT_EQ(ppd.find("*DefaultCardSource: 1Feeder"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Harness().Images() + "front-overlay.bmp"), bitmapBytes)
+        << "the bitmap is not in the images folder as it was chosen";
+    // The card source lives in the printer too.
+    EXPECT_TRUE(AnyPayloadHolds(FramesOf(Harness().Printer(), SKC_SET_CONFIGURATION),
+                                "<feeder_mode>manual</feeder_mode>"))
+        << "the printer was not given the manual feeder mode";
+
+    // A new run of the program: a new window for the queue.
+    std::string sourceLater, combinationLater;
+    rc = RunProgram([&] {
+        DvPrinterProperties* window = OpenProperties(Queues::First());
+        if (window == nullptr)
+            return;
+        ClickTab(Child<QTabWidget>(window, "tabWidget"), 1);
+        sourceLater = Text(Child<QComboBox>(window, "cmboCardSource")->currentText());
+        combinationLater = Text(Child<QComboBox>(window, "cmboRibbonCombination")->currentData().toString());
+        overlayDialog(window, false, reopened);
+        CloseProperties(window);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(sourceLater, Text(kSource));
+    EXPECT_EQ(combinationLater, Text(kCombination));
+    EXPECT_EQ(reopened.type, "Bitmap based Overlay");
+    EXPECT_EQ(reopened.bitmap, bitmap);
 }
 
 // The tool-box section header that opens a section of the Tools dialog.
