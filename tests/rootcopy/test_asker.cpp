@@ -75,16 +75,29 @@ TEST(SocketTable, OnlyThePeersEstablishedEndGivesTheUid)
 }
 
 // The live table: a connection made by another user reads that user's uid.
+// A socket listening on a free loopback port, whose address goes to `a`; -1
+// when it could not be made.
+int LoopbackListener(sockaddr_in* a)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    *a = End("127.0.0.1", 0);
+    socklen_t length = sizeof *a;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(a), sizeof *a) != 0 || listen(listener, 1) != 0
+        || getsockname(listener, reinterpret_cast<sockaddr*>(a), &length) != 0) {
+        if (listener >= 0)
+            close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 // A table read that misses the entry (as a read can while other sockets come
 // and go) is followed by another read; one that never lists it finds nothing.
 TEST(SocketTable, ReadAgainWhenTheEntryIsMissed)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = End("127.0.0.1", 0);
-    socklen_t length = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    sockaddr_in a;
+    const int listener = LoopbackListener(&a);
+    ASSERT_GE(listener, 0);
     const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     const int connection = accept(listener, nullptr, nullptr);
@@ -115,12 +128,9 @@ TEST(SocketTable, LiveConnectionOfAnotherUser)
     const dvtest::OtherUser nobody = dvtest::Nobody();
     if (geteuid() != 0 || !nobody.found)
         GTEST_SKIP() << "needs root and the user nobody";
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = End("127.0.0.1", 0);
-    socklen_t length = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    sockaddr_in a;
+    const int listener = LoopbackListener(&a);
+    ASSERT_GE(listener, 0);
     fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
