@@ -81,6 +81,16 @@ __CardSetup FactorySettings()
     c.FrontOverlay.ovIntensity = 100;
     c.BackOverlay.ovType = 1;
     c.BackOverlay.ovIntensity = 100;
+    // What a save writes for a ribbon without laminate, silver or
+    // pearlescent panels, so Apply on a fresh queue changes nothing there.
+    c.FrontSilver.SrType = 5;
+    c.BackSilver.SrType = 5;
+    c.FrontPearl.PType = 5;
+    c.BackPearl.PType = 5;
+    c.FrontLaminate1.lType = 1;
+    c.FrontLaminate2.lType = 1;
+    c.BackLaminate1.lType = 1;
+    c.BackLaminate2.lType = 1;
     c.FrontSilver.SrIntensity = 100;
     c.BackSilver.SrIntensity = 100;
     c.FrontLaminate1.lIntensity = 100;
