@@ -4,6 +4,7 @@
 // widget rules.
 #include "DvPrinterProperties.h"
 
+#include <QComboBox>
 #include <QtDebug>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "CardSetupTab.h"
 #include "DvPPDConfig.h"
 #include "DvPPDHelper.h"
+#include "KoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
 
 namespace {
@@ -19,6 +21,71 @@ namespace {
 QString RibbonLabel(const Ui::DvPrinterProperties* ui)
 {
     return ui->lblRibbonType->text().toUpper();
+}
+
+// Print and encode on the same side: the combination labels name the back
+// side first.
+bool SwapFlag(const Ui::DvPrinterProperties* ui)
+{
+    return ui->cmboPrintnEncodeSameSide->currentIndex() != 0;
+}
+
+// A front/back button pair by a panel side code: 0 front only, 1 back only,
+// 2 both. Code 3 is the caller's; other codes leave the pair alone.
+void EnablePair(QWidget* front, QWidget* back, int code)
+{
+    switch (code) {
+    case 0:
+        front->setEnabled(true);
+        back->setEnabled(false);
+        break;
+    case 1:
+        front->setEnabled(false);
+        back->setEnabled(true);
+        break;
+    case 2:
+        front->setEnabled(true);
+        back->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void ShowPair(QWidget* front, QWidget* back, bool show)
+{
+    front->setVisible(show);
+    back->setVisible(show);
+}
+
+bool IsSideCode(int code)
+{
+    return code >= 0 && code <= 2;
+}
+
+const int kFrameWidth = 521;
+
+// The black/mono page's card side by the black-side code: a side of its own
+// is fixed, both sides leave the choice open (when mayEnable), neither locks it.
+void ChooseKSide(QComboBox* side, int blackSide, bool mayEnable)
+{
+    switch (blackSide) {
+    case 0:
+    case 1:
+        side->setCurrentIndex(blackSide);
+        side->setEnabled(false);
+        break;
+    case 2:
+        side->setCurrentIndex(0);
+        if (mayEnable)
+            side->setEnabled(true);
+        break;
+    case 3:
+        side->setEnabled(false);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -98,39 +165,182 @@ bool DvPrinterProperties::IsRibbonTypeChanged()
 
 int DvPrinterProperties::GetPPDRibbonCombinationIndex()
 {
-    return 0;
+    return DvPPDHelper::ExtractRibbonNoFromRibbonString(ui->cmboRibbonCombination->currentData().toString());
 }
 
 void DvPrinterProperties::RibbonCombinationChanged()
 {
+    const QString combination = ui->cmboRibbonCombination->currentText();
+    const QString ribbon = ui->lblRibbonType->text();
+    const bool swap = SwapFlag(ui);
+    const int kCode = DvPPDHelper::IsKPanelPresent(ribbon, combination, swap);
+    const int blackSide = DvPPDHelper::IsBlackSide(ribbon, combination, swap);
+
+    // The colour page has no card side to choose.
+    ChooseKSide(ui->cmboKPanelFrontorBack, blackSide, !ui->radioYMCoptimize->isChecked());
+
+    if (kCode == 3) {
+        ui->btnFrontKextract->setEnabled(false);
+        ui->btnBackKextract->setEnabled(false);
+    } else {
+        EnablePair(ui->btnFrontKextract, ui->btnBackKextract, kCode);
+    }
+
+    EnableDisableButtons();
 }
 
 void DvPrinterProperties::EnableDisableButtons()
 {
+    const QString combination = ui->cmboRibbonCombination->currentText();
+    const bool swap = SwapFlag(ui);
+    const int overlay = DvPPDHelper::IsOvPanelPresent(combination, swap);
+    QFrame* frame = ui->frameRibbonInfo;
+    frame->resize(kFrameWidth, 131);
+
+    const bool halfPanelRibbon = IsHalfPanelRibbon();
+    if (halfPanelRibbon) {
+        ShowPair(ui->btnFrontHalfPanel, ui->btnBackHalfPanel, true);
+        frame->resize(kFrameWidth, 155);
+        const int half = DvPPDHelper::IsHalfPanelPresent(combination, swap);
+        if (half == 3)
+            ShowPair(ui->btnFrontHalfPanel, ui->btnBackHalfPanel, false);
+        else
+            EnablePair(ui->btnFrontHalfPanel, ui->btnBackHalfPanel, half);
+    } else {
+        ShowPair(ui->btnFrontHalfPanel, ui->btnBackHalfPanel, false);
+        ui->btnFrontHalfPanel->setEnabled(false);
+        ui->btnBackHalfPanel->setEnabled(false);
+    }
+
+    if (IsSideCode(overlay)) {
+        EnablePair(ui->btnFrontOv, ui->btnBackOv, overlay);
+        ShowPair(ui->btnFrontOv, ui->btnBackOv, true);
+    } else if (overlay == 3 && !halfPanelRibbon) {
+        ShowPair(ui->btnFrontOv, ui->btnBackOv, false);
+    }
+
+    if (IsLPanelRibbon()) {
+        ui->btnFrontOv->setText(QStringLiteral("Front L Panel"));
+        ui->btnBackOv->setText(QStringLiteral("Back L Panel"));
+    } else {
+        ui->btnFrontOv->setText(QStringLiteral("Front Overlay"));
+        ui->btnBackOv->setText(QStringLiteral("Back Overlay"));
+    }
+
+    if (IsSilverPanelRibbon()) {
+        const int silver = DvPPDHelper::IsSrPanelPresent(combination, swap);
+        if (IsSideCode(silver)) {
+            EnablePair(ui->btnFrontSrExtract, ui->btnBackSrExtract, silver);
+            ShowPair(ui->btnFrontSrExtract, ui->btnBackSrExtract, true);
+            frame->resize(kFrameWidth, 155);
+        } else if (silver == 3) {
+            ShowPair(ui->btnFrontSrExtract, ui->btnBackSrExtract, false);
+        }
+    } else {
+        ShowPair(ui->btnFrontSrExtract, ui->btnBackSrExtract, false);
+    }
+
+    if (IsPpanelRibbon()) {
+        const int pearl = DvPPDHelper::IsPPanelPresent(combination, swap);
+        if (IsSideCode(pearl)) {
+            EnablePair(ui->btnFrontPextract, ui->btnBackPextract, pearl);
+            ShowPair(ui->btnFrontPextract, ui->btnBackPextract, true);
+            ShowPair(ui->btnFrontSrExtract, ui->btnBackSrExtract, false);
+            frame->resize(kFrameWidth, 155);
+        } else if (pearl == 3) {
+            ShowPair(ui->btnFrontPextract, ui->btnBackPextract, false);
+            ShowPair(ui->btnFrontSrExtract, ui->btnBackSrExtract, false);
+        }
+    } else {
+        ShowPair(ui->btnFrontPextract, ui->btnBackPextract, false);
+    }
+
+    // Nothing here ever shows the K extraction pair.
+    if (IsMonochromeRibbon() || IsHologramRibbon()) {
+        ShowPair(ui->btnFrontKextract, ui->btnBackKextract, false);
+        frame->resize(kFrameWidth, 91);
+    }
 }
 
 void DvPrinterProperties::DisableYMCOptimizationTab()
 {
+    const QString label = ui->lblRibbonType->text();
+    bool listed = label.contains(QLatin1String("Monochrome")) || label.contains(QLatin1String("Metallic"));
+    for (const char* name : {"KdO", "KO", "KrO", "Black", "White", "Red", "Blue", "Gold", "Silver", "Hologram"})
+        listed = listed || label.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    if (!listed)
+        return;
+
+    ui->radioYMCoptimize->setEnabled(false);
+    ui->radioKOptimize->setEnabled(true);
+
+    if (label.compare(QLatin1String("KdO"), Qt::CaseInsensitive) == 0) {
+        // A dye K ribbon: its black is optimised on the colour page.
+        ui->OptimzationsTab->setCurrentIndex(1);
+        ui->radioKOptimize->setEnabled(false);
+        ui->radioYMCoptimize->setEnabled(true);
+        ui->radioYMCoptimize->setChecked(true);
+        ui->cmboKPanelFrontorBack->hide();
+        ui->frameSelectCardSide->hide();
+        ui->chkYMCRatio->setEnabled(true);
+        ui->tabWidget->setTabText(3, QStringLiteral("K-Dye") + QStringLiteral(" Optimization"));
+        return;
+    }
+
+    if (label.compare(QLatin1String("KrO"), Qt::CaseInsensitive) == 0 ||
+        label.compare(QLatin1String("KO"), Qt::CaseInsensitive) == 0) {
+        ui->OptimzationsTab->setCurrentIndex(0);
+        ui->radioYMCoptimize->setEnabled(false);
+        ui->radioKOptimize->setChecked(true);
+    }
+    ui->tabWidget->setTabText(3, QStringLiteral("Optimization"));
+    ui->radioKOptimize->setText(QStringLiteral("Black/Mono Panel"));
 }
 
-void DvPrinterProperties::EnableKWidget(bool)
+void DvPrinterProperties::EnableKWidget(bool on)
 {
+    if (!on)
+        return;
+    DisableYMCOptimizationTab();
+    ui->OptimzationsTab->setCurrentIndex(0);
+    const int blackSide = DvPPDHelper::IsBlackSide(ui->lblRibbonType->text(), ui->cmboRibbonCombination->currentText(),
+                                                   SwapFlag(ui));
+    ChooseKSide(ui->cmboKPanelFrontorBack, blackSide, true);
 }
 
-void DvPrinterProperties::EnableYMCWidget(bool)
+void DvPrinterProperties::EnableYMCWidget(bool on)
 {
+    if (!on)
+        return;
+    DisableYMCOptimizationTab();
+    ui->cmboKPanelFrontorBack->setEnabled(false);
+    ui->OptimzationsTab->setCurrentIndex(1);
 }
 
-void DvPrinterProperties::EnableOvWidget(bool)
+void DvPrinterProperties::EnableOvWidget(bool on)
 {
+    // The stack holds pages 0 and 1 only; asking for page 2 changes nothing.
+    if (on)
+        ui->OptimzationsTab->setCurrentIndex(2);
 }
 
-void DvPrinterProperties::EnableHalfPanelWidget(bool)
+void DvPrinterProperties::EnableHalfPanelWidget(bool on)
 {
+    if (on)
+        ui->OptimzationsTab->setCurrentIndex(3);
 }
 
-void DvPrinterProperties::ShowFrontBackKOptimization(int)
+void DvPrinterProperties::ShowFrontBackKOptimization(int side)
 {
+    // The side shown so far keeps its edits before the page changes side.
+    m_pKoptimizationTab->SaveKOptimizationValue(m_workingCardSetup);
+    if (side == 1)
+        m_pKoptimizationTab->m_bBackSide = true;
+    else if (side == 0)
+        m_pKoptimizationTab->m_bBackSide = false;
+    else
+        return;
+    m_pKoptimizationTab->LoadSettings(m_workingCardSetup);
 }
 
 void DvPrinterProperties::MonoChromeOptionChanged(bool on)
@@ -140,6 +350,11 @@ void DvPrinterProperties::MonoChromeOptionChanged(bool on)
 
 void DvPrinterProperties::GetMonoOptTabValues()
 {
+    // The front record, whichever side the page shows.
+    const bool back = m_pKoptimizationTab->m_bBackSide;
+    m_pKoptimizationTab->m_bBackSide = false;
+    m_pKoptimizationTab->SaveKOptimizationValue(m_workingCardSetup);
+    m_pKoptimizationTab->m_bBackSide = back;
 }
 
 void DvPrinterProperties::ShowHalfPanelOptions()
