@@ -5,6 +5,9 @@
 #include "DvPrinterProperties.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
 #include <QtDebug>
 
 #include <string>
@@ -12,6 +15,7 @@
 #include "CardSetupTab.h"
 #include "DvPPDConfig.h"
 #include "DvPPDHelper.h"
+#include "EncodingTab.h"
 #include "KoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
 
@@ -86,6 +90,102 @@ void ChooseKSide(QComboBox* side, int blackSide, bool mayEnable)
     default:
         break;
     }
+}
+
+// Rotation entries for the sides choices: both sides, the back side alone
+// (printed where it is encoded), or the front side alone.
+QStringList RotationList(const Ui::DvPrinterProperties* ui)
+{
+    if (ui->cmboPrintOnBothSide->currentIndex() == 1)
+        return {QStringLiteral("None"), QStringLiteral("Front"), QStringLiteral("Back"), QStringLiteral("Both")};
+    if (ui->cmboPrintnEncodeSameSide->currentIndex() == 1)
+        return {QStringLiteral("None"), QStringLiteral("Back")};
+    return {QStringLiteral("None"), QStringLiteral("Front")};
+}
+
+void FillRotation(Ui::DvPrinterProperties* ui, const QStringList& entries)
+{
+    ui->cmboRotateImage->clear();
+    ui->cmboRotateImage->addItems(entries);
+    ui->cmboRotateImage->setCurrentIndex(0);
+}
+
+// Preview pictures of the front and back place, unturned and turned.
+struct Previews {
+    QString front, back, front180, back180;
+};
+
+// By print-and-encode (P), both sides (S) and orientation (O); a side that is
+// not printed, or an index outside the choices, has no picture.
+Previews PreviewsFor(int p, int s, int o)
+{
+    if (p < 0 || p > 1 || s < 0 || s > 1 || o < 0 || o > 1)
+        return Previews();
+    const QString dir = QStringLiteral(":/Images/images/");
+    const QString front = dir + (o == 0 ? "front.bmp" : "frontportrait.bmp");
+    const QString back = dir + (o == 0 ? "back.bmp" : "backPortrait.bmp");
+    const QString front180 = dir + (o == 0 ? "front180.bmp" : "front180portrait.bmp");
+    const QString back180 = dir + (o == 0 ? "back180.bmp" : "back180portrait.bmp");
+    if (s == 1)
+        return p == 0 ? Previews{front, back, front180, back180} : Previews{back, front, back180, front180};
+    // One side: printed on the front, or on the back where it is encoded.
+    return p == 0 ? Previews{front, QString(), front180, QString()} : Previews{QString(), front, QString(), front180};
+}
+
+QPixmap Picture(const QString& path)
+{
+    return path.isEmpty() ? QPixmap() : QPixmap(path);
+}
+
+// One track's fields by its type: ISO takes the standard format (density
+// open for BINARY, type open for CUSTOM), Custom opens every field, Binary
+// the type and density. Apply is enabled whatever the type.
+void ApplyTrackType(Ui::DvPrinterProperties* ui, EncodingTab* page, const __CardSetup& working, int track, int type)
+{
+    const EncodingTrackWidgets w = EncodingTrackWidgetsOf(*ui, track);
+    const __MagTrack& stored = track == 1 ? working.magInfo.Track1
+                             : track == 2 ? working.magInfo.Track2
+                                          : working.magInfo.Track3;
+    const int magType = ui->cmboMagType->currentIndex();
+    switch (type) {
+    case 0:
+        // The standard format; setting its type to ISO runs this rule again.
+        if (track == 1)
+            page->SetTrack1CustomEncodingDefault();
+        else if (track == 2)
+            page->SetTrack2CustomEncodingDefault();
+        else
+            page->SetTrack3CustomEncodingDefault();
+        w.type->setEnabled(magType == 3);
+        if (magType == 2) {
+            w.density->setEnabled(true);
+            w.density->setCurrentIndex(stored.Density);
+            w.lrc->setCurrentIndex(1);
+        } else {
+            w.density->setEnabled(false);
+        }
+        w.chrSize->setEnabled(false);
+        w.lrc->setEnabled(false);
+        w.start->setEnabled(false);
+        w.offset->setEnabled(false);
+        w.end->setEnabled(false);
+        break;
+    case 1:
+    case 2: {
+        const bool custom = type == 1;
+        w.type->setEnabled(true);
+        w.density->setEnabled(true);
+        w.chrSize->setEnabled(custom);
+        w.lrc->setEnabled(custom);
+        w.start->setEnabled(custom);
+        w.offset->setEnabled(custom);
+        w.end->setEnabled(custom);
+        break;
+    }
+    default:
+        break;
+    }
+    ui->btnApply->setEnabled(true);
 }
 
 } // namespace
@@ -411,48 +511,129 @@ bool DvPrinterProperties::IsMagEncodingAvailable()
 
 void DvPrinterProperties::AddSingleSidePrinterDestinations()
 {
+    // "Output hopper" stands for choice 0, "Leave in printer" for choice 2.
+    ui->cmboCardDestination->clear();
+    ui->cmboCardDestination->addItem(QStringLiteral("Output hopper"));
+    ui->cmboCardDestination->addItem(QStringLiteral("Leave in printer"));
 }
 
 void DvPrinterProperties::DisableDualSideOption()
 {
+    AddSingleSidePrinterDestinations();
+    ui->cmboPrintOnBothSide->setCurrentIndex(0);
+    ui->cmboPrintOnBothSide->setEnabled(false);
+    ui->lblBacktxtCaption->hide();
 }
 
 void DvPrinterProperties::SetCardSettingDefault()
 {
+    ui->cmboCardDestination->setCurrentIndex(0);
+    ui->cmboImageSize->setCurrentIndex(0);
+    ui->cmboOrientation->setCurrentIndex(0);
+    const bool single = IsSingleSidePrinter();
+    if (!single)
+        ui->cmboPrintOnBothSide->setCurrentIndex(1);
+    ui->cmboRotateImage->setCurrentIndex(0);
+    ui->cmboPrintnEncodeSameSide->setCurrentIndex(0);
+    if (!single)
+        ui->cmboRibbonCombination->setCurrentIndex(CardSetupTab::GetDefaultRibbonCombination());
+    ui->btnApply->setEnabled(true);
 }
 
 void DvPrinterProperties::RestoreCardSettingsClicked()
 {
+    ui->cmboCardSource->setCurrentIndex(1);
+    SetCardSettingDefault();
 }
 
 void DvPrinterProperties::OrientationSettingsChanged()
 {
+    RotateSettingsChanged();
 }
 
 void DvPrinterProperties::RotateSettingsChanged()
 {
+    ui->lblFronttxtCaption->show();
+    ui->lblBacktxtCaption->show();
+
+    const Previews p = PreviewsFor(ui->cmboPrintnEncodeSameSide->currentIndex(),
+                                   ui->cmboPrintOnBothSide->currentIndex(), ui->cmboOrientation->currentIndex());
+    const QPixmap front = Picture(p.front);
+    const QPixmap back = Picture(p.back);
+    const QPixmap front180 = Picture(p.front180);
+    const QPixmap back180 = Picture(p.back180);
+    ui->imgFrontSide->show();
+    ui->imgBackSide->show();
+
+    // Any other text (the list being rebuilt) keeps the pictures shown.
+    const QString rotation = ui->cmboRotateImage->currentText();
+    if (rotation == QLatin1String("None")) {
+        ui->imgFrontSide->setPixmap(front);
+        ui->imgBackSide->setPixmap(back);
+    } else if (rotation == QLatin1String("Front")) {
+        ui->imgFrontSide->setPixmap(front180);
+        ui->imgBackSide->setPixmap(back);
+    } else if (rotation == QLatin1String("Back")) {
+        ui->imgFrontSide->setPixmap(front);
+        ui->imgBackSide->setPixmap(back180);
+    } else if (rotation == QLatin1String("Both")) {
+        ui->imgFrontSide->setPixmap(front180);
+        ui->imgBackSide->setPixmap(back180);
+    }
 }
 
 void DvPrinterProperties::DualSideSettingsChanged()
 {
+    const bool both = ui->cmboPrintOnBothSide->currentIndex() == 1;
+    if (both) {
+        ui->cmboPrintnEncodeSameSide->setEnabled(false);
+        ui->cmboPrintnEncodeSameSide->setCurrentIndex(0);
+    } else {
+        ui->cmboPrintnEncodeSameSide->setEnabled(IsMagEncodingAvailable());
+    }
+    FillRotation(ui, RotationList(ui));
+    CardSetupTab::ChangeRibbonCombination();
+    RotateSettingsChanged();
+    if (ui->cmboPrintOnBothSide->currentIndex() == 1) {
+        const int combination = CardSetupTab::GetDefaultRibbonCombination();
+        qDebug().nospace() << "*************************** " << combination;
+        ui->cmboRibbonCombination->setCurrentIndex(combination);
+    }
 }
 
 void DvPrinterProperties::PrintFrontImgOnBackSideSettingsChanged()
 {
+    CardSetupTab::ChangeRibbonCombination();
+    RotateSettingsChanged();
+    EnableDisableButtons();
+    if (ui->cmboPrintOnBothSide->currentIndex() != 1)
+        qDebug().nospace() << "**** " << ui->cmboPrintnEncodeSameSide->currentIndex();
+    FillRotation(ui, RotationList(ui));
 }
 
-void DvPrinterProperties::MagTypeChanged(int)
+void DvPrinterProperties::MagTypeChanged(int index)
 {
+    if (!ui->chkBoxDisableMagEncoding->isChecked())
+        ui->frameCustomEncoding->setEnabled(true);
+    // CUSTOM keeps each track's own type; every other type resets the tracks.
+    const bool custom = index == 3;
+    Track1TypeChanged(custom ? ui->Track1CmbType->currentIndex() : 0);
+    Track2TypeChanged(custom ? ui->Track2CmbType->currentIndex() : 0);
+    Track3TypeChanged(custom ? ui->Track3CmbType->currentIndex() : 0);
 }
 
-void DvPrinterProperties::Track1TypeChanged(int)
+void DvPrinterProperties::Track1TypeChanged(int type)
 {
+    ApplyTrackType(ui, m_pEncodingTab, m_workingCardSetup, 1, type);
 }
 
-void DvPrinterProperties::Track2TypeChanged(int)
+void DvPrinterProperties::Track2TypeChanged(int type)
 {
+    ApplyTrackType(ui, m_pEncodingTab, m_workingCardSetup, 2, type);
 }
 
-void DvPrinterProperties::Track3TypeChanged(int)
+void DvPrinterProperties::Track3TypeChanged(int type)
 {
+    ApplyTrackType(ui, m_pEncodingTab, m_workingCardSetup, 3, type);
 }
+

@@ -68,6 +68,12 @@ def printer_photo():
 
 
 def card_front():
+    img = front_drawing()
+    save(img, 'front.bmp')
+    return img
+
+
+def front_drawing():
     img = Image.new('RGB', (79, 51), (255, 255, 255))
     d = ImageDraw.Draw(img)
     d.rectangle([0, 0, 78, 50], outline=(60, 60, 60))
@@ -76,18 +82,38 @@ def card_front():
     for y in (16, 23, 30, 37):
         d.rectangle([5, y, 40 - (y % 3) * 4, y + 2], fill=(80, 80, 80))     # text lines
     person(d, 50, 13, 24, 32)
-    save(img, 'front.bmp')
+    return img
 
 
 def card_back():
-    img = Image.new('RGB', (80, 51), (255, 255, 255))
+    save(back_drawing(80), 'back.bmp')
+
+
+def back_drawing(width):
+    img = Image.new('RGB', (width, 51), (255, 255, 255))
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, 79, 50], outline='black')
-    d.rectangle([1, 5, 78, 15], fill='black')                                # magnetic stripe
+    d.rectangle([0, 0, width - 1, 50], outline='black')
+    d.rectangle([1, 5, width - 2, 15], fill='black')                         # magnetic stripe
     for y in (22, 28):
         d.rectangle([5, y, 38, y + 1], fill='black')
     barcode(d, 44, 34, 32, 12)
-    save(img, 'back.bmp')
+    return img
+
+
+def card_previews():
+    # The side previews of the Card Setup tab: each side turned by 180
+    # degrees, and the portrait card (the landscape drawing stood on its
+    # side), unturned and turned. All 79 x 51 or 51 x 79.
+    front = front_drawing()
+    back = back_drawing(79)
+    save(front.rotate(180), 'front180.bmp')
+    save(back.rotate(180), 'back180.bmp')
+    front_p = front.rotate(90, expand=True)
+    back_p = back.rotate(90, expand=True)
+    save(front_p, 'frontportrait.bmp')
+    save(back_p, 'backPortrait.bmp')
+    save(front_p.rotate(180), 'front180portrait.bmp')
+    save(back_p.rotate(180), 'back180portrait.bmp')
 
 
 def magnetic(name, on):
@@ -147,6 +173,7 @@ if __name__ == '__main__':
     printer_photo()
     card_front()
     card_back()
+    card_previews()
     magnetic('magneticOn.bmp', True)
     magnetic('magneticOff.bmp', False)
     sample_card()
