@@ -15,6 +15,13 @@
 #include "CardSetupTab.h"
 #include "DvPPDConfig.h"
 #include "DvPPDHelper.h"
+#include "HalfPanelDlg.h"
+#include "KPanelDialog.h"
+#include "LPanelDlg.h"
+#include "OvPanelDlg.h"
+#include "PPanelDlg.h"
+#include "SKCProtocol.h"
+#include "SrDPanelDlg.h"
 #include "EncodingTab.h"
 #include "KoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
@@ -186,6 +193,46 @@ void ApplyTrackType(Ui::DvPrinterProperties* ui, EncodingTab* page, const __Card
         break;
     }
     ui->btnApply->setEnabled(true);
+}
+
+// A launcher's dialog for one card side: the side's title (the dialog tells
+// the side from it), `setUp` before the record is shown, then the modal run.
+// The dialog writes into the record on OK.
+template <class Dialog, class SetUp>
+void RunPanelDialog(Dialog& dialog, bool front, const char* frontTitle, const char* backTitle, __CardSetup& record,
+                    SetUp setUp)
+{
+    dialog.setWindowTitle(QString::fromLatin1(front ? frontTitle : backTitle));
+    setUp(dialog);
+    dialog.LoadSettings(record);
+    dialog.exec();
+}
+
+// The overlay, laminate and silver dialogs: the side's intensity in the
+// record is remembered before the run and, after OK, again and sent.
+template <class Dialog, class SetRange, class Send>
+void RunIntensityDialog(Dialog& dialog, bool front, const char* frontTitle, const char* backTitle, __CardSetup& record,
+                        const int& intensity, int& remembered, SetRange setRange, Send send)
+{
+    remembered = intensity;
+    RunPanelDialog(dialog, front, frontTitle, backTitle, record, setRange);
+    if (dialog.okClicked) {
+        remembered = intensity;
+        send();
+    }
+}
+
+// One printer exchange on a link of its own, held in the window's link member
+// while it runs and released on every path; nothing is asked of a printer
+// that does not answer.
+template <class Exchange>
+void OnOwnLink(SKCProtocol*& link, Exchange exchange)
+{
+    link = new SKCProtocol(strPrinterName, true);
+    if (link->GetDeviceStatus() > 0)
+        exchange(*link);
+    delete link;
+    link = nullptr;
 }
 
 } // namespace
@@ -459,42 +506,107 @@ void DvPrinterProperties::GetMonoOptTabValues()
 
 void DvPrinterProperties::ShowHalfPanelOptions()
 {
+    const bool front = sender() == ui->btnFrontHalfPanel;
+    HalfPanelDlg dialog;
+    RunPanelDialog(dialog, front, "Front Half panel options", "Back Half panel options", m_workingCardSetup,
+                   [](HalfPanelDlg&) {});
+    ui->btnApply->setEnabled(true);
 }
 
 void DvPrinterProperties::ExtractPpanelClicked()
 {
+    const bool front = sender() == ui->btnFrontPextract;
+    PPanelDlg dialog;
+    RunPanelDialog(dialog, front, "Front Pearlescent panel options", "Back Pearlescent panel options",
+                   m_workingCardSetup, [](PPanelDlg&) {});
+    ui->btnApply->setEnabled(true);
 }
 
 void DvPrinterProperties::ExtractKPanelClicked()
 {
+    const bool front = sender() == ui->btnFrontKextract;
+    KPanelDialog dialog;
+    const bool changed = IsRibbonTypeChanged();
+    RunPanelDialog(dialog, front, "Front K panel extraction", "Back K panel extraction", m_workingCardSetup,
+                   [changed](KPanelDialog& d) { d.ribbonTypeChanged = changed; });
+    ui->btnApply->setEnabled(true);
 }
 
 void DvPrinterProperties::ExtractSrClicked()
 {
+    const bool front = sender() == ui->btnFrontSrExtract;
+    SrDPanelDlg dialog;
+    ReadIntensityValues();
+    RunIntensityDialog(dialog, front, "Front Silver Dye panel options", "Back Silver Dye panel options",
+                       m_workingCardSetup,
+                       front ? m_workingCardSetup.FrontSilver.SrIntensity : m_workingCardSetup.BackSilver.SrIntensity,
+                       m_nXIntensityValue, [this](SrDPanelDlg& d) { d.SetSrIntensityMinMaxValues(m_intensityConfig); },
+                       [this] { WriteXResinValues(); });
+    ui->btnApply->setEnabled(true);
 }
 
 void DvPrinterProperties::ExtractOverlayClicked()
 {
+    if (IsLPanelRibbon()) {
+        ExtractLClicked();
+        ui->btnApply->setEnabled(true);
+        return;
+    }
+    const bool front = sender() == ui->btnFrontOv;
+    OvPanelDlg dialog;
+    ReadIntensityValues();
+    RunIntensityDialog(dialog, front, "Front Overlay panel extraction", "Back Overlay panel extraction",
+                       m_workingCardSetup,
+                       front ? m_workingCardSetup.FrontOverlay.ovIntensity : m_workingCardSetup.BackOverlay.ovIntensity,
+                       m_nOverlayIntensityValue, [this](OvPanelDlg& d) { d.SetOverlayMinMaxValues(m_intensityConfig); },
+                       [this] { WriteOverlayValues(); });
+    ui->btnApply->setEnabled(true);
 }
 
 void DvPrinterProperties::ExtractLClicked()
 {
+    // Reached from the overlay slot: the clicked button is that slot's sender.
+    const bool front = sender() == ui->btnFrontOv;
+    LPanelDlg dialog;
+    ReadIntensityValues();
+    RunIntensityDialog(dialog, front, "Front L panel options", "Back L panel options", m_workingCardSetup,
+                       front ? m_workingCardSetup.FrontLaminate1.lIntensity : m_workingCardSetup.BackLaminate1.lIntensity,
+                       m_nOverlayIntensityValue, [this](LPanelDlg& d) { d.SetOverlayMinMaxValues(m_intensityConfig); },
+                       [this] { WriteOverlayValues(); });
+    ui->btnApply->setEnabled(true);
 }
 
 void DvPrinterProperties::ReadIntensityValues()
 {
+    OnOwnLink(m_pSKCProtocol, [this](SKCProtocol& link) { link.GetIntensityValues(m_intensityConfig); });
 }
 
 void DvPrinterProperties::WriteOverlayValues()
 {
+    m_intensityConfig.imaging_parameters.user_power_adjustments.overlay.val = m_nOverlayIntensityValue;
+    OnOwnLink(m_pSKCProtocol, [this](SKCProtocol& link) { link.SendYMCIntensityValueToPrinter(m_intensityConfig); });
 }
 
 void DvPrinterProperties::WriteXResinValues()
 {
+    m_intensityConfig.imaging_parameters.user_power_adjustments.x_resin.val = m_nXIntensityValue;
+    OnOwnLink(m_pSKCProtocol, [this](SKCProtocol& link) { link.SendYMCIntensityValueToPrinter(m_intensityConfig); });
 }
 
 void DvPrinterProperties::WriteAllIntensityValues()
 {
+    m_nYIntensityValue = ui->sliderYellow->value();
+    m_nMIntensityValue = ui->sliderMagenta->value();
+    m_nCIntensityValue = ui->sliderCyan->value();
+    m_nKDyeIntensityValue = ui->sliderKDye->value();
+    Serak::_PowerAdjustments& power = m_intensityConfig.imaging_parameters.user_power_adjustments;
+    power.yellow.val = m_nYIntensityValue;
+    power.magenta.val = m_nMIntensityValue;
+    power.cyan.val = m_nCIntensityValue;
+    power.k_dye.val = m_nKDyeIntensityValue;
+    power.overlay.val = m_nOverlayIntensityValue;
+    power.x_resin.val = m_nXIntensityValue;
+    OnOwnLink(m_pSKCProtocol, [this](SKCProtocol& link) { link.SendYMCIntensityValueToPrinter(m_intensityConfig); });
 }
 
 // ---- card setup and encoding rules ----------------------------------------------
