@@ -15,15 +15,15 @@
 #include "CardSetupTab.h"
 #include "DvPPDConfig.h"
 #include "DvPPDHelper.h"
+#include "EncodingTab.h"
 #include "HalfPanelDlg.h"
 #include "KPanelDialog.h"
+#include "KoptimizationTab.h"
 #include "LPanelDlg.h"
 #include "OvPanelDlg.h"
 #include "PPanelDlg.h"
 #include "SKCProtocol.h"
 #include "SrDPanelDlg.h"
-#include "EncodingTab.h"
-#include "KoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
 
 namespace {
