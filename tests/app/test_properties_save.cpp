@@ -434,8 +434,9 @@ const EditCase kWidgetEdits[] = {
     {"MagHex", [](PropertiesView& w) { w.Form().chkUseHexEncodeTrack->setChecked(true); }, {{"*MagHex:0", "*MagHex:1"}}},
     {"Orientation", [](PropertiesView& w) { w.Form().cmboOrientation->setCurrentIndex(1); },
      {{"*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait"}}},
-    {"Rotation", [](PropertiesView& w) { w.Form().cmboRotateImage->setCurrentIndex(3); },
-     {{"*DefaultRotation: 0None", "*DefaultRotation: 3Both"}}},
+    // One side printed: the rotation list is "None", "Front".
+    {"Rotation", [](PropertiesView& w) { w.Form().cmboRotateImage->setCurrentIndex(1); },
+     {{"*DefaultRotation: 0None", "*DefaultRotation: 1Front"}}},
     {"CardSource", [](PropertiesView& w) { w.Form().cmboCardSource->setCurrentIndex(2); },
      {{"*DefaultCardSource: 1Feeder", "*DefaultCardSource: 3Auto"}}},
     {"CardDestination", [](PropertiesView& w) { w.Form().cmboCardDestination->setCurrentIndex(1); },
@@ -447,8 +448,12 @@ const EditCase kWidgetEdits[] = {
     {"EncodingTypeAAMVA", [](PropertiesView& w) { w.Form().cmboMagType->setCurrentIndex(1); },
      {{"*DefaultEncodingType: 1iso", "*DefaultEncodingType: 2aamva"}}},
     // From here on the tracks are written.
+    // BINARY puts every ISO track's parity to "Even".
     {"EncodingTypeBinary", [](PropertiesView& w) { w.Form().cmboMagType->setCurrentIndex(2); },
-     {{"*DefaultEncodingType: 2aamva", "*DefaultEncodingType: 3custom"}}},
+     {{"*DefaultEncodingType: 2aamva", "*DefaultEncodingType: 3custom"},
+      {"*Track1LRC:0", "*Track1LRC:1"},
+      {"*Track2LRC:0", "*Track2LRC:1"},
+      {"*Track3LRC:0", "*Track3LRC:1"}}},
     {"Track1Start", [](PropertiesView& w) { w.Form().Track1StartSentinel->setText("!"); },
      {{"*Track1Start:\"%\"", "*Track1Start:\"!\""}}},
     {"Track1ChrSize", [](PropertiesView& w) { w.Form().Track1ChrSize->setCurrentIndex(3); },
@@ -457,12 +462,20 @@ const EditCase kWidgetEdits[] = {
      {{"*Track2Density:0", "*Track2Density:1"}}},
     {"Track2SentinelOffset", [](PropertiesView& w) { w.Form().Track2SentinelOffset->setText("3"); },
      {{"*Track2SentinelOffset:0", "*Track2SentinelOffset:3"}}},
-    {"Track3LRC", [](PropertiesView& w) { w.Form().Track3LRCParity->setCurrentIndex(1); },
-     {{"*Track3LRC:0", "*Track3LRC:1"}}},
+    {"Track3LRC", [](PropertiesView& w) { w.Form().Track3LRCParity->setCurrentIndex(0); },
+     {{"*Track3LRC:1", "*Track3LRC:0"}}},
     {"Track3End", [](PropertiesView& w) { w.Form().Track3EndSentinel->setText("~"); },
      {{"*Track3End:\"?\"", "*Track3End:\"~\""}}},
+    // CUSTOM keeps each track's type; tracks of type ISO take the standard format.
     {"EncodingTypeCustom", [](PropertiesView& w) { w.Form().cmboMagType->setCurrentIndex(3); },
-     {{"*DefaultEncodingType: 3custom", "*DefaultEncodingType: 4binary"}}},
+     {{"*DefaultEncodingType: 3custom", "*DefaultEncodingType: 4binary"},
+      {"*Track1ChrSize:3", "*Track1ChrSize:4"},
+      {"*Track1LRC:1", "*Track1LRC:0"},
+      {"*Track1Start:\"!\"", "*Track1Start:\"%\""},
+      {"*Track2Density:1", "*Track2Density:0"},
+      {"*Track2LRC:1", "*Track2LRC:0"},
+      {"*Track2SentinelOffset:3", "*Track2SentinelOffset:0"},
+      {"*Track3End:\"~\"", "*Track3End:\"?\""}}},
     // Back to ISO: tracks edited on the page are not written.
     {"EncodingTypeIsoLeavesTracks",
      [](PropertiesView& w) {
@@ -526,6 +539,9 @@ TEST_P(SentinelCheck, StopsBeforeAnythingIsWritten)
     const std::string before = QueuePPDText();
     Form().cmboMagType->setCurrentIndex(c.magType);
     QLineEdit* edit = Form().*c.edit;
+    // An ISO track's sentinels are locked; the Custom type opens them.
+    for (QComboBox* type : {Form().Track1CmbType, Form().Track2CmbType, Form().Track3CmbType})
+        type->setCurrentIndex(1);
     edit->setText(c.text);
     Form().tabWidget->setCurrentIndex(1);
     m_window->show(); // focus is given only inside a shown window

@@ -37,6 +37,16 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
         m_timer.start();
+        // A dialog the button did not end (a box of its own in the way) fails
+        // the test instead of hanging it.
+        m_guard.setInterval(10000);
+        QObject::connect(&m_guard, &QTimer::timeout, [] {
+            if (QDialog* stuck = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "dialog left open: " << stuck->windowTitle().toStdString();
+                stuck->reject();
+            }
+        });
+        m_guard.start();
     }
     const std::vector<Seen>& Dialogs() const { return m_seen; }
 
@@ -70,6 +80,7 @@ private:
     const char* m_spin;
     std::function<void(QDialog&)> m_edit;
     QTimer m_timer;
+    QTimer m_guard;
     QList<QPointer<QDialog>> m_handled;
     std::vector<Seen> m_seen;
 };
@@ -83,8 +94,8 @@ struct Launcher {
     const char* backTitle;
     const char* ok;
     const char* cancel;
-    // Intensity dialogs only.
     const char* typeBox = nullptr;
+    // Intensity dialogs only.
     const char* spin = nullptr;
     const char* adjustment = nullptr; // element of the sent power adjustments
     std::function<int&(__CardSetup&, bool front)> field = nullptr;
@@ -108,7 +119,7 @@ std::vector<Launcher> Launchers()
         {"half panel", "btnFrontHalfPanel", "btnBackHalfPanel", "HalfPanelDlg", "Front Half panel options",
          "Back Half panel options", "btnOK", "btnCancel"},
         {"pearlescent", "btnFrontPextract", "btnBackPextract", "PPanelDlg", "Front Pearlescent panel options",
-         "Back Pearlescent panel options", "btnPOk", "btnPCancel"},
+         "Back Pearlescent panel options", "btnPOk", "btnPCancel", "cboPtype"},
         {"K panel", "btnFrontKextract", "btnBackKextract", "KPanelDialog", "Front K panel extraction",
          "Back K panel extraction", "btnOK", "btnCancel"},
         {"silver", "btnFrontSrExtract", "btnBackSrExtract", "SrDPanelDlg", "Front Silver Dye panel options",
@@ -180,8 +191,9 @@ TEST_F(Launchers_, OkAndCancelFromBothButtons)
                 F().btnApply->setEnabled(false);
 
                 DialogCloser closer(ok ? l.ok : l.cancel, l.spin, [&](QDialog& d) {
+                    // Full panel, or none where that is the only type without a file.
                     if (l.typeBox)
-                        d.findChild<QComboBox*>(l.typeBox)->setCurrentIndex(1); // full panel
+                        d.findChild<QComboBox*>(l.typeBox)->setCurrentIndex(l.spin ? 1 : 0);
                     if (l.spin)
                         d.findChild<QSpinBox*>(l.spin)->setValue(kNew);
                 });
