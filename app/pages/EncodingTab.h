@@ -5,9 +5,6 @@
 #ifndef DV_ENCODINGTAB_H
 #define DV_ENCODINGTAB_H
 
-class QComboBox;
-class QLineEdit;
-
 namespace Ui {
 class DvPrinterProperties;
 }
@@ -50,18 +47,6 @@ public:
     // Check state of "Disable Magnetic Encoding" (2 = checked): greys the
     // page out, or enables it again with verification on.
     void DisabledMagEncoding(int state);
-
-    // The widgets of one track tab (track 1 to 3; any other number gives track 3's).
-    struct TrackWidgets {
-        QComboBox* type;
-        QComboBox* density;
-        QComboBox* chrSize;
-        QComboBox* lrc;
-        QLineEdit* start;
-        QLineEdit* offset;
-        QLineEdit* end;
-    };
-    static TrackWidgets Track(Ui::DvPrinterProperties& form, int track);
 
 private:
     void SetTrackDefault(int track);
