@@ -244,7 +244,63 @@ TEST_F(Save, OkSavesWithoutTheMessageAndCloses)
     EXPECT_NE(QueuePPDText().find("\n*DefaultOrientation: 1Portrait\n"), std::string::npos);
 }
 
+class ShippedPPD : public Save, public testing::WithParamInterface<const char*> {};
+
+// With the printer as the PPD describes it, a save without edits fills the
+// identity and sets the changed flag, nothing else.
+TEST_P(ShippedPPD, ApplyWithoutEditsChangesOnlyTheFlagAndIdentityLines)
+{
+    const std::string shipped = ReadFile(ModelPPD(GetParam()));
+    PutPPD(shipped);
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch)), nullptr);
+    ASSERT_TRUE(RunSave());
+    std::vector<LineChange> expected = {{"*SettingsChanged:0", "*SettingsChanged:1"}};
+    for (const LineChange& c : IdentityChanges())
+        expected.push_back(c);
+    EXPECT_EQ(ChangedLines(shipped, QueuePPDText()), expected);
+    EXPECT_EQ(CopyRequests().size(), 1u);
+
+    // And a second one changes nothing at all, yet still asks for the copy.
+    ASSERT_TRUE(RunSave());
+    EXPECT_EQ(ChangedLines(shipped, QueuePPDText()), expected);
+    EXPECT_EQ(CopyRequests().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ShippedPPD, testing::Values("RK410", "RK460", "RK710", "RK760"));
+
 // ---- bytes ----------------------------------------------------------------------------
+
+TEST_F(Save, KeepsEveryByteButTheReplacedLines)
+{
+    // CRLF line ends, Latin-1 and UTF-8 bytes, a zero byte near the end.
+    std::string text = ReadFile(ModelPPD("RK710"));
+    text = WithLine(text, "*%% Halvo RK710 card printer", "*%% Halvo RK710 carte \xe9t\xe9 / \xc3\xa9t\xc3\xa9");
+    text = WithLine(text, "*% End of RK710.PPD", std::string("*% End \0 of RK710.PPD", 21));
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    PutPPD(crlf);
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch)), nullptr);
+    Form().cmboOrientation->setCurrentIndex(1);
+    ASSERT_TRUE(RunSave());
+
+    std::string expected = crlf;
+    std::vector<LineChange> changes = IdentityChanges();
+    changes.push_back({"*SettingsChanged:0", "*SettingsChanged:1"});
+    changes.push_back({"*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait"});
+    for (const LineChange& c : changes) {
+        const size_t at = expected.find("\n" + c.first + "\r\n");
+        ASSERT_NE(at, std::string::npos) << c.first;
+        expected.replace(at + 1, c.first.size(), c.second);
+    }
+    const std::string got = QueuePPDText();
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    for (const LineChange& c : ChangedLines(expected, got))
+        ADD_FAILURE() << "expected " << c.first << "\n     got " << c.second;
+}
 
 TEST_F(Save, LeavesALongerValueWrittenMeanwhileAlone)
 {
@@ -994,5 +1050,47 @@ INSTANTIATE_TEST_SUITE_P(
                     PanelCase{"YMCPKO", "YMCPKO",
                               Join({kLaminateFallback, kSilverFallback, {{"*BackPInvert:1", "*BackPInvert:0"}}})}),
     [](const testing::TestParamInfo<PanelCase>& i) { return std::string(i.param.name); });
+
+// ---- a printer with one print side ----------------------------------------------
+
+TEST_F(Save, SingleSidedRotationAndDestination)
+{
+    const std::string shipped = ReadFile(ModelPPD("RK710"));
+    PutPPD(shipped);
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch, {}, {{"<print_type>2_side</print_type>",
+                                                              "<print_type>1_side</print_type>"}})),
+              nullptr);
+    ASSERT_TRUE(m_window->IsSingleSidePrinter());
+    ASSERT_EQ(Form().cmboCardDestination->count(), 2);
+
+    // Printed where the card is encoded: None or Back only.
+    Form().cmboPrintnEncodeSameSide->setCurrentIndex(1);
+    Form().cmboRotateImage->setCurrentIndex(1);
+    std::string before = QueuePPDText();
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_EQ(ChangesOf(before, QueuePPDText(), {"*DefaultRotation:"}),
+              (std::vector<LineChange>{{"*DefaultRotation: 0None", "*DefaultRotation: 2Back"}}));
+    before = QueuePPDText();
+    ASSERT_TRUE(RunSave(false)); // unchanged the second time
+    EXPECT_EQ(ChangesOf(before, QueuePPDText(), {"*DefaultRotation:"}), std::vector<LineChange>());
+    Form().cmboPrintnEncodeSameSide->setCurrentIndex(1);
+    Form().cmboRotateImage->setCurrentIndex(0);
+    before = QueuePPDText();
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_EQ(ChangesOf(before, QueuePPDText(), {"*DefaultRotation:"}),
+              (std::vector<LineChange>{{"*DefaultRotation: 2Back", "*DefaultRotation: 0None"}}));
+
+    // "Leave in printer" is choice 2.
+    Form().cmboCardDestination->setCurrentIndex(1);
+    before = QueuePPDText();
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_EQ(ChangesOf(before, QueuePPDText(), {"*DefaultCardDestination:"}),
+              (std::vector<LineChange>{{"*DefaultCardDestination: 0Hopper", "*DefaultCardDestination: 2InPrinter"}}));
+    EXPECT_EQ(Form().cmboCardDestination->currentIndex(), 1); // reloaded
+    before = QueuePPDText();
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_EQ(ChangesOf(before, QueuePPDText(), {"*DefaultCardDestination:"}), std::vector<LineChange>());
+}
 
 } // namespace
