@@ -418,10 +418,6 @@ struct OverlayShown {
 // values, and so does a new window for the queue.
 TEST_F(SettingsProgram, Save)
 {
-    // The properties window's overlay button opens no dialog yet: the panel
-    // dialog launchers are still empty, so this road cannot be walked.
-    GTEST_SKIP() << "the window's panel dialog launchers are not built yet; the save road starts at the front "
-                    "overlay button";
     const std::string bitmapBytes = dvtest::MakeBmpFile(64, 40, 1);
     const std::string bitmap = Harness().Work() + "/front-overlay.bmp";
     std::ofstream(bitmap, std::ios::binary) << bitmapBytes;
