@@ -74,6 +74,13 @@ std::string GetIPAddressFromURI(std::string uri)
 {
     if (uri.empty())
         return std::string();
+    // Options after "?" and a closing "/" are not part of the address:
+    // "socket://host:9100/?snmp=false" names host.
+    size_t query = uri.find('?');
+    if (query != std::string::npos)
+        uri.erase(query);
+    while (uri.size() > 1 && uri.back() == '/')
+        uri.pop_back();
     size_t slash = uri.rfind('/');
     std::string tail = slash == std::string::npos ? uri : uri.substr(slash + 1);
     size_t colon = tail.rfind(':');

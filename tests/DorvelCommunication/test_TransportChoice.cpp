@@ -187,9 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Uris, UriText, ::testing::Values(
     TextCase{"", "", ""},
     TextCase{"socket://10.1.2.3:9100", "socket://10.1.2.3:9100", "10.1.2.3"},
     TextCase{"socket://10.1.2.3", "socket://10.1.2.3", "10.1.2.3"},
-    TextCase{"usb://Maker/RK410?serial=A1B2", "A1B2", "RK410?serial=A1B2"},
-    TextCase{"usb://Maker/RK410?serial=A1B2&interface=0", "A1B2", "RK410?serial=A1B2&interface=0"},
-    TextCase{"usb://Maker/RK410?serial=a=b", "a=b", "RK410?serial=a=b"},
+    TextCase{"socket://192.0.2.10:9100/?snmp=false", "false", "192.0.2.10"},
+    TextCase{"socket://10.1.2.3:9100/", "socket://10.1.2.3:9100/", "10.1.2.3"},
+    TextCase{"usb://Maker/RK410?serial=A1B2", "A1B2", "RK410"},
+    TextCase{"usb://Maker/RK410?serial=A1B2&interface=0", "A1B2", "RK410"},
+    TextCase{"usb://Maker/RK410?serial=a=b", "a=b", "RK410"},
     TextCase{"printer", "printer", "printer"}));
 
 } // namespace
