@@ -52,6 +52,14 @@ unsigned char* DvScratch::Get(size_t n)
     return m_data;
 }
 
+unsigned char* DvScratch::Need(size_t n)
+{
+    unsigned char* p = Get(n);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
 void DvScratch::Release()
 {
 #ifdef MADV_DONTNEED

@@ -27,6 +27,8 @@ public:
 
     // Null when the memory cannot be had (then nothing is held).
     unsigned char* Get(size_t n);
+    // Get for callers without a way out: fails as new[] does (std::bad_alloc).
+    unsigned char* Need(size_t n);
     // Hands the pages of a large block back to the kernel between uses, so
     // the run's resident memory does not grow by it; the block stays, its
     // contents read as zero, and huge pages make the next use cheap.

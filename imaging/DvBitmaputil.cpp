@@ -322,12 +322,7 @@ bool DvBitmaputil::RasterToMainBitmap(SKD_PAGE_TYPE pageType, __PrinterBuffer* b
                 // bitmap loses it. Any other type keeps it in both; the
                 // debug copy shows the colour image without it either way.
                 const bool kOnly = m_settings.KExtractionType == 9;
-                std::unique_ptr<unsigned char[]> own;
-                unsigned char* kImage = m_kImage.Get(static_cast<size_t>(rowBytes));
-                if (kImage == nullptr) {
-                    own.reset(new unsigned char[static_cast<size_t>(rowBytes)]);
-                    kImage = own.get();
-                }
+                unsigned char* kImage = m_kImage.Need(static_cast<size_t>(rowBytes));
                 ExtractKInto(image, rowBytes, true, kImage);
                 WriteBitmap("YMCpBuf.bmp", image, rowBytes, w, h, 24);
                 if (!kOnly)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "DvBitmaputil.h"
@@ -235,12 +234,7 @@ unsigned char* DvBitmaputil::SplitHalfPanel(unsigned char* image, const __CardSe
 
     // The pure black of the image as it is now, for the debug copy; the
     // image itself stays as it is.
-    std::unique_ptr<unsigned char[]> own;
-    unsigned char* pureBlack = m_kImage.Get(static_cast<size_t>(size));
-    if (pureBlack == nullptr) {
-        own.reset(new unsigned char[static_cast<size_t>(size)]);
-        pureBlack = own.get();
-    }
+    unsigned char* pureBlack = m_kImage.Need(static_cast<size_t>(size));
     ExtractKInto(image, size, false, pureBlack);
 
     int left = 0;
@@ -251,10 +245,7 @@ unsigned char* DvBitmaputil::SplitHalfPanel(unsigned char* image, const __CardSe
         HalfPanelWindow(image, setup.FrontHalfType, setup.FrontOffset, setup.FrontColorThreshold, left,
                         right);
 
-    // Short of memory this fails as the new[] of the outside image did.
-    unsigned char* outside = m_outside.Get(static_cast<size_t>(size));
-    if (outside == nullptr)
-        throw std::bad_alloc();
+    unsigned char* outside = m_outside.Need(static_cast<size_t>(size));
     ApplyHalfPanelInto(image, m_width, m_height, left, right, outside);
 
     WriteBitmap("HalfYMC.bmp", image, size, m_width, m_height, 24);
