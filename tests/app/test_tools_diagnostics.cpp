@@ -6,16 +6,9 @@
 #include "DiagnosticsTab.h"
 #include "ToolsTest.h"
 #include "ui_ToolsDlg.h"
+#include "ComboItems.h"
 
 namespace {
-
-QStringList Items(QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
 
 // One printer for the whole program, resting at once; each action is a
 // connection of its own.
@@ -212,7 +205,7 @@ TEST(ToolsDiagnostics, SpeedListsAndRibbonLocking)
     QStringList cardX;
     for (int i = 0; i <= 20; ++i)
         cardX << QString::number(i);
-    EXPECT_EQ(Items(ui.cmboSpeed), cardX);
+    EXPECT_EQ(ComboItems(ui.cmboSpeed), cardX);
     for (int motor : {0, 3, 4, 5}) {
         page.tab.MotorcurrentIndexChanged(motor);
         ASSERT_EQ(ui.cmboSpeed->count(), 21) << motor;
@@ -228,7 +221,7 @@ TEST(ToolsDiagnostics, SpeedListsAndRibbonLocking)
     ui.cmboDirection->setCurrentIndex(1);
     ui.cmboMotor->setCurrentIndex(2);
     page.tab.MotorcurrentIndexChanged(2);
-    EXPECT_EQ(Items(ui.cmboSpeed), cardX);
+    EXPECT_EQ(ComboItems(ui.cmboSpeed), cardX);
     EXPECT_EQ(ui.cmboSpeed->currentIndex(), 0);
     EXPECT_FALSE(ui.cmboSpeed->isEnabled());
     EXPECT_EQ(ui.cmboDirection->currentIndex(), 0);
@@ -280,11 +273,11 @@ TEST(ToolsDiagnostics, CamPositions)
     Page page;
     page.ui.cmboCamOptions->setCurrentIndex(1);
     page.tab.CamOptionscurrentIndexChanged();
-    EXPECT_EQ(Items(page.ui.cmboPosition), QStringList({"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(ComboItems(page.ui.cmboPosition), QStringList({"A", "B", "C", "D", "E"}));
     page.ui.cmboPosition->setCurrentIndex(3);
     page.ui.cmboCamOptions->setCurrentIndex(0);
     page.tab.CamOptionscurrentIndexChanged();
-    EXPECT_EQ(Items(page.ui.cmboPosition), QStringList({"Contact", "Mag", "Home"}));
+    EXPECT_EQ(ComboItems(page.ui.cmboPosition), QStringList({"Contact", "Mag", "Home"}));
     EXPECT_EQ(page.ui.cmboPosition->currentIndex(), 0);
 }
 
@@ -315,7 +308,7 @@ TEST(ToolsDiagnostics, PanelListsByRibbonType)
     Page page;
     for (const Case& c : cases) {
         page.tab.FillPanels(c.ribbon);
-        EXPECT_EQ(Items(page.ui.cmboPanel), c.panels) << c.ribbon;
+        EXPECT_EQ(ComboItems(page.ui.cmboPanel), c.panels) << c.ribbon;
     }
 }
 

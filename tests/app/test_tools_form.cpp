@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ui_ToolsDlg.h"
+#include "ComboItems.h"
 
 namespace {
 
@@ -231,14 +232,6 @@ struct Form {
     T* Get(const char* name) { return dialog.findChild<T*>(QString::fromLatin1(name)); }
 };
 
-QStringList Items(QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 TEST(ToolsForm, ObjectsClassesAndParents)
 {
     Form form;
@@ -418,7 +411,7 @@ TEST(ToolsForm, ListsAndStates)
         {ui.cmboWiredSNMP, {"Off", "On"}},
     };
     for (const List& l : lists) {
-        EXPECT_EQ(Items(l.box), l.items) << l.box->objectName().toStdString();
+        EXPECT_EQ(ComboItems(l.box), l.items) << l.box->objectName().toStdString();
         EXPECT_EQ(l.box->currentIndex(), l.items.isEmpty() ? -1 : 0);
     }
     EXPECT_FALSE(ui.btnMotorOff->isEnabled());
@@ -458,7 +451,7 @@ TEST(ToolsForm, RetranslateRestoresListsButLeavesSpeed)
     ui.retranslateUi(&form.dialog);
     EXPECT_EQ(ui.cmboMotor->itemText(0), QStringLiteral("Card Feed"));
     EXPECT_EQ(ui.cmboMotor->count(), 6);
-    EXPECT_EQ(Items(ui.cmboSpeed), QStringList({"0", "100"}));
+    EXPECT_EQ(ComboItems(ui.cmboSpeed), QStringList({"0", "100"}));
     EXPECT_EQ(ui.txtCleanInterval->text(), QStringLiteral("NA"));
     EXPECT_EQ(ui.btnOk->text(), QStringLiteral("Apply"));
 }

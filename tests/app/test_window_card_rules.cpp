@@ -16,18 +16,11 @@
 #include "CardSetupTab.h"
 #include "EncodingTab.h"
 #include "RulesWindowTest.h"
+#include "ComboItems.h"
 
 using namespace dvtest;
 
 namespace {
-
-QStringList Items(QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
 
 // The picture a label shows: its resource name among the eight previews,
 // "" for none, "?" for anything else.
@@ -111,7 +104,7 @@ TEST_F(CardRules, BothSidesForcesOneSideEncodeOffAndTheDefaultCombination)
     m_w = OpenOn(PrinterKind()); // YMCKO, two sides, encoder; the PPD prints one side
     ASSERT_EQ(F().cmboPrintOnBothSide->currentIndex(), 0);
     F().cmboPrintnEncodeSameSide->setCurrentIndex(1);
-    EXPECT_EQ(Items(F().cmboRotateImage), QStringList({"None", "Back"}));
+    EXPECT_EQ(ComboItems(F().cmboRotateImage), QStringList({"None", "Back"}));
     F().cmboRotateImage->setCurrentText("Back");
     EXPECT_EQ(Shown(F().imgFrontSide), "");
     EXPECT_EQ(Shown(F().imgBackSide), "front180.bmp");
@@ -121,7 +114,7 @@ TEST_F(CardRules, BothSidesForcesOneSideEncodeOffAndTheDefaultCombination)
     F().cmboPrintOnBothSide->setCurrentIndex(1);
     EXPECT_EQ(F().cmboPrintnEncodeSameSide->currentIndex(), 0);
     EXPECT_FALSE(F().cmboPrintnEncodeSameSide->isEnabled());
-    EXPECT_EQ(Items(F().cmboRotateImage), QStringList({"None", "Front", "Back", "Both"}));
+    EXPECT_EQ(ComboItems(F().cmboRotateImage), QStringList({"None", "Front", "Back", "Both"}));
     EXPECT_EQ(F().cmboRotateImage->currentIndex(), 0);
     EXPECT_EQ(Shown(F().imgFrontSide), "front.bmp");
     EXPECT_EQ(Shown(F().imgBackSide), "back.bmp");
@@ -132,7 +125,7 @@ TEST_F(CardRules, BothSidesForcesOneSideEncodeOffAndTheDefaultCombination)
     // Back to one side: the encoder opens print-and-encode again.
     F().cmboPrintOnBothSide->setCurrentIndex(0);
     EXPECT_TRUE(F().cmboPrintnEncodeSameSide->isEnabled());
-    EXPECT_EQ(Items(F().cmboRotateImage), QStringList({"None", "Front"}));
+    EXPECT_EQ(ComboItems(F().cmboRotateImage), QStringList({"None", "Front"}));
     EXPECT_EQ(Shown(F().imgBackSide), "");
 }
 
@@ -159,7 +152,7 @@ TEST_F(CardRules, PrintAndEncodeSwitchRedoesListsAndButtons)
     EXPECT_FALSE(F().btnBackOv->isHidden());
     EXPECT_TRUE(F().btnBackOv->isEnabled());
     EXPECT_FALSE(F().btnFrontOv->isEnabled());
-    EXPECT_EQ(Items(F().cmboRotateImage), QStringList({"None", "Back"}));
+    EXPECT_EQ(ComboItems(F().cmboRotateImage), QStringList({"None", "Back"}));
     EXPECT_EQ(Shown(F().imgBackSide), "front.bmp");
     // It leaves the choice's own enabled state alone.
     EXPECT_FALSE(F().cmboPrintnEncodeSameSide->isEnabled());
@@ -206,7 +199,7 @@ TEST_F(CardRules, SingleSidedDestinations)
     printer.twoSides = false;
     m_w = OpenOn(printer);
     m_w->DisableDualSideOption();
-    EXPECT_EQ(Items(F().cmboCardDestination), QStringList({"Output hopper", "Leave in printer"}));
+    EXPECT_EQ(ComboItems(F().cmboCardDestination), QStringList({"Output hopper", "Leave in printer"}));
     EXPECT_EQ(F().cmboCardDestination->currentIndex(), 0);
     EXPECT_EQ(F().cmboCardDestination->itemData(0), QVariant());
     EXPECT_EQ(F().cmboPrintOnBothSide->currentIndex(), 0);
@@ -259,7 +252,7 @@ TEST_F(CardRules, OpenStates)
         EXPECT_EQ(F().cmboPrintOnBothSide->currentIndex(), c.sides);
         EXPECT_EQ(F().cmboPrintOnBothSide->isEnabled(), c.sidesEnabled);
         EXPECT_EQ(F().cmboPrintnEncodeSameSide->isEnabled(), c.encodeEnabled);
-        EXPECT_EQ(Items(F().cmboCardDestination), c.destinations);
+        EXPECT_EQ(ComboItems(F().cmboCardDestination), c.destinations);
         EXPECT_EQ(F().cmboCardDestination->currentIndex(), c.destination);
         EXPECT_EQ(F().lblBacktxtCaption->isHidden(), !c.backCaption);
         EXPECT_EQ(F().chkBoxDisableMagEncoding->isChecked(), c.encodingOff);
@@ -269,7 +262,7 @@ TEST_F(CardRules, OpenStates)
         // Apply opens enabled (track rules, the tick, or the reset), hidden on Device Info.
         EXPECT_TRUE(F().btnApply->isEnabled());
         EXPECT_TRUE(F().btnApply->isHidden());
-        EXPECT_EQ(Items(F().cmboRotateImage), c.sides == 1 ? QStringList({"None", "Front", "Back", "Both"})
+        EXPECT_EQ(ComboItems(F().cmboRotateImage), c.sides == 1 ? QStringList({"None", "Front", "Back", "Both"})
                                                               : QStringList({"None", "Front"}));
         if (std::string(c.what) == "other ribbon") {
             EXPECT_EQ(F().cmboRibbonCombination->currentIndex(), CardSetupTab::GetDefaultRibbonCombination());
