@@ -38,9 +38,10 @@ const struct {
 };
 
 // A sentinel as stored: at most its field's size, even without a terminator.
+// UTF-8, as the save writes it, so an unedited sentinel saves unchanged.
 QString Sentinel(const char (&text)[CARDSETUP_SENTINEL_LEN])
 {
-    return QString::fromLatin1(text, static_cast<int>(strnlen(text, sizeof text)));
+    return QString::fromUtf8(text, static_cast<int>(strnlen(text, sizeof text)));
 }
 
 const char* const kMagneticOff = ":/Images/images/magneticOff.bmp";

@@ -255,6 +255,19 @@ TEST_F(EncodingPage, LongerSentinelsAreCutToTheirOneCharacter)
     EXPECT_EQ(QStringLiteral("W"), Form().Track1EndSentinel->text());
 }
 
+// The save writes a sentinel as UTF-8; read any other way a non-ASCII one
+// would change with every save.
+TEST_F(EncodingPage, SentinelsAreReadAsTheSaveWritesThem)
+{
+    auto record = EmptyCardSetup();
+    record->magInfo.MagEncodingType = 4;
+    std::strcpy(record->magInfo.Track1.StartSentinel, "\xC3\xA9");
+    std::strcpy(record->magInfo.Track1.EndSentinel, "\xE2\x82\xAC");
+    Page().LoadSettings(*record);
+    EXPECT_EQ(QString::fromUtf8("\xC3\xA9"), Form().Track1StartSentinel->text());
+    EXPECT_EQ(QString::fromUtf8("\xE2\x82\xAC"), Form().Track1EndSentinel->text());
+}
+
 TEST_F(EncodingPage, DisableThenEnableLeavesEncodeOnlyAndHexOffAndVerificationOn)
 {
     Form().chkEncodeOnly->setChecked(true);
