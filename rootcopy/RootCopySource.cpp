@@ -128,21 +128,6 @@ const char* ChildError(int code)
 
 } // namespace
 
-bool DvWriteAll(int fd, const void* data, size_t length)
-{
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t n = ::write(fd, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 DvChildResult DvRunChild(const std::function<int(int)>& work, size_t maxOutput, double seconds)
 {
     DvChildResult result;

@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "DvWrite.h"
 #include "RootCopyAsker.h"
-
-// Writes every byte (retrying after signals); false on an error.
-bool DvWriteAll(int fd, const void* data, size_t length);
 
 enum class DvChildEnd {
     Done,     // exited, status holds its exit code
