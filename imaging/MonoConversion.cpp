@@ -290,10 +290,12 @@ int ImageManip::Diffuse(unsigned char* in, long inStride, int left, int top, int
 // the dot, 0, and the darkening error they were given.
 void ImageManip::DiffuseRows(unsigned char* in, long inStride, int right, int top, int bottom, int lo, int hi)
 {
+    // Only levels between lo and hi occur; the stretch of a level outside
+    // them overflows, so those entries stay as they are.
     unsigned char linear[256];
     for (int v = 0; v < 256; ++v) {
         unsigned char px[3] = {static_cast<unsigned char>(v), 0, 0};
-        if (lo != hi)
+        if (lo != hi && v >= lo && v <= hi)
             pixelLinerize(px, lo, hi);
         linear[v] = px[0];
     }
