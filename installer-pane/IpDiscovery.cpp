@@ -2,6 +2,7 @@
 // local IPv4 address, then a device-id request to every host that answered.
 // Supported printers become entries of g_PrinterList.
 #include "IpPicker.h"
+#include "IpDeviceId.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -26,29 +26,11 @@ QStringList g_PrinterList;
 
 namespace {
 
-// The parsed IEEE 1284 device id of one printer.
-struct PrinterInfo {
-    char szManufacturer[30];
-    char szCommandSet[20];
-    char szModel[20];
-    char szClass[20];
-    char szDescription[50];
-    char szSerial[66];
-};
-
 const char* const kSupportedModels[] = {
     "HLV RK410", "HLV RK410N", "RK410", "RK410N",
     "HLV RK460", "HLV RK460N", "RK460", "RK460N",
     "HLV RK710", "HLV RK710N", "RK710", "RK710N",
     "HLV RK760", "HLV RK760N", "RK760", "RK760N",
-};
-
-struct ShortName {
-    const char* number;
-    const char* name;
-};
-const ShortName kShortNames[] = {
-    {"410", "RK410"}, {"460", "RK460"}, {"710", "RK710"}, {"760", "RK760"},
 };
 
 const char kDefaultCommunity[] = "gossam";
@@ -57,7 +39,6 @@ const int kSnmpPort = 161;
 const size_t kMaxResponders = 256;
 const int kDeviceIdWaitMs = 1000;
 const size_t kReceiveBuffer = 1024;
-const size_t kDeviceIdText = 256;
 
 // Probe: GetNextRequest, request-id 1, on the Printer MIB (1.3.6.1.2.1.43).
 const unsigned char kProbePdu[] = {
@@ -247,63 +228,6 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
     return room;
 }
 
-// Copies the value at text into dest (at most size - 1 bytes, the rest
-// skipped) and returns where it ends: up to ';' for the delimited keys, up to
-// white space (after leading white space) for the last one. Null when empty.
-const char* ReadValue(const char* text, char* dest, size_t size, bool toWhiteSpace)
-{
-    if (toWhiteSpace) {
-        while (*text && isspace(static_cast<unsigned char>(*text)))
-            ++text;
-    }
-    const char* end = text;
-    while (*end && (toWhiteSpace ? !isspace(static_cast<unsigned char>(*end)) : *end != ';'))
-        ++end;
-    if (end == text)
-        return nullptr;
-    const size_t n = std::min(static_cast<size_t>(end - text), size - 1);
-    memcpy(dest, text, n);
-    dest[n] = '\0';
-    return end;
-}
-
-// "MFG:%[^;];CMD:%[^;];MDL:%[^;];CLS:%[^;];DES:%[^;];SERN:%s", each value cut
-// to its field: stops at the first key that does not follow or empty value.
-void ParseDeviceId(const char* text, PrinterInfo& info)
-{
-    struct Field {
-        const char* key;
-        char* dest;
-        size_t size;
-    };
-    const Field fields[] = {
-        {"MFG:", info.szManufacturer, sizeof info.szManufacturer},
-        {";CMD:", info.szCommandSet, sizeof info.szCommandSet},
-        {";MDL:", info.szModel, sizeof info.szModel},
-        {";CLS:", info.szClass, sizeof info.szClass},
-        {";DES:", info.szDescription, sizeof info.szDescription},
-        {";SERN:", info.szSerial, sizeof info.szSerial},
-    };
-    const size_t count = sizeof fields / sizeof fields[0];
-    for (size_t i = 0; i < count; ++i) {
-        const size_t keyLength = strlen(fields[i].key);
-        if (strncmp(text, fields[i].key, keyLength) != 0)
-            return;
-        text = ReadValue(text + keyLength, fields[i].dest, fields[i].size, i + 1 == count);
-        if (text == nullptr)
-            return;
-    }
-}
-
-const char* ShortModelName(const char* model)
-{
-    for (const ShortName& s : kShortNames) {
-        if (strstr(model, s.number) != nullptr)
-            return s.name;
-    }
-    return "";
-}
-
 // Asks one responder for its device id and lists it when it is supported.
 void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>& request)
 {
@@ -341,22 +265,14 @@ void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>
         return;
     }
 
-    const void* mfg = memmem(answer, static_cast<size_t>(n), "MFG:", 4);
-    if (mfg == nullptr)
-        return;
-    const char* from = static_cast<const char*>(mfg);
-    char deviceId[kDeviceIdText];
-    memset(deviceId, 0, sizeof deviceId);
-    strncpy(deviceId, from, sizeof deviceId - 1);
-
     PrinterInfo info;
-    memset(&info, 0, sizeof info);
-    ParseDeviceId(deviceId, info);
+    if (!IpReadDeviceId(answer, static_cast<size_t>(n), &info))
+        return;
     if (!IsDorvel(info.szModel))
         return;
 
     char entry[256];
-    snprintf(entry, sizeof entry, "Halvo %s @%s\n", ShortModelName(info.szModel), dotted.c_str());
+    snprintf(entry, sizeof entry, "Halvo %s @%s\n", IpShortModelName(info.szModel), dotted.c_str());
     hDebugPrint("Response is %s\n", info.szModel);
     g_PrinterList.append(QString::fromLatin1(entry));
     hDebugPrint("Count Inside Is %d\n", static_cast<int>(g_PrinterList.count()));

@@ -17,6 +17,11 @@ namespace {
 const char kEstablished[] = "01";
 // Reads of the socket table before a connection counts as not found.
 const int kTableReads = 5;
+// Fields of a line up to the uid.
+const size_t kFields = 8;
+
+// The separators istream would skip.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // "0100007F:CC37" as the kernel prints it: the address as a host-order
 // number of its network-order bytes, the port in host order.
@@ -48,26 +53,46 @@ bool SameEnd(uint32_t address, uint16_t port, const sockaddr_in& end)
 
 bool DvFindPeerUid(const std::string& table, const sockaddr_in& peer, const sockaddr_in& service, uid_t* uid)
 {
-    std::istringstream lines(table);
-    std::string line;
+    // A busy table holds thousands of lines and is read for every
+    // connection, so each line is split in place, and only an established
+    // entry is looked at further.
     int found = 0;
     uid_t owner = 0;
-    while (std::getline(lines, line)) {
+    size_t start = 0;
+    while (start < table.size()) {
+        size_t stop = table.find('\n', start);
+        if (stop == std::string::npos)
+            stop = table.size();
         // sl local rem st tx:rx tr:when retrnsmt uid ...
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, user;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> user))
+        std::string fields[kFields];
+        size_t count = 0;
+        size_t at = start;
+        while (count < kFields) {
+            while (at < stop && IsBlank(table[at]))
+                ++at;
+            if (at >= stop)
+                break;
+            const size_t from = at;
+            while (at < stop && !IsBlank(table[at]))
+                ++at;
+            fields[count++].assign(table, from, at - from);
+        }
+        start = stop + 1;
+        if (count < kFields || fields[3] != kEstablished)
             continue;
+        const std::string& local = fields[1];
+        const std::string& remote = fields[2];
+        const std::string& user = fields[7];
         uint32_t localAddress = 0, remoteAddress = 0;
         uint16_t localPort = 0, remotePort = 0;
-        if (state != kEstablished || !ParseEnd(local, &localAddress, &localPort)
-            || !ParseEnd(remote, &remoteAddress, &remotePort))
+        if (!ParseEnd(local, &localAddress, &localPort) || !ParseEnd(remote, &remoteAddress, &remotePort))
             continue;
         if (!SameEnd(localAddress, localPort, peer) || !SameEnd(remoteAddress, remotePort, service))
             continue;
         char* end = nullptr;
         const unsigned long value = std::strtoul(user.c_str(), &end, 10);
-        if (*end != '\0' || user[0] == '-' || value > static_cast<unsigned long>(static_cast<uid_t>(-1)))
+        if (*end != '\0' || user[0] == '-' || user[0] == '+'
+            || value > static_cast<unsigned long>(static_cast<uid_t>(-1)))
             continue;
         owner = static_cast<uid_t>(value);
         ++found;

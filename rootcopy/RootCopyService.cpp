@@ -120,24 +120,34 @@ bool SameFile(const DvSourceFile& source, const std::string& destination)
 
 } // namespace
 
-std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, const DvRootCopySettings& settings)
+DvRequest DvJudgeRequest(const std::string& request)
 {
+    DvRequest judged;
     if (request.empty())
-        return Error("no request");
+        return judged.Refuse("no request");
     if (request.size() > kDvRootCopyMaxRequest)
-        return Error("request longer than 255 bytes");
+        return judged.Refuse("request longer than 255 bytes");
     if (request.find('\0') != std::string::npos)
-        return Error("request holds a NUL byte");
+        return judged.Refuse("request holds a NUL byte");
     const size_t bar = request.find('|');
     if (bar == std::string::npos || request.find('|', bar + 1) != std::string::npos)
-        return Error("request must be one source, '|' and one destination");
-    const std::string source = request.substr(0, bar);
-    const std::string destinationPath = request.substr(bar + 1);
-    if (source.empty() || source[0] != '/')
-        return Error("source must be an absolute path");
-    const DvDestination destination = DvClassifyDestination(destinationPath);
-    if (destination.kind == DvDestinationKind::None)
-        return Error("destination not allowed");
+        return judged.Refuse("request must be one source, '|' and one destination");
+    judged.source = request.substr(0, bar);
+    if (judged.source.empty() || judged.source[0] != '/')
+        return judged.Refuse("source must be an absolute path");
+    judged.destination = DvClassifyDestination(request.substr(bar + 1));
+    if (judged.destination.kind == DvDestinationKind::None)
+        return judged.Refuse("destination not allowed");
+    return judged;
+}
+
+std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, const DvRootCopySettings& settings)
+{
+    const DvRequest judged = DvJudgeRequest(request);
+    if (!judged.refusal.empty())
+        return Error(judged.refusal);
+    const std::string& source = judged.source;
+    const DvDestination& destination = judged.destination;
 
     const DvSourceFile file = DvReadSourceAs(asker, source, settings.maxBytes, settings.sourceSeconds);
     if (!file.ok)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "RootCopyAsker.h"
+#include "RootCopyJobs.h"
 
 struct DvRootCopySettings {
     std::string adminGroup = "lpadmin";
@@ -25,6 +26,23 @@ struct DvRootCopySettings {
 // Longest request: the client's 256-byte buffer with its terminator.
 const size_t kDvRootCopyMaxRequest = 255;
 const size_t kDvRootCopyMaxReply = 255;
+
+// A request judged before anything is read for it: the source path and where
+// it goes, or why it is refused.
+struct DvRequest {
+    std::string refusal; // empty when the request may go on
+    std::string source;
+    DvDestination destination;
+    DvRequest& Refuse(const char* why)
+    {
+        refusal = why;
+        return *this;
+    }
+};
+
+// Form, source path and destination of a request; the asker's rights and the
+// source itself are not looked at.
+DvRequest DvJudgeRequest(const std::string& request);
 
 // The reply to one allowed asker's request: "OK" or "ERROR <reason>".
 std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, const DvRootCopySettings& settings);
