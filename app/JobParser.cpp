@@ -8,6 +8,7 @@
 
 #include "DvLeadingInt.h"
 #include "SKDJobLogText.h"
+#include "SKDMessage.h"
 
 int bFront = 0;
 
@@ -44,12 +45,12 @@ void JobParser::ParseJob(const char* xml)
 {
     if (xml == nullptr)
         return;
+    // The message library's parse keeps TinyXML from reading behind the
+    // text's end when the text stops inside a UTF-8 sequence.
     TiXmlDocument doc;
-    doc.Parse(xml);
+    TiXmlElement* job = Serak::ParseAnswer(doc, xml, "skd_job");
     // Stripe data never go into a log.
     qDebug("%s", SKDJobLogText(doc).c_str());
-
-    TiXmlElement* job = TiXmlHandle(&doc).FirstChildElement("skd_job").ToElement();
     if (job == nullptr)
         return;
     for (TiXmlElement* e = job->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzText.h"
 #include "JobParser.h"
 
 namespace {
@@ -45,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 16))
         return -1;
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
+    // Exactly the text and its terminator, so a read behind them shows.
+    std::vector<char> text = fuzztext::Narrow(data, size);
     _PRNCardInfo info;
     JobParser fresh;
     fresh.GetPrnJobInfo(text.data(), info);

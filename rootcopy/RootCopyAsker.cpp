@@ -1,12 +1,17 @@
 #include "RootCopyAsker.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <poll.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +22,8 @@ namespace {
 const char kEstablished[] = "01";
 // Reads of the socket table before a connection counts as not found.
 const int kTableReads = 5;
+const unsigned kTcpEstablished = 1;
+const int kKernelWaitMs = 1000;
 // Fields of a line up to the uid.
 const size_t kFields = 8;
 
@@ -113,7 +120,61 @@ std::string DvReadSocketTable()
     return table.str();
 }
 
-bool DvLookUpPeerUid(int connection, uid_t* uid, const std::function<std::string()>& readTable)
+DvKernelAnswer DvAskKernelForPeerUid(const sockaddr_in& peer, const sockaddr_in& service, uid_t* uid)
+{
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return DvKernelAnswer::Unavailable;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask = {};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.header.nlmsg_seq = 1;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = 1u << kTcpEstablished;
+    ask.request.id.idiag_sport = peer.sin_port;
+    ask.request.id.idiag_dport = service.sin_port;
+    ask.request.id.idiag_src[0] = peer.sin_addr.s_addr;
+    ask.request.id.idiag_dst[0] = service.sin_addr.s_addr;
+    ask.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel = {};
+    kernel.nl_family = AF_NETLINK;
+    DvKernelAnswer answer = DvKernelAnswer::Unavailable;
+    alignas(nlmsghdr) char reply[8192];
+    if (sendto(fd, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) == sizeof ask) {
+        pollfd p = {fd, POLLIN, 0};
+        ssize_t n = -1;
+        if (poll(&p, 1, kKernelWaitMs) > 0)
+            n = recv(fd, reply, sizeof reply, MSG_DONTWAIT);
+        const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(reply);
+        if (n > 0 && NLMSG_OK(h, static_cast<size_t>(n))) {
+            if (h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+                const int error = -static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error;
+                if (error == ENOENT)
+                    answer = DvKernelAnswer::NotFound;
+            } else if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                const inet_diag_msg* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+                answer = DvKernelAnswer::NotFound;
+                if (m->idiag_family == AF_INET && m->idiag_state == kTcpEstablished
+                    && m->id.idiag_sport == peer.sin_port && m->id.idiag_dport == service.sin_port
+                    && m->id.idiag_src[0] == peer.sin_addr.s_addr && m->id.idiag_dst[0] == service.sin_addr.s_addr) {
+                    *uid = static_cast<uid_t>(m->idiag_uid);
+                    answer = DvKernelAnswer::Found;
+                }
+            }
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+bool DvLookUpPeerUid(int connection, uid_t* uid, const std::function<std::string()>& readTable,
+                     const std::function<DvKernelAnswer(const sockaddr_in&, const sockaddr_in&, uid_t*)>& askKernel)
 {
     sockaddr_in peer = {};
     sockaddr_in service = {};
@@ -125,6 +186,11 @@ bool DvLookUpPeerUid(int connection, uid_t* uid, const std::function<std::string
     if (getsockname(connection, reinterpret_cast<sockaddr*>(&service), &length) != 0 || length != sizeof service
         || service.sin_family != AF_INET)
         return false;
+    if (askKernel) {
+        const DvKernelAnswer answer = askKernel(peer, service, uid);
+        if (answer != DvKernelAnswer::Unavailable)
+            return answer == DvKernelAnswer::Found;
+    }
     for (int read = 0; read < kTableReads; ++read)
         if (DvFindPeerUid(readTable(), peer, service, uid))
             return true;

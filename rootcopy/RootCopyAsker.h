@@ -20,13 +20,26 @@ bool DvFindPeerUid(const std::string& table, const sockaddr_in& peer, const sock
 // The text of /proc/net/tcp.
 std::string DvReadSocketTable();
 
-// The same for an accepted connection, from the live table. The kernel hands
-// the table out in pieces, and an entry can be missed (or listed twice) while
-// other sockets come and go, so a miss reads the table again, a few times.
-// False when the peer is not 127.0.0.1 or its entry is not found. readTable:
-// where the table comes from (tests hand in their own).
+// What the kernel says of one TCP end asked for by its four numbers
+// (sock_diag): cheap however many sockets exist, where the table costs
+// milliseconds per thousand of them.
+enum class DvKernelAnswer { Found, NotFound, Unavailable };
+
+// The uid of the ESTABLISHED socket whose local end is `peer` and whose
+// remote end is `service`, from the kernel directly.
+DvKernelAnswer DvAskKernelForPeerUid(const sockaddr_in& peer, const sockaddr_in& service, uid_t* uid);
+
+// The same for an accepted connection. The kernel's direct answer counts;
+// only where the kernel cannot answer that way is the table read. The kernel
+// hands the table out in pieces, and an entry can be missed (or listed twice)
+// while other sockets come and go, so a miss reads the table again, a few
+// times. False when the peer is not 127.0.0.1 or its entry is not found.
+// readTable and askKernel: where the answers come from (tests hand in their
+// own; an empty askKernel reads the table alone).
 bool DvLookUpPeerUid(int connection, uid_t* uid,
-                     const std::function<std::string()>& readTable = DvReadSocketTable);
+                     const std::function<std::string()>& readTable = DvReadSocketTable,
+                     const std::function<DvKernelAnswer(const sockaddr_in&, const sockaddr_in&, uid_t*)>& askKernel =
+                         DvAskKernelForPeerUid);
 
 // A user as the source is read with: uid, primary gid and every group.
 struct DvAsker {

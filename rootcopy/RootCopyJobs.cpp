@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -78,6 +79,30 @@ PPDFacts ReadPPD(const std::string& path)
     return facts;
 }
 
+// How often a wait on the scheduler looks at the deadline: libcups waits its
+// whole time-out before asking whether to go on.
+const double kCheckSeconds = 0.1;
+
+// Whether the file at path holds exactly bytes.
+bool Holds(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<unsigned char> seen(bytes.size() + 1);
+    size_t got = 0;
+    ssize_t n;
+    while (got < seen.size() && (n = read(fd, seen.data() + got, seen.size() - got)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), seen.begin());
+}
+
 // One connection to the scheduler for a whole request, with one deadline.
 class Scheduler {
 public:
@@ -85,9 +110,11 @@ public:
         : m_deadline(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)))
     {
         const int ms = static_cast<int>(seconds * 1000);
+        if (ms <= 0)
+            return;
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
         if (m_http != nullptr)
-            httpSetTimeout(m_http, seconds, &Scheduler::KeepWaiting, this);
+            httpSetTimeout(m_http, kCheckSeconds, &Scheduler::KeepWaiting, this);
     }
     ~Scheduler()
     {
@@ -97,6 +124,7 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
+    bool Late() const { return Clock::now() >= m_deadline; }
     bool Connected() const { return m_http != nullptr; }
 
     // Whether the queue is listed under exactly that name; its state then.
@@ -122,15 +150,20 @@ public:
     }
 
     // Sends the file as the queue's PPD; "" when the scheduler took it.
-    std::string ReplacePPD(const std::string& queue, const std::string& file)
+    // Without its answer by the deadline, the queue's PPD file itself tells
+    // whether it was taken: the scheduler may yet take it after the reply.
+    std::string ReplacePPD(const std::string& queue, const std::string& file, const std::string& destination,
+                           const std::vector<unsigned char>& bytes)
     {
         ipp_t* request = NewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
         ipp_t* response = cupsDoFileRequest(m_http, request, "/admin/", file.c_str());
         std::string why;
         const ipp_status_t status = response != nullptr ? ippGetStatusCode(response) : cupsLastError();
         if (status > IPP_STATUS_OK_CONFLICTING) {
-            why = Clock::now() >= m_deadline ? "scheduler did not answer in time"
-                                            : std::string("scheduler refused the PPD: ") + cupsLastErrorString();
+            if (!Late())
+                why = std::string("scheduler refused the PPD: ") + cupsLastErrorString();
+            else if (!Holds(destination, bytes))
+                why = "scheduler did not answer in time; it may still install the new PPD";
         }
         ippDelete(response);
         return why;
@@ -248,11 +281,12 @@ std::string DvInstallQueuePPD(const DvDestination& destination, const std::vecto
                               const DvSchedulerLimits& limits)
 {
     Scheduler scheduler(limits.seconds);
+    const char* const late = "scheduler did not answer in time";
     if (!scheduler.Connected())
-        return "scheduler cannot be reached";
+        return scheduler.Late() ? late : "scheduler cannot be reached";
     ipp_pstate_t state = IPP_PSTATE_IDLE;
     if (!scheduler.Queue(destination.queue, &state))
-        return "unknown queue";
+        return scheduler.Late() ? late : "unknown queue";
     const PPDFacts current = ReadPPD(destination.path);
     if (!current.opened || !current.driver)
         return "queue does not use this driver";
@@ -270,5 +304,5 @@ std::string DvInstallQueuePPD(const DvDestination& destination, const std::vecto
     // The scheduler restarts a printing job when its PPD changes.
     if (state == IPP_PSTATE_PROCESSING)
         return "queue is printing; try again when it is idle";
-    return scheduler.ReplacePPD(destination.queue, copy.Path());
+    return scheduler.ReplacePPD(destination.queue, copy.Path(), destination.path, bytes);
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "RootCopyJobs.h"
 #include "RootCopySource.h"
@@ -54,9 +55,9 @@ std::string Error(const std::string& reason) { return "ERROR " + reason; }
 
 // Up to 256 bytes (one more than a request may hold), ended by a quiet gap
 // after the first byte, the end of the client's side or the bound.
-std::string ReadRequest(int connection, const DvRootCopySettings& settings)
+std::string ReadRequest(int connection, const DvRootCopySettings& settings, Clock::time_point whole)
 {
-    const auto deadline = After(settings.requestSeconds);
+    const auto deadline = std::min(After(settings.requestSeconds), whole);
     std::string request;
     char buffer[kDvRootCopyMaxRequest + 1];
     while (request.size() <= kDvRootCopyMaxRequest) {
@@ -90,26 +91,40 @@ std::string ReadRequest(int connection, const DvRootCopySettings& settings)
     return request;
 }
 
-// One send of the whole line, then the client's leftovers are drained for a
-// moment, so closing does not reset the connection before the line is read.
-void Reply(int connection, const std::string& line, const DvRootCopySettings& settings)
+// Whatever the client has already sent, taken without waiting.
+void DrainWaiting(int connection)
+{
+    char sink[512];
+    while (recv(connection, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+}
+
+// One send of the whole line; the connection then goes to the closing set,
+// never waited on here.
+void Reply(int connection, const std::string& line, DvClosingConnections* closing)
 {
     const std::string text = line.size() > kDvRootCopyMaxReply ? line.substr(0, kDvRootCopyMaxReply) : line;
-    (void)send(connection, text.data(), text.size(), MSG_NOSIGNAL);
+    DrainWaiting(connection);
+    (void)send(connection, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     shutdown(connection, SHUT_WR);
-    const auto deadline = After(settings.quietSeconds);
-    char sink[512];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd p = {connection, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || recv(connection, sink, sizeof sink, 0) <= 0)
-            break;
+    if (closing != nullptr) {
+        closing->Add(connection);
+    } else {
+        DrainWaiting(connection);
+        close(connection);
     }
+}
+
+Clock::duration Left(Clock::time_point deadline)
+{
+    const auto left = deadline - Clock::now();
+    return left > Clock::duration::zero() ? left : Clock::duration::zero();
+}
+
+double SecondsLeft(Clock::time_point deadline, double most)
+{
+    const double left = std::chrono::duration<double>(Left(deadline)).count();
+    return left < most ? left : most;
 }
 
 bool SameFile(const DvSourceFile& source, const std::string& destination)
@@ -141,7 +156,8 @@ DvRequest DvJudgeRequest(const std::string& request)
     return judged;
 }
 
-std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, const DvRootCopySettings& settings)
+std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, const DvRootCopySettings& settings,
+                            std::chrono::steady_clock::time_point deadline)
 {
     const DvRequest judged = DvJudgeRequest(request);
     if (!judged.refusal.empty())
@@ -149,7 +165,7 @@ std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, co
     const std::string& source = judged.source;
     const DvDestination& destination = judged.destination;
 
-    const DvSourceFile file = DvReadSourceAs(asker, source, settings.maxBytes, settings.sourceSeconds);
+    const DvSourceFile file = DvReadSourceAs(asker, source, settings.maxBytes, SecondsLeft(deadline, settings.sourceSeconds));
     if (!file.ok)
         return Error(file.error);
     // Nothing to copy.
@@ -164,37 +180,95 @@ std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, co
     } else {
         DvSchedulerLimits limits;
         limits.privateDir = settings.privateDir;
-        limits.seconds = settings.schedulerSeconds;
+        limits.seconds = SecondsLeft(deadline, settings.schedulerSeconds);
         why = DvInstallQueuePPD(destination, file.bytes, limits);
     }
     return why.empty() ? std::string("OK") : Error(why);
 }
 
-void DvServeConnection(int connection, const DvRootCopySettings& settings)
+void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing)
 {
+    const auto deadline = After(settings.WholeSeconds());
     uid_t uid = 0;
     char who[48];
     if (!DvLookUpPeerUid(connection, &uid)) {
         Log("unknown asker", "", "", "ERROR asker not found");
-        Reply(connection, Error("asker not found"), settings);
-        close(connection);
+        Reply(connection, Error("asker not found"), closing);
         return;
     }
     std::snprintf(who, sizeof who, "uid %lu", static_cast<unsigned long>(uid));
     const DvAsker asker = DvAskerFor(uid);
-    // Judged before a byte is read: a silent stranger holds nothing up.
+    // Judged before a byte is read and answered at once: a stranger, silent
+    // or not, costs no more than the look-up.
     if (!DvAskerAllowed(asker, settings.adminGroup)) {
         Log(who, "", "", "ERROR not allowed");
-        Reply(connection, Error("not allowed"), settings);
-        close(connection);
+        Reply(connection, Error("not allowed"), closing);
         return;
     }
-    const std::string request = ReadRequest(connection, settings);
-    const std::string answer = DvAnswerRequest(asker, request, settings);
+    const std::string request = ReadRequest(connection, settings, deadline);
+    const std::string answer = DvAnswerRequest(asker, request, settings, deadline);
     const size_t bar = request.find('|');
     Log(who, request.substr(0, bar), bar == std::string::npos ? "" : request.substr(bar + 1), answer);
-    Reply(connection, answer, settings);
-    close(connection);
+    Reply(connection, answer, closing);
+}
+
+DvClosingConnections::DvClosingConnections(double seconds, size_t most) : m_seconds(seconds), m_most(most) {}
+
+DvClosingConnections::~DvClosingConnections()
+{
+    for (const Entry& e : m_entries)
+        close(e.fd);
+}
+
+void DvClosingConnections::Add(int connection)
+{
+    if (m_entries.size() >= m_most) {
+        DrainWaiting(m_entries.front().fd);
+        close(m_entries.front().fd);
+        m_entries.erase(m_entries.begin());
+    }
+    m_entries.push_back({connection, After(m_seconds)});
+}
+
+void DvClosingConnections::Drain(const std::vector<pollfd>& ready)
+{
+    const auto now = Clock::now();
+    std::vector<Entry> kept;
+    kept.reserve(m_entries.size());
+    for (const Entry& e : m_entries) {
+        bool done = now >= e.until;
+        for (const pollfd& p : ready) {
+            if (p.fd != e.fd || p.revents == 0)
+                continue;
+            char sink[512];
+            ssize_t n;
+            while ((n = recv(e.fd, sink, sizeof sink, MSG_DONTWAIT)) > 0) {
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                done = true;
+        }
+        if (done)
+            close(e.fd);
+        else
+            kept.push_back(e);
+    }
+    m_entries.swap(kept);
+}
+
+void DvClosingConnections::PollSet(std::vector<pollfd>* set) const
+{
+    for (const Entry& e : m_entries)
+        set->push_back({e.fd, POLLIN, 0});
+}
+
+int DvClosingConnections::NextMs(int most) const
+{
+    for (const Entry& e : m_entries) {
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Left(e.until)).count() + 1;
+        if (ms < most)
+            most = static_cast<int>(ms);
+    }
+    return most;
 }
 
 int DvInheritedSocket()
@@ -226,7 +300,7 @@ int DvListenLoopback(int port, int* bound)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, SOMAXCONN) != 0
         || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         close(fd);
         return -1;
@@ -237,14 +311,20 @@ int DvListenLoopback(int port, int* bound)
 
 void DvServe(int listener, const DvRootCopySettings& settings, const volatile std::sig_atomic_t* stop)
 {
+    DvClosingConnections closing(settings.quietSeconds);
+    std::vector<pollfd> set;
     while (!*stop) {
-        pollfd p = {listener, POLLIN, 0};
-        const int ready = poll(&p, 1, 500);
-        if (ready <= 0)
+        set.assign(1, pollfd{listener, POLLIN, 0});
+        closing.PollSet(&set);
+        const int ready = poll(set.data(), set.size(), closing.NextMs(500));
+        if (ready < 0)
+            continue;
+        closing.Drain(set);
+        if ((set[0].revents & POLLIN) == 0)
             continue;
         const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
-        DvServeConnection(connection, settings);
+        DvServeConnection(connection, settings, &closing);
     }
 }

@@ -6,9 +6,13 @@
 #ifndef ROOTCOPYSERVICE_H
 #define ROOTCOPYSERVICE_H
 
+#include <poll.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "RootCopyAsker.h"
 #include "RootCopyJobs.h"
@@ -21,6 +25,11 @@ struct DvRootCopySettings {
     double quietSeconds = 0.2;   // gap that ends a request
     double sourceSeconds = 3;    // reading the source
     double schedulerSeconds = 20;
+
+    // One deadline for a whole request, from its acceptance: every stage
+    // waits at most its own bound and never past it. The defaults give
+    // 5 + 3 + 20 = 28 s, inside the settings program's 30 s.
+    double WholeSeconds() const { return requestSeconds + sourceSeconds + schedulerSeconds; }
 };
 
 // Longest request: the client's 256-byte buffer with its terminator.
@@ -44,11 +53,45 @@ struct DvRequest {
 // source itself are not looked at.
 DvRequest DvJudgeRequest(const std::string& request);
 
-// The reply to one allowed asker's request: "OK" or "ERROR <reason>".
-std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, const DvRootCopySettings& settings);
+// The reply to one allowed asker's request: "OK" or "ERROR <reason>", with
+// every wait ending by the deadline.
+std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, const DvRootCopySettings& settings,
+                            std::chrono::steady_clock::time_point deadline);
 
-// Serves one accepted connection to its end and closes it.
-void DvServeConnection(int connection, const DvRootCopySettings& settings);
+// Answered connections on their way out. Closing a socket with unread bytes
+// resets it and can destroy the reply before the client reads it, so each
+// is drained for a moment (at most `seconds`, and only while the service
+// waits for the next connection) until the client closes; the oldest goes
+// at once when `most` are held.
+class DvClosingConnections {
+public:
+    explicit DvClosingConnections(double seconds, size_t most = 256);
+    ~DvClosingConnections();
+    DvClosingConnections(const DvClosingConnections&) = delete;
+    DvClosingConnections& operator=(const DvClosingConnections&) = delete;
+
+    void Add(int connection);
+    // Appends a readiness entry per held connection.
+    void PollSet(std::vector<pollfd>* set) const;
+    // Milliseconds until the next one is due, at most `most`.
+    int NextMs(int most) const;
+    // Reads what the poll found ready; closes those ended or due.
+    void Drain(const std::vector<pollfd>& ready);
+
+private:
+    struct Entry {
+        int fd;
+        std::chrono::steady_clock::time_point until;
+    };
+    double m_seconds;
+    size_t m_most;
+    std::vector<Entry> m_entries;
+};
+
+// Serves one accepted connection: a stranger is answered at once, an allowed
+// asker after the work; the connection then goes to `closing` (closed at
+// once when null).
+void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing);
 
 // The listening socket systemd handed over (LISTEN_FDS), or -1.
 int DvInheritedSocket();

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -49,11 +50,12 @@ inline OtherUser Nobody()
     return who;
 }
 
-// Sends request in one piece (nothing when silent) from a child process that
-// runs as `as` when given, and returns every byte of the reply up to the
-// service's close; "<no reply>" when nothing came within waitSeconds.
+// Sends request in one piece (nothing when silent; spread over spreadSeconds
+// in pieces 0.1 s apart when given) from a child process that runs as `as`
+// when given, and returns every byte of the reply up to the service's close;
+// "<no reply>" when nothing came within waitSeconds.
 inline std::string Ask(int port, const std::string& request, const OtherUser* as = nullptr, bool silent = false,
-                       int waitSeconds = 10)
+                       int waitSeconds = 10, double spreadSeconds = 0)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -72,8 +74,15 @@ inline std::string Ask(int port, const std::string& request, const OtherUser* as
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
             _exit(4);
-        if (!silent && send(s, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
-            _exit(5);
+        const size_t pieces = spreadSeconds > 0 ? static_cast<size_t>(spreadSeconds * 10) + 1 : 1;
+        const size_t step = (request.size() + pieces - 1) / pieces;
+        for (size_t at = 0; !silent && at < request.size(); at += step) {
+            if (at > 0)
+                usleep(100000);
+            const size_t n = std::min(step, request.size() - at);
+            if (send(s, request.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n))
+                _exit(5);
+        }
         std::string reply;
         char buf[512];
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "RootCopyAsker.h"
@@ -110,9 +113,8 @@ TEST(SocketTable, ReadAgainWhenTheEntryIsMissed)
     for (const auto& c : cases) {
         int reads = 0;
         uid_t uid = 4242;
-        const bool found = DvLookUpPeerUid(connection, &uid, [&] {
-            return ++reads <= c.missedReads ? std::string() : DvReadSocketTable();
-        });
+        const bool found = DvLookUpPeerUid(
+            connection, &uid, [&] { return ++reads <= c.missedReads ? std::string() : DvReadSocketTable(); }, {});
         EXPECT_EQ(found, c.found) << c.missedReads << " reads missed the entry";
         if (c.found) {
             EXPECT_EQ(uid, geteuid());
@@ -120,6 +122,30 @@ TEST(SocketTable, ReadAgainWhenTheEntryIsMissed)
     }
     close(connection);
     close(client);
+    close(listener);
+}
+
+// Once the kernel has said the peer's end is gone (the client closed), the
+// table is not read: a client that connects and leaves costs one question.
+TEST(SocketTable, KernelsAnswerIsFinal)
+{
+    sockaddr_in a;
+    const int listener = LoopbackListener(&a);
+    ASSERT_GE(listener, 0);
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int connection = accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    close(client);
+    int reads = 0;
+    uid_t uid = 4242;
+    EXPECT_FALSE(DvLookUpPeerUid(connection, &uid, [&] {
+        ++reads;
+        return DvReadSocketTable();
+    }));
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(uid, 4242u);
+    close(connection);
     close(listener);
 }
 
@@ -145,9 +171,19 @@ TEST(SocketTable, LiveConnectionOfAnotherUser)
     }
     const int connection = accept(listener, nullptr, nullptr);
     ASSERT_GE(connection, 0);
-    uid_t uid = 4242;
-    EXPECT_TRUE(DvLookUpPeerUid(connection, &uid));
-    EXPECT_EQ(uid, nobody.uid);
+    // The kernel's direct answer and the table, each alone.
+    const std::function<std::string()> noTable = [] { return std::string(); };
+    const struct {
+        const char* name;
+        bool kernel;
+    } ways[] = {{"kernel", true}, {"table", false}};
+    for (const auto& way : ways) {
+        uid_t uid = 4242;
+        EXPECT_TRUE(way.kernel ? DvLookUpPeerUid(connection, &uid, noTable)
+                               : DvLookUpPeerUid(connection, &uid, DvReadSocketTable, {}))
+            << way.name;
+        EXPECT_EQ(uid, nobody.uid) << way.name;
+    }
     close(connection);
     close(listener);
     int status = 0;

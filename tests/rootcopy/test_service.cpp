@@ -1,10 +1,17 @@
 // dvrootcopyd as a plain process: bitmaps into a scratch images folder, and
 // PPDs through a private CUPS scheduler. Root only (the scheduler, and
 // asking as another user).
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -168,6 +175,68 @@ TEST(RootCopySilence, SilentStrangerRefusedAtOnceThenAdminServed)
     EXPECT_EQ(Ask(service.Port(), service.Sources() + "a.bmp|" + service.Images() + "a.bmp", nullptr, false, 5), "OK");
 }
 
+// Connections from a user who may not use the service, as fast as one
+// process can open them, every second one sending a request; they stay open
+// until the test ends. A refusal that waits on the stranger at all, one
+// connection at a time, pushes the admin's turn far past its 5 s.
+TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    RootCopyDaemon service({"--request-timeout", "30"});
+    ASSERT_GT(service.Port(), 0);
+    Spit(service.Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
+    const std::string request = service.Sources() + "a.bmp|" + service.Images() + "a.bmp";
+
+    const int kStrangers = 500;
+    int opened[2], hold[2];
+    ASSERT_EQ(pipe2(opened, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+    fflush(nullptr);
+    const pid_t flood = fork();
+    if (flood == 0) {
+        close(opened[0]);
+        close(hold[1]);
+        if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0)
+            _exit(3);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(service.Port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int count = 0;
+        for (int i = 0; i < kStrangers; ++i) {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+                continue;
+            ++count;
+            if (i % 2 == 1)
+                (void)send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        }
+        (void)!write(opened[1], &count, sizeof count);
+        char c;
+        (void)!read(hold[0], &c, 1);
+        _exit(0);
+    }
+    ASSERT_GT(flood, 0);
+    close(opened[1]);
+    close(hold[0]);
+    int count = 0;
+    EXPECT_EQ(read(opened[0], &count, sizeof count), static_cast<ssize_t>(sizeof count));
+    EXPECT_EQ(count, kStrangers) << "the strangers could not all connect";
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Ask(service.Port(), request, nullptr, false, 5), "OK");
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(Slurp(service.Images() + "a.bmp"), MakeBmpFile(3, 3, 24));
+
+    close(hold[1]);
+    close(opened[0]);
+    int status = 0;
+    waitpid(flood, &status, 0);
+}
+
 // Not running as root, the service can only read as itself: it serves its own
 // uid and no one else, root included.
 TEST(RootCopyPlainUser, ServesOnlyItsOwnUid)
@@ -227,6 +296,114 @@ TEST(RootCopyActivation, ServesTheSocketItIsHanded)
     EXPECT_EQ(Slurp(dir.File("images/a.bmp")), MakeBmpFile(3, 3, 1));
     pid_t pid = child;
     dvtest::StopPeer(pid);
+}
+
+// The service against a scheduler stand-in that stalls at some step: the
+// reply comes by the whole request's deadline, whatever the stall, and says
+// what became of the PPD.
+class StallingSchedulerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the service's tests run as root";
+    }
+    void TearDown() override { dvtest::StopPeer(m_scheduler); }
+
+    // Starts the stand-in with these rules and a service on it; the queue
+    // "rk" has a driver PPD in the service's PPD folder.
+    void Start(const std::string& rules, const std::vector<std::string>& options)
+    {
+        const std::string script = m_dir.File("script.json");
+        m_service.reset();
+        std::ofstream(script) << "{\"rules\": " << rules << ", \"ppd_dir\": \"" << m_dir.File("ppd") << "\"}";
+        mkdir(m_dir.File("ppd").c_str(), 0755);
+        dvtest::StopPeer(m_scheduler);
+        const int port = dvtest::StartPeer({"python3", std::string(DV_PEERS) + "/ipp_scheduler.py", "--script", script,
+                                            "--lifetime", "90"},
+                                           m_scheduler);
+        ASSERT_GT(port, 0) << "the scheduler stand-in did not start";
+        m_service.reset(new RootCopyDaemon(options, m_dir.File("ppd") + "/", "127.0.0.1:" + std::to_string(port)));
+        ASSERT_GT(m_service->Port(), 0) << "dvrootcopyd did not start";
+        Spit(Destination(), Slurp(dvtest::ModelPPD("RK410")));
+        Spit(m_service->Sources() + "new.ppd", NewPPD());
+    }
+    std::string Destination() { return m_dir.File("ppd") + "/rk.ppd"; }
+    static std::string NewPPD()
+    {
+        std::string text = Slurp(dvtest::ModelPPD("RK410"));
+        const std::string line = "*DefaultOrientation: 0Landscape";
+        const size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            text.replace(at, line.size(), "*DefaultOrientation: 1Portrait");
+        return text;
+    }
+    // The reply and the seconds it took from the connection.
+    std::string Ask(double* took, double spreadSeconds = 0)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = dvtest::Ask(m_service->Port(), m_service->Sources() + "new.ppd|" + Destination(),
+                                              nullptr, false, 60, spreadSeconds);
+        *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return reply;
+    }
+
+    dvtest::TempDir m_dir{"dvstall."};
+    pid_t m_scheduler = -1;
+    std::unique_ptr<RootCopyDaemon> m_service;
+};
+
+TEST_F(StallingSchedulerTest, EveryStallEndsByTheDeadline)
+{
+    // 1 + 1 + 3 = 5 s for a whole request.
+    const std::vector<std::string> quick = {"--request-timeout", "1", "--source-timeout", "1", "--scheduler-timeout",
+                                            "3"};
+    const std::string late = "ERROR scheduler did not answer in time";
+    const std::string mayStill = late + "; it may still install the new PPD";
+    const struct {
+        const char* name;
+        const char* rules;
+        std::string reply;
+        bool taken;
+    } cases[] = {
+        {"nothing past the first request's headers", R"([{"stall": "headers"}])", late, false},
+        {"queue question never answered", R"([{"op": "Get-Printer-Attributes", "stall": "answer"}])", late, false},
+        {"half an answer to the queue question", R"([{"op": "Get-Printer-Attributes", "stall": "half"}])", late,
+         false},
+        {"PPD never answered", R"([{"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])", mayStill, false},
+        {"half an answer to the PPD", R"([{"op": "CUPS-Add-Modify-Printer", "stall": "half"}])", mayStill, false},
+        {"queue answered late, PPD never",
+         R"([{"op": "Get-Printer-Attributes", "delay_ms": 2700}, {"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])",
+         mayStill, false},
+        {"PPD taken, its answer never sent",
+         R"([{"op": "CUPS-Add-Modify-Printer", "stall": "answer", "take_ppd": true}])", "OK", true},
+        {"all answered", "[]", "OK", false},
+    };
+    for (const auto& c : cases) {
+        Start(c.rules, quick);
+        if (HasFatalFailure())
+            return;
+        double took = 0;
+        EXPECT_EQ(Ask(&took), c.reply) << c.name;
+        EXPECT_LT(took, 5.0 + 2.0) << c.name;
+        EXPECT_EQ(Slurp(Destination()), c.taken ? NewPPD() : Slurp(dvtest::ModelPPD("RK410"))) << c.name;
+    }
+}
+
+// With the default bounds: a request spread over 4 s, a scheduler that
+// answers the queue question after 19 s and never the PPD. Stage by stage
+// that is 4 + 19 + 20 s; the reply still comes inside the settings program's
+// 30 s.
+TEST_F(StallingSchedulerTest, DefaultBoundsStayInsideTheClientsWait)
+{
+    Start(R"([{"op": "Get-Printer-Attributes", "delay_ms": 19000}, {"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])",
+          {});
+    if (HasFatalFailure())
+        return;
+    double took = 0;
+    EXPECT_EQ(Ask(&took, 4.0), "ERROR scheduler did not answer in time; it may still install the new PPD");
+    EXPECT_LT(took, 30.0);
 }
 
 // The service with a private scheduler: queue "rk" (a driver PPD), "plain"
