@@ -3,6 +3,7 @@
 // Supported printers become entries of g_PrinterList.
 #include "IpPicker.h"
 #include "IpDeviceId.h"
+#include "IpDiscovery.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -37,7 +39,11 @@ const char kDefaultCommunity[] = "gossam";
 const char kDefaultProbeTarget[] = "224.0.0.1";
 const int kSnmpPort = 161;
 const size_t kMaxResponders = 256;
-const int kDeviceIdWaitMs = 1000;
+const auto kDeviceIdWait = std::chrono::seconds(1);
+// A run's bound unless DV_SNMP_DISCOVERY_TIMEOUT says otherwise.
+const long kDefaultRunSeconds = 4;
+// How often a wait looks whether the run was stopped.
+const long long kSliceMs = 50;
 const size_t kReceiveBuffer = 1024;
 
 // Probe: GetNextRequest, request-id 1, on the Printer MIB (1.3.6.1.2.1.43).
@@ -139,28 +145,51 @@ std::vector<in_addr> LocalAddresses()
     return found;
 }
 
-// Waits up to ms for fd to become readable: 1 readable, 0 time over, -1 failed
-// (errno set). An interrupted wait goes on with the time left.
-int WaitReadable(int fd, int ms)
+using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> g_stopDiscovery{false};
+
+// Whole seconds a run may take, probes and device ids together:
+// DV_SNMP_DISCOVERY_TIMEOUT when it holds 1 to 3600.
+Clock::duration RunBound()
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+    long seconds = kDefaultRunSeconds;
+    const char* env = getenv("DV_SNMP_DISCOVERY_TIMEOUT");
+    if (env && *env) {
+        char* end = nullptr;
+        const long v = strtol(env, &end, 10);
+        if (end != env && *end == '\0' && v >= 1 && v <= 3600)
+            seconds = v;
+    }
+    return std::chrono::seconds(seconds);
+}
+
+// Waits until fd is readable, until passes or the run is stopped: 1
+// readable, 0 time over or stopped, -1 failed (errno set). The socket is
+// looked at at least once, and the stop every slice.
+int WaitReadable(int fd, Clock::time_point until)
+{
     for (;;) {
+        if (g_stopDiscovery.load())
+            return 0;
         const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         pollfd p = {fd, POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>(std::max(0LL, left)));
-        if (r >= 0)
-            return r > 0 ? 1 : 0;
-        if (errno != EINTR)
+        const int r = poll(&p, 1, static_cast<int>(std::max(0LL, std::min(left, kSliceMs))));
+        if (r > 0)
+            return 1;
+        if (r < 0 && errno != EINTR)
             return -1;
+        if (left <= kSliceMs && Clock::now() >= until)
+            return 0;
     }
 }
 
-int ProbeWaitMs()
+Clock::duration ProbeWait()
 {
-    const long long seconds = std::max(0, Timeout) / 1000;
-    return static_cast<int>(std::min<long long>(seconds * 1000, INT_MAX));
+    return std::chrono::seconds(std::max(0, Timeout) / 1000);
 }
+
+Clock::time_point Sooner(Clock::time_point a, Clock::time_point b) { return a < b ? a : b; }
 
 void SetReceiveTimeout(int fd)
 {
@@ -177,10 +206,12 @@ sockaddr_in Endpoint(const in_addr& a, int port)
     return s;
 }
 
-// Probes from one local address and notes every sender until a full wait
-// passes in silence. False once the responder table is full.
+// Probes from one local address and notes every new sender until a full
+// wait passes without a new one, or the run's end. A host already noted
+// neither counts again nor stretches the wait. False once the responder
+// table is full.
 bool Probe(const in_addr& local, const in_addr& target, int port, const std::vector<unsigned char>& probe,
-           std::vector<in_addr>& responders)
+           std::vector<in_addr>& responders, Clock::time_point runEnd)
 {
     const std::string dotted = Dotted(local);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -196,10 +227,11 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
     sockaddr_in to = Endpoint(target, port);
     (void)sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 
-    const int waitMs = ProbeWaitMs();
+    const Clock::duration wait = ProbeWait();
+    Clock::time_point until = Sooner(Clock::now() + wait, runEnd);
     bool room = true;
     for (;;) {
-        const int ready = WaitReadable(fd, waitMs);
+        const int ready = WaitReadable(fd, until);
         if (ready == 0)
             break;
         if (ready < 0) {
@@ -216,7 +248,11 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
             hDebugPrint("Cant able to receive anything %s\n", strerror(err));
             continue;
         }
+        const auto same = [&](const in_addr& a) { return a.s_addr == from.sin_addr.s_addr; };
+        if (std::any_of(responders.begin(), responders.end(), same))
+            continue;
         responders.push_back(from.sin_addr);
+        until = Sooner(Clock::now() + wait, runEnd);
         if (responders.size() >= kMaxResponders) {
             hDebugPrint("Responder table full at %zu hosts\n", responders.size());
             room = false;
@@ -229,7 +265,7 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
 }
 
 // Asks one responder for its device id and lists it when it is supported.
-void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>& request)
+void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>& request, Clock::time_point runEnd)
 {
     const std::string dotted = Dotted(host);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -250,7 +286,7 @@ void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>
     // At most size - 1 bytes, so a zero byte always ends the text.
     ssize_t n = -1;
     int err = EAGAIN;
-    const int ready = WaitReadable(fd, kDeviceIdWaitMs);
+    const int ready = WaitReadable(fd, Sooner(Clock::now() + kDeviceIdWait, runEnd));
     if (ready > 0) {
         n = recv(fd, answer, sizeof answer - 1, MSG_DONTWAIT);
         err = errno;
@@ -290,6 +326,11 @@ std::string AddressList(const std::vector<in_addr>& addresses)
 
 } // namespace
 
+void IpStopDiscovery(bool stop)
+{
+    g_stopDiscovery.store(stop);
+}
+
 bool IsDorvel(const char* model)
 {
     printf("PrinterInfo.szModel %s\n", model);
@@ -322,15 +363,25 @@ void GetHalvoDorvelPrinters()
     const int port = SnmpPort();
     const in_addr target = ProbeTarget();
     const std::vector<unsigned char> probe = SnmpMessage(community, kProbePdu, sizeof kProbePdu);
+    // One bound for the whole run: no host, however it answers, holds the
+    // pane longer.
+    const Clock::time_point runEnd = Clock::now() + RunBound();
     std::vector<in_addr> responders;
     for (const in_addr& local : locals) {
-        if (!Probe(local, target, port, probe, responders))
+        if (!Probe(local, target, port, probe, responders, runEnd))
+            break;
+        if (g_stopDiscovery.load() || Clock::now() >= runEnd)
             break;
     }
     hDebugPrint("Total Printers avialable in the Network %d\n", static_cast<int>(responders.size()));
 
     const std::vector<unsigned char> request = SnmpMessage(community, kDeviceIdPdu, sizeof kDeviceIdPdu);
-    for (const in_addr& host : responders)
-        AskDeviceId(host, port, request);
+    for (const in_addr& host : responders) {
+        if (g_stopDiscovery.load() || Clock::now() >= runEnd) {
+            hDebugPrint("Discovery ended before every host was asked\n");
+            break;
+        }
+        AskDeviceId(host, port, request, runEnd);
+    }
     hDebugPrint("Returning to UI**\n");
 }

@@ -1,5 +1,6 @@
 #include "IpPickerPane.h"
 #include "IpPicker.h"
+#include "IpDiscovery.h"
 #include "IpSystem.h"
 #include "ui_IpPickerPane.h"
 
@@ -82,9 +83,9 @@ IpPickerPane::IpPickerPane(InstallerHost* host) : InstallerPane(host), ui(new Ui
 
 IpPickerPane::~IpPickerPane()
 {
-    // A running discovery ends before the pane goes; its queued steps die with it.
-    if (m_discovery.joinable())
-        m_discovery.join();
+    // A running discovery is stopped (within a tenth of a second) before the
+    // pane goes; its queued steps die with it.
+    StopDiscovery();
     // The controls go while the handlers they signal still exist.
     delete widget();
     delete ui;
@@ -176,20 +177,29 @@ void IpPickerPane::didIPTextBoxKeyPress()
     syslog(LOG_DEBUG, "IpPicker: address editing ended");
 }
 
-// Only the discovery itself runs on the thread; the control steps before and
-// after it are queued to the GUI thread in their order.
+// The first control steps run here, on the GUI thread, before discovery
+// starts; only the discovery itself runs on the thread, and the last steps
+// are queued back to the GUI thread.
 void IpPickerPane::GetPrinterIPThread()
 {
-    if (m_discovery.joinable())
-        m_discovery.join();
+    StopDiscovery();
+    DiscoveryStarted();
     m_discovery = std::thread([this] { GetPrinterIP(); });
 }
 
 void IpPickerPane::GetPrinterIP()
 {
-    QMetaObject::invokeMethod(this, [this] { DiscoveryStarted(); }, Qt::QueuedConnection);
     GetHalvoDorvelPrinters();
     QMetaObject::invokeMethod(this, [this] { DiscoveryEnded(); }, Qt::QueuedConnection);
+}
+
+void IpPickerPane::StopDiscovery()
+{
+    if (!m_discovery.joinable())
+        return;
+    IpStopDiscovery(true);
+    m_discovery.join();
+    IpStopDiscovery(false);
 }
 
 void IpPickerPane::DiscoveryStarted()
@@ -301,6 +311,9 @@ void IpPickerPane::ChangePrinterModelRadioButton(const QString& entry)
 bool IpPickerPane::shouldExitPane(int direction)
 {
     hDebugPrint("shouldExitPane\n");
+    // Leaving while discovery runs stops it rather than wait for it; the list
+    // keeps what it found so far.
+    StopDiscovery();
     if (direction != InstallerDirectionForward)
         return true;
     hDebugPrint("shouldExitPane  :: InstallerDirectionForward\n");

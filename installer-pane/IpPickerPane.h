@@ -47,6 +47,7 @@ private slots:
 private:
     void GetPrinterIPThread();
     void GetPrinterIP();
+    void StopDiscovery();
     void DiscoveryStarted();
     void DiscoveryEnded();
     void ChangePrinterModelRadioButton(const QString& entry);

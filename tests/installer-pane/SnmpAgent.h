@@ -29,6 +29,7 @@ struct Agent {
 
     std::string address;
     int probeAnswers = 1;
+    double probeSpacing = 0.0; // seconds between the probe answers
     std::optional<std::string> deviceId; // none: silent to device-id requests
     std::string rawHex;                  // answer with these bytes instead
     double delay = 0.0;
@@ -70,7 +71,8 @@ public:
         for (size_t i = 0; i < agents.size(); ++i) {
             const Agent& a = agents[i];
             json << (i ? ", " : "") << "{\"address\": " << JsonString(a.address)
-                 << ", \"probe_answers\": " << a.probeAnswers << ", \"delay\": " << a.delay;
+                 << ", \"probe_answers\": " << a.probeAnswers << ", \"probe_spacing\": " << a.probeSpacing
+                 << ", \"delay\": " << a.delay;
             if (a.deviceId)
                 json << ", \"device_id\": " << JsonString(*a.deviceId);
             if (!a.rawHex.empty())

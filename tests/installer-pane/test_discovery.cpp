@@ -173,7 +173,7 @@ TEST(Discovery, NoResponderLeavesTheManualEntryAfterOneWait)
     EXPECT_EQ(agent.Received().size(), 1u);
 }
 
-TEST(Discovery, EveryProbeAnswerIsAskedAndListed)
+TEST(Discovery, EachHostIsAskedAndListedOnce)
 {
     struct Case {
         const char* name;
@@ -189,9 +189,44 @@ TEST(Discovery, EveryProbeAnswerIsAskedAndListed)
         SnmpAgent agent({{"127.0.0.10", c.probeAnswers, DeviceId("RK410")}});
         DiscoverySettings settings(agent, c.locals);
 
-        EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK410 @127.0.0.10\n",
-                                                        "Halvo RK410 @127.0.0.10\n"}));
-        EXPECT_EQ(agent.ReceivedAt("127.0.0.10").size(), 2u);
+        EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK410 @127.0.0.10\n"}));
+        EXPECT_EQ(agent.ReceivedAt("127.0.0.10").size(), 1u);
+    }
+}
+
+// However hosts answer, a run ends by its bound (DV_SNMP_DISCOVERY_TIMEOUT,
+// 4 s by default) and still lists the printers it could ask.
+TEST(Discovery, OneBoundForTheWholeRun)
+{
+    Agent chatty{"127.0.0.10", 300, std::nullopt};
+    chatty.probeSpacing = 0.05; // 15 s of answers
+    std::vector<Agent> silent;
+    for (int i = 20; i < 26; ++i)
+        silent.push_back({"127.0.0." + std::to_string(i), 1, std::nullopt});
+    struct Case {
+        const char* name;
+        std::vector<Agent> agents;
+        const char* bound; // null: the default
+        double seconds;
+        std::vector<std::string> list;
+    };
+    std::vector<Agent> withPrinter = {chatty, {"127.0.0.11", 1, DeviceId("RK460")}};
+    const Case table[] = {
+        {"a host answering the probe 300 times", withPrinter, nullptr, 4,
+         {kManual, "Halvo RK460 @127.0.0.11\n"}},
+        {"six hosts silent to the device-id request", silent, "2", 2, {kManual}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        SnmpAgent agent(c.agents);
+        DiscoverySettings settings(agent);
+        std::optional<EnvOverride> bound;
+        if (c.bound)
+            bound.emplace("DV_SNMP_DISCOVERY_TIMEOUT", c.bound);
+        const double seconds = SecondsOf(GetHalvoDorvelPrinters);
+        EXPECT_LT(seconds, c.seconds + 1.5);
+        EXPECT_EQ(List(), c.list);
+        EXPECT_LE(agent.ReceivedAt("127.0.0.10").size(), 1u);
     }
 }
 
@@ -205,21 +240,36 @@ TEST(Discovery, OnlyTheAskedHostsTimelyAnswerCounts)
     Agent fine{"127.0.0.13", 1, DeviceId("RK760N")};
     SnmpAgent agent({elsewhere, late, silent, fine});
     DiscoverySettings settings(agent);
+    // Three slow hosts would take the default bound of the whole run.
+    EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "10");
 
     EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK760 @127.0.0.13\n"}));
     for (const char* address : {"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13"})
         EXPECT_EQ(agent.ReceivedAt(address).size(), 1u) << address << ": no request is repeated";
 }
 
-TEST(Discovery, ResponderTableStopsAt256)
+// 256 hosts fill the table: no further probe goes out, from any local address.
+TEST(Discovery, FullResponderTableEndsTheProbes)
 {
-    SnmpAgent agent({{"127.0.0.10", 300, DeviceId("RK460")}});
-    DiscoverySettings settings(agent);
+    std::vector<Agent> hosts;
+    for (int i = 0; i < 257; ++i)
+        hosts.push_back({"127.0." + std::to_string(1 + i / 256) + "." + std::to_string(i % 256), 1,
+                         DeviceId("RK460")});
+    SnmpAgent agent(hosts);
+    DiscoverySettings settings(agent, "127.0.0.1,127.0.0.3");
+    EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "30");
 
     const std::vector<std::string> list = Discover();
-    EXPECT_EQ(agent.ReceivedAt("127.0.0.10").size(), 256u);
     ASSERT_EQ(list.size(), 257u);
-    EXPECT_EQ(list.back(), "Halvo RK460 @127.0.0.10\n");
+    EXPECT_EQ(list[1], "Halvo RK460 @127.0.1.0\n");
+    size_t probes = 0;
+    size_t fromSecond = 0;
+    for (const SnmpAgent::Datagram& d : agent.Received()) {
+        probes += d.to == agent.Group();
+        fromSecond += d.from == "127.0.0.3";
+    }
+    EXPECT_EQ(probes, 1u);
+    EXPECT_EQ(fromSecond, 0u);
 }
 
 TEST(Discovery, WaitIsTimeoutInWholeSeconds)

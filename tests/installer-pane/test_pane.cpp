@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
 #include <fstream>
 
 using namespace dvtest;
@@ -216,17 +217,22 @@ TEST_F(Pane, LeavingBackwardChecksNothing)
 
 TEST_F(Pane, OlderDriverNoticeOnlyInforms)
 {
+    SnmpAgent agent({});
+    DiscoverySettings settings(agent);
     struct Case {
         const char* name;
+        bool network;
         bool folder;
         const char* version; // null: no Version file
         bool notice;
     };
     const Case table[] = {
-        {"this version", true, "00.00.03\n", false},
-        {"another version", true, "00.00.02", true},
-        {"no Version file", true, nullptr, true},
-        {"no driver folder", false, nullptr, false},
+        {"this version", false, true, "00.00.03\n", false},
+        {"another version", false, true, "00.00.02", true},
+        {"no Version file", false, true, nullptr, true},
+        {"no driver folder", false, false, nullptr, false},
+        {"network printer, another version", true, true, "00.00.01", true},
+        {"network printer, this version", true, true, "00.00.03", false},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -238,6 +244,14 @@ TEST_F(Pane, OlderDriverNoticeOnlyInforms)
         }
         if (c.version)
             std::ofstream(folder + "/Version") << c.version;
+        pane = std::make_unique<IpPickerPane>(&host);
+        pane->awakeFromNib();
+        pane->widget()->show();
+        pane->didEnterPane(InstallerDirectionForward);
+        if (c.network) {
+            Discover();
+            Type(QStringLiteral("10.0.0.5"));
+        }
         AlertCatcher catcher;
         EXPECT_TRUE(pane->shouldExitPane(InstallerDirectionForward));
         ASSERT_EQ(catcher.alerts.size(), c.notice ? 1u : 0u);
@@ -247,7 +261,51 @@ TEST_F(Pane, OlderDriverNoticeOnlyInforms)
                       "Previous version of Halvo RK Printer Mac Driver has been found in this machine.\n"
                       "This installation will uninstall the previous version and install the new version.");
         }
-        EXPECT_FALSE(RkTextExists());
+        if (c.network) {
+            EXPECT_EQ(RkText(), "RK410 10.0.0.5");
+        } else {
+            EXPECT_FALSE(RkTextExists());
+        }
+        remove(home.File("Documents/RK.txt").c_str());
+    }
+}
+
+// Refresh empties the address field and holds the user (Next, Previous, the
+// printer type) until the new discovery has ended. Its first steps are in
+// the log before discovery's own. Each test runs in a process of its own
+// under ctest, so the log is this test's.
+TEST_F(Pane, RefreshClearsAndHoldsUntilDiscoveryEnds)
+{
+    SnmpAgent agent({{"127.0.0.7", 1, std::string("MFG:Halvo;CMD:SKC;MDL:RK460;CLS:PRINTER;DES:x;SERN:1;")}});
+    DiscoverySettings settings(agent);
+    Discover();
+    Type(QStringLiteral("10.0.0.9"));
+    ASSERT_EQ(Field()->text(), "10.0.0.9");
+
+    QSignalSpy done(pane.get(), &IpPickerPane::discoveryFinished);
+    Control<QAbstractButton>(*pane, "RefreshButton")->click();
+    EXPECT_TRUE(Field()->text().isEmpty());
+    EXPECT_FALSE(host.next);
+    EXPECT_FALSE(host.previous);
+    for (const char* name : {"radiobtnPrinterType", "PrinterIP", "RefreshButton", "radiobtnPrinterModel"})
+        EXPECT_FALSE(Widget(name)->isEnabled()) << name;
+
+    ASSERT_TRUE(done.wait(15000));
+    EXPECT_TRUE(host.next);
+    EXPECT_TRUE(host.previous);
+    EXPECT_TRUE(Widget("radiobtnPrinterType")->isEnabled());
+    ASSERT_EQ(List()->count(), 2);
+    EXPECT_EQ(List()->itemText(1), "Halvo RK460 @127.0.0.7");
+
+    const std::string log = ReadFile(home.File("Documents/DvInstall.log"));
+    size_t at = log.find("\tRefreshButtonClicked\n");
+    ASSERT_NE(at, std::string::npos) << log;
+    for (const char* line : {"GetPrinterIPThread", "GetPrinterIP", "didSelectIP Event Called", "GetHalvoDorvelPrinters",
+                             "Returning to UI**", "Total Printer Count is 2"}) {
+        const size_t next = log.find(std::string("\t") + line + "\n", at);
+        EXPECT_NE(next, std::string::npos) << line << " after the previous line\n" << log;
+        if (next != std::string::npos)
+            at = next;
     }
 }
 
@@ -287,14 +345,32 @@ TEST_F(Pane, TypingEnablesTheModelChoice)
     EXPECT_TRUE(Widget("radiobtnPrinterModel")->isEnabled());
 }
 
-TEST_F(Pane, GoesAwayWhileDiscoveryRuns)
+// Hosts that keep discovery busy for seconds: the pane still goes, or is
+// left, within a second.
+TEST_F(Pane, GoesAwayWhileDiscoveryRunsWithinASecond)
 {
-    SnmpAgent agent({});
+    Agent chatty{"127.0.0.10", 300, std::nullopt};
+    chatty.probeSpacing = 0.05;
+    SnmpAgent agent({chatty, {"127.0.0.11", 1, std::nullopt}, {"127.0.0.12", 1, std::nullopt}});
     DiscoverySettings settings(agent);
-    Radio("radioNetworkPrinter")->click();
-    pane.reset();
-    QCoreApplication::processEvents();
-    SUCCEED();
+    EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "60");
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "left backward, then closed" : "closed");
+        pane = std::make_unique<IpPickerPane>(&host);
+        pane->awakeFromNib();
+        pane->widget()->show();
+        pane->didEnterPane(InstallerDirectionForward);
+        Radio("radioNetworkPrinter")->click();
+        QTest::qWait(300);
+        const auto start = std::chrono::steady_clock::now();
+        if (leave) {
+            EXPECT_TRUE(pane->shouldExitPane(InstallerDirectionBackward));
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        }
+        pane.reset();
+        QCoreApplication::processEvents();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    }
 }
 
 TEST_F(Pane, TitleFromTheStringsTable)

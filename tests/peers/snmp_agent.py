@@ -16,6 +16,7 @@ OCTET STRING bound to the requested object.
         {"community": "gossam",
          "agents": [{"address": "127.0.0.10",
                      "probe_answers": 1,      # answers to each probe (0: silent)
+                     "probe_spacing": 0.0,    # seconds between those answers
                      "device_id": "MFG:...",  # answer to a GetRequest (absent: none)
                      "raw_hex": "4d46...",    # instead: these bytes, not SNMP
                      "delay": 0.0,            # seconds before that answer
@@ -196,7 +197,13 @@ def main(argv=None):
                 answer = response(community, request_id, PROBE_ANSWER_OID, tlv(0x02, b"\x00"))
                 sent = 0
                 for agent in agents:
-                    for _ in range(int(agent.get("probe_answers", 1))):
+                    spacing = float(agent.get("probe_spacing", 0.0))
+                    for n in range(int(agent.get("probe_answers", 1))):
+                        if spacing > 0:
+                            order += 1
+                            heapq.heappush(pending, (time.monotonic() + n * spacing, order,
+                                                     sockets[agent["address"]], answer, sender))
+                            continue
                         sockets[agent["address"]].sendto(answer, sender)
                         sent += 1
                         if sent % 32 == 0:
