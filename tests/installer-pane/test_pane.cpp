@@ -25,6 +25,11 @@ protected:
     void SetUp() override
     {
         PaneFixture::SetUp();
+        Open();
+    }
+    // A new pane, loaded and entered forward.
+    void Open()
+    {
         pane = std::make_unique<IpPickerPane>(&host);
         pane->awakeFromNib();
         pane->widget()->show();
@@ -168,10 +173,7 @@ TEST_F(Pane, Leaving)
     const char* columns[] = {"radioRK410", "radioRK460", "radioRK710", "radioRK760"};
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
-        pane = std::make_unique<IpPickerPane>(&host);
-        pane->awakeFromNib();
-        pane->widget()->show();
-        pane->didEnterPane(InstallerDirectionForward);
+        Open();
         if (c.network) {
             Discover();
             Type(QString::fromLatin1(c.typed));
@@ -244,10 +246,7 @@ TEST_F(Pane, OlderDriverNoticeOnlyInforms)
         }
         if (c.version)
             std::ofstream(folder + "/Version") << c.version;
-        pane = std::make_unique<IpPickerPane>(&host);
-        pane->awakeFromNib();
-        pane->widget()->show();
-        pane->didEnterPane(InstallerDirectionForward);
+        Open();
         if (c.network) {
             Discover();
             Type(QStringLiteral("10.0.0.5"));
@@ -356,10 +355,7 @@ TEST_F(Pane, GoesAwayWhileDiscoveryRunsWithinASecond)
     EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "60");
     for (const bool leave : {false, true}) {
         SCOPED_TRACE(leave ? "left backward, then closed" : "closed");
-        pane = std::make_unique<IpPickerPane>(&host);
-        pane->awakeFromNib();
-        pane->widget()->show();
-        pane->didEnterPane(InstallerDirectionForward);
+        Open();
         Radio("radioNetworkPrinter")->click();
         QTest::qWait(300);
         const auto start = std::chrono::steady_clock::now();

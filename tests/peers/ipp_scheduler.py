@@ -42,6 +42,7 @@ import struct
 import time
 
 import peerlib
+from cupsd import ipp_attribute
 
 OPERATIONS = {0x000B: "Get-Printer-Attributes", 0x4003: "CUPS-Add-Modify-Printer"}
 
@@ -136,24 +137,15 @@ def ipp_request(body):
     return operation, request_id, uri, body[at:]
 
 
-def attribute(tag, name, value):
-    if isinstance(value, int):
-        value = struct.pack(">i", value)
-    elif isinstance(value, str):
-        value = value.encode("utf-8")
-    name = name.encode("ascii")
-    return struct.pack(">BH", tag, len(name)) + name + struct.pack(">H", len(value)) + value
-
-
 def ipp_answer(operation, request_id, queue, rule):
     status = 0x0000 if operation in OPERATIONS else 0x0501
     body = struct.pack(">BBHI", 2, 0, status, request_id) + b"\x01"
-    body += attribute(0x47, "attributes-charset", "utf-8")
-    body += attribute(0x48, "attributes-natural-language", "en")
+    body += ipp_attribute(0x47, "attributes-charset", "utf-8")
+    body += ipp_attribute(0x48, "attributes-natural-language", "en")
     if operation == 0x000B:
         body += b"\x04"
-        body += attribute(0x42, "printer-name", queue)
-        body += attribute(0x23, "printer-state", int(rule.get("state", 3)))
+        body += ipp_attribute(0x42, "printer-name", queue)
+        body += ipp_attribute(0x23, "printer-state", int(rule.get("state", 3)))
     return body + b"\x03"
 
 

@@ -94,17 +94,38 @@ int LoopbackListener(sockaddr_in* a)
     return listener;
 }
 
+// A connection of this process to itself over loopback; closed when it goes.
+struct LoopbackConnection {
+    LoopbackConnection()
+    {
+        sockaddr_in a;
+        listener = LoopbackListener(&a);
+        client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener >= 0 && client >= 0 && connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            connection = accept(listener, nullptr, nullptr);
+    }
+    ~LoopbackConnection()
+    {
+        for (int fd : {connection, client, listener}) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    LoopbackConnection(const LoopbackConnection&) = delete;
+    LoopbackConnection& operator=(const LoopbackConnection&) = delete;
+
+    int listener = -1;
+    int client = -1;
+    int connection = -1;
+};
+
 // A table read that misses the entry (as a read can while other sockets come
 // and go) is followed by another read; one that never lists it finds nothing.
 TEST(SocketTable, ReadAgainWhenTheEntryIsMissed)
 {
-    sockaddr_in a;
-    const int listener = LoopbackListener(&a);
-    ASSERT_GE(listener, 0);
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    const int connection = accept(listener, nullptr, nullptr);
-    ASSERT_GE(connection, 0);
+    LoopbackConnection link;
+    ASSERT_GE(link.connection, 0);
+    const int connection = link.connection;
 
     const struct {
         int missedReads;
@@ -120,23 +141,17 @@ TEST(SocketTable, ReadAgainWhenTheEntryIsMissed)
             EXPECT_EQ(uid, geteuid());
         }
     }
-    close(connection);
-    close(client);
-    close(listener);
 }
 
 // Once the kernel has said the peer's end is gone (the client closed), the
 // table is not read: a client that connects and leaves costs one question.
 TEST(SocketTable, KernelsAnswerIsFinal)
 {
-    sockaddr_in a;
-    const int listener = LoopbackListener(&a);
-    ASSERT_GE(listener, 0);
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    const int connection = accept(listener, nullptr, nullptr);
-    ASSERT_GE(connection, 0);
-    close(client);
+    LoopbackConnection link;
+    ASSERT_GE(link.connection, 0);
+    const int connection = link.connection;
+    close(link.client);
+    link.client = -1;
     int reads = 0;
     uid_t uid = 4242;
     EXPECT_FALSE(DvLookUpPeerUid(connection, &uid, [&] {
@@ -145,8 +160,6 @@ TEST(SocketTable, KernelsAnswerIsFinal)
     }));
     EXPECT_EQ(reads, 0);
     EXPECT_EQ(uid, 4242u);
-    close(connection);
-    close(listener);
 }
 
 TEST(SocketTable, LiveConnectionOfAnotherUser)
