@@ -156,13 +156,23 @@ bool SKCProtocol::PxGetConfig(_SKConfiguration& config)
 
 int SKCProtocol::PxGetMediaStatus(MediaStatus& status)
 {
+    PxReadMediaStatus(status);
+    return 1;
+}
+
+bool SKCProtocol::PxReadMediaStatus(MediaStatus& status)
+{
     memset(&status, 0, sizeof status);
     HArray<char> area(kAnswerCapacity + 1);
     int len = OutRead(SKC_GET_STATUS, SKC_STATUS_MEDIA, area.Ptr());
+    bool answered = false;
     WithWideText(area.Ptr(), len, 0, [&](const wchar_t& text, int n) {
+        TiXmlDocument doc;
+        const TiXmlElement* root = ParseWideAnswer(doc, &text, n, "get_media_status");
+        answered = root != nullptr && root->FirstChildElement("ribbon") != nullptr;
         return m_statusParser.ParseMediaStatus(text, n, status);
     });
-    return 1;
+    return answered;
 }
 
 bool SKCProtocol::PxGetGeneralStatus(SKGeneralStatus& status)

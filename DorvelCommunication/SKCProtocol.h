@@ -66,6 +66,9 @@ public:
     bool PxGetConfig(Serak::_SKConfiguration& config);
     // Always 1; the record reads zero when nothing came back.
     int PxGetMediaStatus(MediaStatus& status);
+    // The same read; true only when the answer was a media-status document
+    // naming the ribbon, so a caller can tell an answer from no answer.
+    bool PxReadMediaStatus(MediaStatus& status);
     bool PxGetGeneralStatus(Serak::SKGeneralStatus& status);
     bool PxGetCapabilities(Serak::_Capabilities& caps, int selector);
     // Cards until the next cleaning; 100 when the answer lacks the count.

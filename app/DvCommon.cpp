@@ -12,6 +12,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 const char* const kDvAppTitle = "Halvo RK Card Printer Properties";
+const char* const kDvNoAnswerText = "The printer did not answer.";
 
 namespace {
 

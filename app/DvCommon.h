@@ -17,6 +17,8 @@ class QMainWindow;
 
 // Title of the program's notices.
 extern const char* const kDvAppTitle; // "Halvo RK Card Printer Properties"
+// Shown where a printer value belongs when the read that carries it failed.
+extern const char* const kDvNoAnswerText; // "The printer did not answer."
 
 // One modal box without a parent, titled as given: Warning and Critical with
 // Ok, Question with Yes and No, any other kind an information box with Ok.

@@ -24,25 +24,22 @@ int DvPPDLineEditor::Replace(const QByteArray& oldLine, const QByteArray& newLin
     int start = 0;
     const int size = m_text.size();
     while (start < size) {
-        int end = m_text.indexOf('\n', start);
-        const bool lastLine = end < 0;
-        if (lastLine)
-            end = size;
-        // The line's own bytes: without its LF and the CR before it.
-        int contentEnd = end;
-        if (!lastLine && contentEnd > start && m_text.at(contentEnd - 1) == '\r')
-            --contentEnd;
+        // A line ends at LF, CR LF or a lone CR; the end is kept as it is.
+        int contentEnd = start;
+        while (contentEnd < size && m_text.at(contentEnd) != '\n' && m_text.at(contentEnd) != '\r')
+            ++contentEnd;
+        int end = contentEnd;
+        if (end < size)
+            end += (m_text.at(end) == '\r' && end + 1 < size && m_text.at(end + 1) == '\n') ? 2 : 1;
         const int length = contentEnd - start;
         if (length == oldLine.size() && std::equal(oldLine.constBegin(), oldLine.constEnd(), m_text.constData() + start)) {
             out += newLine;
-            out.append(m_text.constData() + contentEnd, end - contentEnd);
             ++replaced;
         } else {
-            out.append(m_text.constData() + start, end - start);
+            out.append(m_text.constData() + start, length);
         }
-        if (!lastLine)
-            out += '\n';
-        start = end + 1;
+        out.append(m_text.constData() + contentEnd, end - contentEnd);
+        start = end;
     }
     if (replaced > 0)
         m_text = out;

@@ -1,6 +1,6 @@
 // Whole-line edits on the bytes of a PPD file. The file stays byte for byte
 // as it was but for the lines replaced: no decoding, no re-encoding, zero
-// bytes and line ends (LF or CRLF) kept.
+// bytes and line ends (LF, CR LF or a lone CR) kept.
 #ifndef DV_DVPPDLINEEDITOR_H
 #define DV_DVPPDLINEEDITOR_H
 

@@ -131,14 +131,22 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
 
         ConstructGUIevents();
 
+        // The printer's ribbon is only what this window reads.
+        CardSetupTab::m_RibbonNameFromPrinter.clear();
         deviceInfo.FillDeviceInfo(m_pSKCProtocol);
         m_printerInfo = deviceInfo.m_printerInfo;
+        m_nPrinterFeederMode = deviceInfo.m_lastFeederMode;
 
 
         int cleaningCount = 0;
         m_pSKCProtocol->PxGetConfig(m_printerConfig);
-        m_pSKCProtocol->GetIntensityValues(m_intensityConfig);
-        m_pSKCProtocol->PxGetCleaningCardCount(cleaningCount);
+        // Only a whole answer gives ranges and values; a part of one, or
+        // none, would read as zeros.
+        m_bIntensityKnown = ReadImaging(*m_pSKCProtocol, m_intensityConfig);
+        if (!m_bIntensityKnown)
+            std::memset(&m_intensityConfig, 0, sizeof m_intensityConfig);
+        if (!m_pSKCProtocol->PxGetCleaningCardCount(cleaningCount))
+            cleaningCount = -1;
         m_nCleaningCardCount = cleaningCount;
 
         const Serak::_PowerAdjustments& power = m_intensityConfig.imaging_parameters.user_power_adjustments;
@@ -166,13 +174,19 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
             m_pCardSetupTab->LoadSettings(m_cardSetup);
             m_pEncodingTab->LoadSettings(m_cardSetup);
 
-            m_pYMCoptimizationTab->SetYMCMinMaxValues(m_intensityConfig);
-            m_pYMCoptimizationTab->LoadSettings(m_cardSetup);
-            m_pYMCoptimizationTab->m_bLoaded = true;
+            if (m_bIntensityKnown) {
+                m_pYMCoptimizationTab->SetYMCMinMaxValues(m_intensityConfig);
+                m_pYMCoptimizationTab->LoadSettings(m_cardSetup);
+                m_pYMCoptimizationTab->m_bLoaded = true;
+                m_pKoptimizationTab->SetKMinMaxValues(m_intensityConfig);
+                m_pKoptimizationTab->LoadSettings(m_cardSetup);
+            } else {
+                KeepStoredIntensities();
+            }
 
-            m_pKoptimizationTab->SetKMinMaxValues(m_intensityConfig);
-            m_pKoptimizationTab->LoadSettings(m_cardSetup);
-
+            // Without the printer's feeder mode the card source is the PPD's.
+            if (deviceInfo.m_lastFeederMode < 0)
+                ShowStoredCardSource(m_cardSetup.CardSource);
 
 
             m_workingCardSetup = m_cardSetup;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 #include "CardSetup.h"
@@ -43,6 +44,9 @@ class DvPrinterProperties;
 // The window's queue name as UTF-8; every printer link of the window is
 // opened on it.
 extern std::string strPrinterName;
+
+// Whether every user power adjustment's value lies within its range.
+bool DvPowerWithinRanges(const Serak::_PowerAdjustments& power);
 
 class DvPrinterProperties : public QMainWindow {
     Q_OBJECT
@@ -115,7 +119,9 @@ public:
     bool ValidateCustomEncoding();
     void LoadPPDSettings();
     int GetCardSource();
-    void SendPrinterSettings();
+    // Sends the card source and the intensities that changed; what was due
+    // but not sent, as words for the user (empty when all went).
+    QStringList SendPrinterSettings();
 
 public slots:
     // Meta-object order; the slot numbering of the window.
@@ -192,6 +198,22 @@ protected:
     // Ends a save that changed nothing: the warning naming why, Apply
     // enabled, not busy; false.
     bool SaveFailed(const char* why);
+    // Reads the configuration on link; true only when the answer held the
+    // whole imaging parameters, which a write-back then carries.
+    static bool ReadImaging(SKCProtocol& link, Serak::_SKConfiguration& config);
+    // On a link of its own: reads the imaging parameters afresh, lets set
+    // change the user power adjustments and sends them. Nothing is sent when
+    // the read was not whole; true when the printer took the send.
+    bool SendIntensities(const std::function<void(Serak::_PowerAdjustments&)>& set);
+    // The intensity configuration for a panel dialog's range: the printer's
+    // when known, else one whose overlay and x-resin ranges hold stored.
+    Serak::_SKConfiguration DialogIntensityRanges(int stored) const;
+    // Without the printer's ranges the intensity widgets keep the form's
+    // ranges, widened to hold the PPD's values, and the remembered values
+    // are the PPD's, so only an edit counts as a change.
+    void KeepStoredIntensities();
+    // The card-source choice and manual feed of a stored CardSource choice.
+    void ShowStoredCardSource(int source);
 
     // Members in declaration order.
     QString m_strPrinterName;
@@ -206,6 +228,7 @@ protected:
     Serak::SKPrinterInfo m_printerInfo;          // identity read at open
     bool m_bOffline = false;
     Serak::_SKConfiguration m_intensityConfig;   // its power adjustments go back
+    bool m_bIntensityKnown = false;              // m_intensityConfig holds a whole read
     int m_nYIntensityValue = 0;
     int m_nMIntensityValue = 0;
     int m_nCIntensityValue = 0;
@@ -224,6 +247,7 @@ protected:
     int m_nTestJobId = 0;
     QTimer* jobTimer = nullptr;                  // no parent; owned while watching
     int m_nCardSourceIndexAtOpen = 0;
+    int m_nPrinterFeederMode = -1;               // last mode the printer reported; -1 none yet
     Ui::DvPrinterProperties* ui = nullptr;
     KoptimizationTab* m_pKoptimizationTab = nullptr;
     YMCoptimizationTab* m_pYMCoptimizationTab = nullptr;

@@ -326,7 +326,9 @@ void DvPrinterProperties::GetPrinterStatus()
     if (m_pSKCProtocol->GetDeviceStatus() >= 1) {
         DeviceInfoTab deviceInfo(ui);
         deviceInfo.m_skipRibbonInfo = true;
+        deviceInfo.m_lastFeederMode = m_nPrinterFeederMode;
         deviceInfo.RefreshStatus(m_pSKCProtocol);
+        m_nPrinterFeederMode = deviceInfo.m_lastFeederMode;
     }
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
@@ -413,10 +415,11 @@ void DvPrinterProperties::MediaInfoClicked()
     m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
     MediaStatus status;
     std::memset(&status, 0, sizeof status);
-    if (m_pSKCProtocol->GetDeviceStatus() > 0) {
-        m_pSKCProtocol->PxGetMediaStatus(status);
+    if (m_pSKCProtocol->GetDeviceStatus() > 0 && m_pSKCProtocol->PxReadMediaStatus(status)) {
         CopyCut(status.ribbon.description, sizeof status.ribbon.description, ui->lblRibbonType->text().toUtf8());
         dialog.SetMediaInfo(&status);
+    } else {
+        dialog.SetNoAnswer();
     }
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
@@ -432,7 +435,9 @@ void DvPrinterProperties::ToolsClicked()
     }
     if (m_pSKCProtocol == nullptr)
         m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
-    m_pSKCProtocol->PxGetCleaningCardCount(m_nCleaningCardCount);
+    // -1: no count came, which the cleaning page shows as such.
+    if (!m_pSKCProtocol->PxGetCleaningCardCount(m_nCleaningCardCount))
+        m_nCleaningCardCount = -1;
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 

@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <QtDebug>
 
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "CardSetupTab.h"
@@ -22,8 +26,10 @@
 #include "LPanelDlg.h"
 #include "OvPanelDlg.h"
 #include "PPanelDlg.h"
+#include "PrinterContext.h"
 #include "SKCProtocol.h"
 #include "SrDPanelDlg.h"
+#include "YMCoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
 
 namespace {
@@ -221,6 +227,32 @@ void RunIntensityDialog(Dialog& dialog, bool front, const char* frontTitle, cons
         send();
     }
 }
+
+// A range for intensity widgets the printer gave none for: the form's 80 to
+// 120, widened to hold every stored value, so showing one changes nothing.
+Serak::_MinMaxVal RangeHolding(std::initializer_list<int> stored, int value)
+{
+    Serak::_MinMaxVal range = {80, 120, value};
+    for (int v : stored) {
+        range.min = std::min(range.min, v);
+        range.max = std::max(range.max, v);
+    }
+    return range;
+}
+
+} // namespace
+
+bool DvPowerWithinRanges(const Serak::_PowerAdjustments& power)
+{
+    for (const Serak::_MinMaxVal* t : {&power.yellow, &power.magenta, &power.cyan, &power.k_resin_front,
+                                       &power.k_resin_back, &power.k_dye, &power.overlay, &power.uv_front,
+                                       &power.uv_back, &power.inhibit, &power.helper, &power.x_resin})
+        if (t->val < t->min || t->val > t->max)
+            return false;
+    return true;
+}
+
+namespace {
 
 // One printer exchange on a link of its own, held in the window's link member
 // while it runs and released on every path; nothing is asked of a printer
@@ -540,7 +572,10 @@ void DvPrinterProperties::ExtractSrClicked()
     RunIntensityDialog(dialog, front, "Front Silver Dye panel options", "Back Silver Dye panel options",
                        m_workingCardSetup,
                        front ? m_workingCardSetup.FrontSilver.SrIntensity : m_workingCardSetup.BackSilver.SrIntensity,
-                       m_nXIntensityValue, [this](SrDPanelDlg& d) { d.SetSrIntensityMinMaxValues(m_intensityConfig); },
+                       m_nXIntensityValue, [this, front](SrDPanelDlg& d) {
+                           d.SetSrIntensityMinMaxValues(DialogIntensityRanges(
+                               front ? m_workingCardSetup.FrontSilver.SrIntensity : m_workingCardSetup.BackSilver.SrIntensity));
+                       },
                        [this] { WriteXResinValues(); });
     ui->btnApply->setEnabled(true);
 }
@@ -558,7 +593,10 @@ void DvPrinterProperties::ExtractOverlayClicked()
     RunIntensityDialog(dialog, front, "Front Overlay panel extraction", "Back Overlay panel extraction",
                        m_workingCardSetup,
                        front ? m_workingCardSetup.FrontOverlay.ovIntensity : m_workingCardSetup.BackOverlay.ovIntensity,
-                       m_nOverlayIntensityValue, [this](OvPanelDlg& d) { d.SetOverlayMinMaxValues(m_intensityConfig); },
+                       m_nOverlayIntensityValue, [this, front](OvPanelDlg& d) {
+                           d.SetOverlayMinMaxValues(DialogIntensityRanges(
+                               front ? m_workingCardSetup.FrontOverlay.ovIntensity : m_workingCardSetup.BackOverlay.ovIntensity));
+                       },
                        [this] { WriteOverlayValues(); });
     ui->btnApply->setEnabled(true);
 }
@@ -571,26 +609,105 @@ void DvPrinterProperties::ExtractLClicked()
     ReadIntensityValues();
     RunIntensityDialog(dialog, front, "Front L panel options", "Back L panel options", m_workingCardSetup,
                        front ? m_workingCardSetup.FrontLaminate1.lIntensity : m_workingCardSetup.BackLaminate1.lIntensity,
-                       m_nOverlayIntensityValue, [this](LPanelDlg& d) { d.SetOverlayMinMaxValues(m_intensityConfig); },
+                       m_nOverlayIntensityValue, [this, front](LPanelDlg& d) {
+                           d.SetOverlayMinMaxValues(DialogIntensityRanges(
+                               front ? m_workingCardSetup.FrontLaminate1.lIntensity : m_workingCardSetup.BackLaminate1.lIntensity));
+                       },
                        [this] { WriteOverlayValues(); });
     ui->btnApply->setEnabled(true);
 }
 
+bool DvPrinterProperties::ReadImaging(SKCProtocol& link, Serak::_SKConfiguration& config)
+{
+    return link.GetIntensityValues(config) && (config.given & Serak::SKCONFIG_GIVEN_IMAGING) != 0;
+}
+
 void DvPrinterProperties::ReadIntensityValues()
 {
-    OnOwnLink(m_pSKCProtocol, [this](SKCProtocol& link) { link.GetIntensityValues(m_intensityConfig); });
+    // A read that is not whole leaves the ranges of the last one that was.
+    std::unique_ptr<Serak::_SKConfiguration> fresh(new Serak::_SKConfiguration());
+    OnOwnLink(m_pSKCProtocol, [&](SKCProtocol& link) {
+        if (ReadImaging(link, *fresh)) {
+            m_intensityConfig = *fresh;
+            m_bIntensityKnown = true;
+        }
+    });
+}
+
+bool DvPrinterProperties::SendIntensities(const std::function<void(Serak::_PowerAdjustments&)>& set)
+{
+    bool sent = false;
+    std::unique_ptr<Serak::_SKConfiguration> fresh(new Serak::_SKConfiguration());
+    OnOwnLink(m_pSKCProtocol, [&](SKCProtocol& link) {
+        // Every value but the ones set goes back as the printer holds it now.
+        if (!ReadImaging(link, *fresh)) {
+            qDebug() << "Intensities not sent: the printer's imaging parameters did not come whole";
+            return;
+        }
+        m_intensityConfig = *fresh;
+        m_bIntensityKnown = true;
+        set(fresh->imaging_parameters.user_power_adjustments);
+        // A value from ranges of our own may lie outside the printer's.
+        if (!DvPowerWithinRanges(fresh->imaging_parameters.user_power_adjustments)) {
+            qDebug() << "Intensities not sent: a value lies outside the printer's range";
+            return;
+        }
+        sent = link.SendYMCIntensityValueToPrinter(*fresh);
+        if (sent)
+            m_intensityConfig = *fresh;
+    });
+    return sent;
+}
+
+Serak::_SKConfiguration DvPrinterProperties::DialogIntensityRanges(int stored) const
+{
+    if (m_bIntensityKnown)
+        return m_intensityConfig;
+    Serak::_SKConfiguration ranges;
+    std::memset(&ranges, 0, sizeof ranges);
+    Serak::_PowerAdjustments& power = ranges.imaging_parameters.user_power_adjustments;
+    power.overlay = power.x_resin = RangeHolding({stored}, stored);
+    return ranges;
+}
+
+void DvPrinterProperties::KeepStoredIntensities()
+{
+    const __ImageSettings& colour = m_cardSetup.FrontImageSettings;
+    const int front = m_cardSetup.FrontImageSettings.IntensityK;
+    const int back = m_cardSetup.BackImageSettings.IntensityK;
+    Serak::_SKConfiguration ranges;
+    std::memset(&ranges, 0, sizeof ranges);
+    Serak::_PowerAdjustments& power = ranges.imaging_parameters.user_power_adjustments;
+    power.yellow = RangeHolding({colour.IntensityYellow}, colour.IntensityYellow);
+    power.magenta = RangeHolding({colour.IntensityMagenta}, colour.IntensityMagenta);
+    power.cyan = RangeHolding({colour.IntensityCyan}, colour.IntensityCyan);
+    power.k_dye = RangeHolding({colour.IntensityKDye}, colour.IntensityKDye);
+    power.k_resin_front = RangeHolding({front, back}, front);
+
+    m_pYMCoptimizationTab->SetYMCMinMaxValues(ranges);
+    m_pYMCoptimizationTab->LoadSettings(m_cardSetup);
+    m_pYMCoptimizationTab->m_bLoaded = true;
+    m_pKoptimizationTab->SetKMinMaxValues(ranges);
+    m_pKoptimizationTab->LoadSettings(m_cardSetup);
+
+    m_nYIntensityValue = ui->sliderYellow->value();
+    m_nMIntensityValue = ui->sliderMagenta->value();
+    m_nCIntensityValue = ui->sliderCyan->value();
+    m_nKDyeIntensityValue = ui->sliderKDye->value();
+    m_nKFrontIntensityValue = front;
+    m_nKBackIntensityValue = back;
+    m_nOverlayIntensityValue = m_cardSetup.FrontOverlay.ovIntensity;
+    m_nXIntensityValue = m_cardSetup.FrontSilver.SrIntensity;
 }
 
 void DvPrinterProperties::WriteOverlayValues()
 {
-    m_intensityConfig.imaging_parameters.user_power_adjustments.overlay.val = m_nOverlayIntensityValue;
-    OnOwnLink(m_pSKCProtocol, [this](SKCProtocol& link) { link.SendYMCIntensityValueToPrinter(m_intensityConfig); });
+    SendIntensities([this](Serak::_PowerAdjustments& power) { power.overlay.val = m_nOverlayIntensityValue; });
 }
 
 void DvPrinterProperties::WriteXResinValues()
 {
-    m_intensityConfig.imaging_parameters.user_power_adjustments.x_resin.val = m_nXIntensityValue;
-    OnOwnLink(m_pSKCProtocol, [this](SKCProtocol& link) { link.SendYMCIntensityValueToPrinter(m_intensityConfig); });
+    SendIntensities([this](Serak::_PowerAdjustments& power) { power.x_resin.val = m_nXIntensityValue; });
 }
 
 void DvPrinterProperties::WriteAllIntensityValues()
@@ -599,14 +716,14 @@ void DvPrinterProperties::WriteAllIntensityValues()
     m_nMIntensityValue = ui->sliderMagenta->value();
     m_nCIntensityValue = ui->sliderCyan->value();
     m_nKDyeIntensityValue = ui->sliderKDye->value();
-    Serak::_PowerAdjustments& power = m_intensityConfig.imaging_parameters.user_power_adjustments;
-    power.yellow.val = m_nYIntensityValue;
-    power.magenta.val = m_nMIntensityValue;
-    power.cyan.val = m_nCIntensityValue;
-    power.k_dye.val = m_nKDyeIntensityValue;
-    power.overlay.val = m_nOverlayIntensityValue;
-    power.x_resin.val = m_nXIntensityValue;
-    OnOwnLink(m_pSKCProtocol, [this](SKCProtocol& link) { link.SendYMCIntensityValueToPrinter(m_intensityConfig); });
+    SendIntensities([this](Serak::_PowerAdjustments& power) {
+        power.yellow.val = m_nYIntensityValue;
+        power.magenta.val = m_nMIntensityValue;
+        power.cyan.val = m_nCIntensityValue;
+        power.k_dye.val = m_nKDyeIntensityValue;
+        power.overlay.val = m_nOverlayIntensityValue;
+        power.x_resin.val = m_nXIntensityValue;
+    });
 }
 
 // ---- card setup and encoding rules ----------------------------------------------
@@ -650,6 +767,17 @@ void DvPrinterProperties::SetCardSettingDefault()
     if (!single)
         ui->cmboRibbonCombination->setCurrentIndex(CardSetupTab::GetDefaultRibbonCombination());
     ui->btnApply->setEnabled(true);
+}
+
+void DvPrinterProperties::ShowStoredCardSource(int source)
+{
+    // Choice numbers 0 manual, 1 hopper, 2 in printer, 3 auto; the list
+    // holds them in the order 0, 1, 3, 2.
+    static const int kEntry[] = {0, 1, 3, 2};
+    if (source < 0 || source > 3)
+        return;
+    ui->cmboCardSource->setCurrentIndex(kEntry[source]);
+    SetManualFeed(source == 0 || source == 3);
 }
 
 void DvPrinterProperties::RestoreCardSettingsClicked()

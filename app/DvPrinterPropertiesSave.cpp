@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "CardSetupTab.h"
@@ -34,6 +35,10 @@
 namespace {
 
 const char* const kSavedText = "\nChanges have been applied successfully.";
+// A save that went through in part: the PPD copy is in place.
+const char* const kPartlySavedText = "\nThe changes have been applied, except:";
+const char* const kNotStoredText = "\n- not stored, as the PPD file has no line for them: ";
+const char* const kNotSentText = "\n- not sent to the printer: ";
 
 // Why a save stopped before the printer step; the PPD is then as it was.
 const char* const kPPDNotReadText =
@@ -195,7 +200,7 @@ public:
 
     // The line of the old choice by the line of the new one; an index
     // outside the list gives no line, and that line stays.
-    void Choice(const QStringList& list, int oldIndex, int newIndex)
+    void Choice(const QStringList& list, int oldIndex, int newIndex, const char* setting)
     {
         const QString oldLine = PPDLineAt(list, oldIndex);
         const QString newLine = PPDLineAt(list, newIndex);
@@ -203,19 +208,20 @@ public:
             qDebug() << "No line for choice" << oldIndex << "or" << newIndex << "of" << list.value(0);
             return;
         }
-        Lines(oldLine.toUtf8(), newLine.toUtf8());
+        Lines(oldLine.toUtf8(), newLine.toUtf8(), setting);
     }
 
-    // A number line, replaced only when the value changed.
-    void NumberChanged(const char* key, int oldValue, int newValue)
+    // A number line, replaced only when the value changed. A flag line
+    // (report false) is set only where it is still clear.
+    void NumberChanged(const char* key, int oldValue, int newValue, bool report = true)
     {
         if (oldValue != newValue)
-            Lines(PPDNumberLine(key, oldValue), PPDNumberLine(key, newValue));
+            Lines(PPDNumberLine(key, oldValue), PPDNumberLine(key, newValue), report ? key : nullptr);
     }
 
     // A text line, replaced on every save; a text the quoted form cannot
     // carry is not written.
-    void TextAlways(const char* key, const QByteArray& oldText, const QByteArray& newText)
+    void TextAlways(const char* key, const QByteArray& oldText, const QByteArray& newText, bool report = true)
     {
         const QByteArray oldLine = PPDTextLine(key, oldText);
         const QByteArray newLine = PPDTextLine(key, newText);
@@ -223,7 +229,7 @@ public:
             qDebug() << "Line" << key << "kept: a double quote or line break in" << oldText << "or" << newText;
             return;
         }
-        Lines(oldLine, newLine);
+        Lines(oldLine, newLine, report ? key : nullptr);
     }
 
     // Rows of a record group: old values from the loaded record, new ones
@@ -240,16 +246,22 @@ public:
         }
     }
 
-    void Lines(const QByteArray& oldLine, const QByteArray& newLine)
+    // An edit whose old line the PPD lacks is named under setting (none:
+    // the line is not always there by design).
+    void Lines(const QByteArray& oldLine, const QByteArray& newLine, const char* setting)
     {
-        if (oldLine != newLine)
-            m_editor.Replace(oldLine, newLine);
+        if (oldLine != newLine && m_editor.Replace(oldLine, newLine) == 0 && setting != nullptr &&
+            !m_missing.contains(QLatin1String(setting)))
+            m_missing << QLatin1String(setting);
     }
 
     const QByteArray& Text() const { return m_editor.Text(); }
+    // Settings that changed but could not be stored.
+    const QStringList& Missing() const { return m_missing; }
 
 private:
     DvPPDLineEditor m_editor;
+    QStringList m_missing;
 };
 
 // The PPD handed by CUPS, read whole; false when there is none or it cannot
@@ -350,60 +362,63 @@ bool DvPrinterProperties::SaveSettings(bool showMessage)
     PPDEdits edits(original);
     const QStringList* lists = m_PPDChoiceLines.data();
 
-    // Ribbon type: a stored type outside the table gives no line to move.
-    if (!storedRibbonType.isNull() && oldRibbonType != printerRibbonTypeNo) {
+    // Ribbon type: a stored type outside the table gives no line to move,
+    // and without the printer's ribbon name there is nothing to move to.
+    if (!storedRibbonType.isNull() && !CardSetupTab::m_RibbonNameFromPrinter.isEmpty() &&
+        oldRibbonType != printerRibbonTypeNo) {
         qDebug() << "Replace " << PPDLineAt(lists[PPD_RibbonName], oldRibbonType);
         qDebug() << "With " << PPDLineAt(lists[PPD_RibbonName], printerRibbonTypeNo);
-        edits.Choice(lists[PPD_RibbonName], oldRibbonType, printerRibbonTypeNo);
-        edits.NumberChanged("RibbonChanged", 0, 1);
+        edits.Choice(lists[PPD_RibbonName], oldRibbonType, printerRibbonTypeNo, "RibbonName");
+        edits.NumberChanged("RibbonChanged", 0, 1, false);
     }
-    edits.NumberChanged("SettingsChanged", 0, 1);
+    edits.NumberChanged("SettingsChanged", 0, 1, false);
 
     // Card setup choices.
     if (oldCombinationKeyword != newCombinationValue)
-        edits.Choice(lists[PPD_RibbonCombination], loaded.RibbonInfo.RibbonCombination, newCombination);
+        edits.Choice(lists[PPD_RibbonCombination], loaded.RibbonInfo.RibbonCombination, newCombination, "RibbonCombination");
     if (loaded.DualSidePrinting != ui->cmboPrintOnBothSide->currentIndex())
-        edits.Choice(lists[PPD_DualSidePrinting], loaded.DualSidePrinting, ui->cmboPrintOnBothSide->currentIndex());
+        edits.Choice(lists[PPD_DualSidePrinting], loaded.DualSidePrinting, ui->cmboPrintOnBothSide->currentIndex(), "DualSidePrinting");
     const int rotation = ui->cmboRotateImage->currentIndex();
     if (ui->cmboPrintOnBothSide->currentIndex() == 0 && ui->cmboPrintnEncodeSameSide->currentIndex() == 1) {
         // One side printed where the card is encoded: None or Back only.
         const QString oldLine = PPDLineAt(lists[PPD_Rotation], loaded.Rotation);
         if (!oldLine.isNull())
             edits.Lines(oldLine.toUtf8(),
-                        rotation != 0 ? QByteArray("*DefaultRotation: 2Back") : lists[PPD_Rotation].value(0).toUtf8());
+                        rotation != 0 ? QByteArray("*DefaultRotation: 2Back") : lists[PPD_Rotation].value(0).toUtf8(),
+                        "Rotation");
     } else if (loaded.Rotation != rotation) {
-        edits.Choice(lists[PPD_Rotation], loaded.Rotation, rotation);
+        edits.Choice(lists[PPD_Rotation], loaded.Rotation, rotation, "Rotation");
     }
     const int cardSource = GetCardSource();
     qDebug() << "Current Index " << cardSource << " Old Index " << loaded.CardSource;
     qDebug() << PPDLineAt(lists[PPD_CardSource], loaded.CardSource) << PPDLineAt(lists[PPD_CardSource], cardSource);
-    edits.Choice(lists[PPD_CardSource], loaded.CardSource, cardSource);
+    edits.Choice(lists[PPD_CardSource], loaded.CardSource, cardSource, "CardSource");
     int destination = ui->cmboCardDestination->currentIndex();
     if (IsSingleSidePrinter()) // "Output hopper", "Leave in printer"
         destination = destination == 0 ? 0 : destination == 1 ? 2 : -1;
     if (loaded.CardDestination != destination)
-        edits.Choice(lists[PPD_CardDestination], loaded.CardDestination, destination);
+        edits.Choice(lists[PPD_CardDestination], loaded.CardDestination, destination, "CardDestination");
 
     edits.NumberChanged("PrintAndEncodeOnSameSide", loaded.PrintAndEncodeOnSameSide2,
                         ui->cmboPrintnEncodeSameSide->currentIndex());
 
     // Encoding choices, image size, orientation.
     edits.Choice(lists[PPD_DisableMagEncoding], loaded.DisableMagneticEncoding,
-                 ui->chkBoxDisableMagEncoding->isChecked() ? 1 : 0);
+                 ui->chkBoxDisableMagEncoding->isChecked() ? 1 : 0, "DisableMagEncoding");
     const int magType = ui->cmboMagType->currentIndex();
     const int encodingType = magType >= 0 ? magType + 1 : -1; // nothing chosen: no line
     qDebug() << "MagEncodingType " << magType;
     qDebug() << PPDLineAt(lists[PPD_EncodingType], loaded.magInfo.MagEncodingType)
              << PPDLineAt(lists[PPD_EncodingType], encodingType) << loaded.magInfo.MagEncodingType << encodingType;
-    edits.Choice(lists[PPD_EncodingType], loaded.magInfo.MagEncodingType, encodingType);
-    edits.Choice(lists[PPD_EncodingOnly], loaded.magInfo.EncodeOnly, ui->chkEncodeOnly->isChecked() ? 1 : 0);
+    edits.Choice(lists[PPD_EncodingType], loaded.magInfo.MagEncodingType, encodingType, "EncodingType");
+    edits.Choice(lists[PPD_EncodingOnly], loaded.magInfo.EncodeOnly, ui->chkEncodeOnly->isChecked() ? 1 : 0, "EncodingOnly");
     const int coercivity = ui->cmboMagCoercivity->currentIndex();
     if (coercivity == 0 || coercivity == 1)
-        edits.Choice(lists[PPD_Coercivity], loaded.magInfo.Coercivity, coercivity + 1);
+        edits.Choice(lists[PPD_Coercivity], loaded.magInfo.Coercivity, coercivity + 1, "Coercivity");
     if (loaded.ImageSize != ui->cmboImageSize->currentIndex())
-        edits.Choice(lists[PPD_ImageSize], loaded.ImageSize, ui->cmboImageSize->currentIndex());
+        edits.Choice(lists[PPD_ImageSize], loaded.ImageSize, ui->cmboImageSize->currentIndex(), "ImageSize");
     if (loaded.Orientation != ui->cmboOrientation->currentIndex())
-        edits.Choice(lists[PPD_Orientation], loaded.Orientation, ui->cmboOrientation->currentIndex());
+        edits.Choice(lists[PPD_Orientation], loaded.Orientation, ui->cmboOrientation->currentIndex(), "Orientation");
 
     // Encoding switches.
     edits.NumberChanged("MagEncoderVerification", loaded.magInfo.MagEncoderVerification,
@@ -451,15 +466,18 @@ bool DvPrinterProperties::SaveSettings(bool showMessage)
     edits.Rows(kPearlRows, loaded, m_workingCardSetup, IsPpanelRibbon());
     edits.Rows(kHalfPanelRows, loaded, m_workingCardSetup);
 
-    // Printer identity: filled while the PPD holds "NA" or nothing there.
+    // Printer identity: filled while the PPD holds "NA" or nothing there,
+    // and only with what the printer gave (no serial, no address: kept).
     const QByteArray serial = ui->PrinterSernLabel->text().toUtf8();
     const QByteArray address = ui->IPAddressLabel->text().toUtf8();
     for (const char* unset : {"NA", ""}) {
         qDebug() << "----------";
         qDebug() << ui->IPAddressLabel->text();
         qDebug() << "----------";
-        edits.TextAlways("PrinterSerialNo", unset, serial);
-        edits.TextAlways("PrinterIPAddress", unset, address);
+        if (m_printerInfo.printer_serial != 0)
+            edits.TextAlways("PrinterSerialNo", unset, serial, false);
+        if (address != "N/A")
+            edits.TextAlways("PrinterIPAddress", unset, address, false);
     }
 
     if (magType == 2 || magType == 3) {
@@ -476,19 +494,27 @@ bool DvPrinterProperties::SaveSettings(bool showMessage)
         return SaveFailed(kTempFileText);
     const int copied = SavePPDFileAsRoot(temporary.c_str(), m_strPPDFileName.toUtf8().constData());
     unlink(temporary.c_str());
-    if (copied != 1)
-        return SaveFailed(kServiceText);
-    // The service also answers when it copied nothing: only the PPD the
-    // scheduler now hands out tells.
+    // Whatever the service answered, or when its answer did not come in
+    // time (it may have copied all the same), only the PPD the scheduler now
+    // hands out tells whether the save is in place.
     QueuePPD saved = m_cups.FetchPPD(strPrinterName);
     QByteArray readBack;
     if (!ReadPPD(saved, readBack) || readBack != edits.Text())
-        return SaveFailed(kNotCopiedText);
+        return SaveFailed(copied != 1 ? kServiceText : kNotCopiedText);
 
-    SendPrinterSettings();
+    const QStringList unsent = SendPrinterSettings();
     ui->btnApply->setEnabled(false);
-    if (showMessage)
+    if (!edits.Missing().isEmpty() || !unsent.isEmpty()) {
+        // Not all of it went through: said whether or not success is shown.
+        QString text = QString::fromUtf8(kPartlySavedText);
+        if (!edits.Missing().isEmpty())
+            text += QString::fromUtf8(kNotStoredText) + edits.Missing().join(QStringLiteral(", ")) + '.';
+        if (!unsent.isEmpty())
+            text += QString::fromUtf8(kNotSentText) + unsent.join(QStringLiteral(", ")) + '.';
+        ShowMessageBox(text, QString::fromUtf8(kDvAppTitle), QMessageBox::Warning);
+    } else if (showMessage) {
         ShowMessageBox(QString::fromUtf8(kSavedText), QString::fromUtf8(kDvAppTitle), QMessageBox::Information);
+    }
     LoadPPDSettingsFrom(saved.Path());
     qDebug() << "Tabs" << ui->tabWidget->count();
     ClearBusy(BusySave);
@@ -569,7 +595,7 @@ int DvPrinterProperties::GetCardSource()
     return 1;
 }
 
-void DvPrinterProperties::SendPrinterSettings()
+QStringList DvPrinterProperties::SendPrinterSettings()
 {
     const int source = GetCardSource();
     SetManualFeed(source == 0 || source == 3);
@@ -577,45 +603,71 @@ void DvPrinterProperties::SendPrinterSettings()
                                    : source == 1 ? Serak::FEED_MODE_HOPPER
                                    : source == 3 ? Serak::FEED_MODE_AUTO
                                                  : Serak::FEED_MODE_ALREADY_IN_PRINTER;
+    const bool feederDue = m_nCardSourceIndexAtOpen != ui->cmboCardSource->currentIndex();
+    const bool intensitiesDue = m_nYIntensityValue != ui->sliderYellow->value() ||
+                                m_nMIntensityValue != ui->sliderMagenta->value() ||
+                                m_nCIntensityValue != ui->sliderCyan->value() ||
+                                m_nKFrontIntensityValue != m_workingCardSetup.FrontImageSettings.IntensityK ||
+                                m_nKBackIntensityValue != m_workingCardSetup.BackImageSettings.IntensityK ||
+                                m_nXIntensityValue != m_workingCardSetup.FrontSilver.SrIntensity ||
+                                m_nXIntensityValue != m_workingCardSetup.BackSilver.SrIntensity;
+    QStringList unsent;
 
     delete m_pSKCProtocol;
     m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
-    if (m_pSKCProtocol->GetDeviceStatus() > 0) {
-        m_pSKCProtocol->GetIntensityValues(m_intensityConfig);
-        if (m_nCardSourceIndexAtOpen != ui->cmboCardSource->currentIndex())
-            m_pSKCProtocol->SetFeederMode(mode);
+    if (m_pSKCProtocol->GetDeviceStatus() <= 0) {
+        if (feederDue)
+            unsent << QStringLiteral("the card source (the printer did not answer)");
+        if (intensitiesDue)
+            unsent << QStringLiteral("the print intensities (the printer did not answer)");
+    } else {
+        // The intensities go back only within a configuration read whole on
+        // this link: every value not set here is then the printer's own.
+        std::unique_ptr<Serak::_SKConfiguration> fresh(new Serak::_SKConfiguration());
+        const bool whole = ReadImaging(*m_pSKCProtocol, *fresh);
+        if (whole) {
+            m_intensityConfig = *fresh;
+            m_bIntensityKnown = true;
+        }
+        if (feederDue && !m_pSKCProtocol->SetFeederMode(mode))
+            unsent << QStringLiteral("the card source (the printer did not take it)");
 
-        const bool changed = m_nYIntensityValue != ui->sliderYellow->value() ||
-                             m_nMIntensityValue != ui->sliderMagenta->value() ||
-                             m_nCIntensityValue != ui->sliderCyan->value() ||
-                             m_nKFrontIntensityValue != m_workingCardSetup.FrontImageSettings.IntensityK ||
-                             m_nKBackIntensityValue != m_workingCardSetup.BackImageSettings.IntensityK ||
-                             m_nXIntensityValue != m_workingCardSetup.FrontSilver.SrIntensity ||
-                             m_nXIntensityValue != m_workingCardSetup.BackSilver.SrIntensity;
-        if (changed) {
-            m_nYIntensityValue = ui->sliderYellow->value();
-            m_nMIntensityValue = ui->sliderMagenta->value();
-            m_nCIntensityValue = ui->sliderCyan->value();
-            m_nKFrontIntensityValue = m_workingCardSetup.FrontImageSettings.IntensityK;
-            m_nKBackIntensityValue = m_workingCardSetup.BackImageSettings.IntensityK;
-            Serak::_PowerAdjustments& power = m_intensityConfig.imaging_parameters.user_power_adjustments;
-            power.yellow.val = m_nYIntensityValue;
-            power.magenta.val = m_nMIntensityValue;
-            power.cyan.val = m_nCIntensityValue;
-            power.k_resin_front.val = m_nKFrontIntensityValue;
-            power.k_resin_back.val = m_nKBackIntensityValue;
+        if (intensitiesDue && !whole) {
+            qDebug() << "Intensities not sent: the printer's imaging parameters did not come whole";
+            unsent << QStringLiteral("the print intensities (the printer did not report its current ones)");
+        } else if (intensitiesDue) {
+            Serak::_PowerAdjustments& power = fresh->imaging_parameters.user_power_adjustments;
+            power.yellow.val = ui->sliderYellow->value();
+            power.magenta.val = ui->sliderMagenta->value();
+            power.cyan.val = ui->sliderCyan->value();
+            power.k_resin_front.val = m_workingCardSetup.FrontImageSettings.IntensityK;
+            power.k_resin_back.val = m_workingCardSetup.BackImageSettings.IntensityK;
             power.x_resin.val = m_nXIntensityValue;
             qDebug() << "___________________________";
-            qDebug() << "m_nYIntensityValue = " << m_nYIntensityValue;
-            qDebug() << "m_nMIntensityValue = " << m_nMIntensityValue;
-            qDebug() << "m_nCIntensityValue = " << m_nCIntensityValue;
+            qDebug() << "m_nYIntensityValue = " << power.yellow.val;
+            qDebug() << "m_nMIntensityValue = " << power.magenta.val;
+            qDebug() << "m_nCIntensityValue = " << power.cyan.val;
             qDebug() << "m_nXIntensityValue = " << m_nXIntensityValue;
             qDebug() << "___________________________";
-            m_pSKCProtocol->SendYMCIntensityValueToPrinter(m_intensityConfig);
+            if (!DvPowerWithinRanges(power)) {
+                // Shown on ranges of our own: the printer would not take it.
+                unsent << QStringLiteral("the print intensities (outside the printer's range)");
+            } else if (m_pSKCProtocol->SendYMCIntensityValueToPrinter(*fresh)) {
+                // Remembered as sent, so the next save sends only new edits.
+                m_nYIntensityValue = power.yellow.val;
+                m_nMIntensityValue = power.magenta.val;
+                m_nCIntensityValue = power.cyan.val;
+                m_nKFrontIntensityValue = power.k_resin_front.val;
+                m_nKBackIntensityValue = power.k_resin_back.val;
+                m_intensityConfig = *fresh;
+            } else {
+                unsent << QStringLiteral("the print intensities (the printer did not take them)");
+            }
         }
     }
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
+    return unsent;
 }
 
 void DvPrinterProperties::GetCustomMagEncodingSettings()

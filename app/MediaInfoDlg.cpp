@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DvCommon.h"
 #include "ui_MediaInfoDlg.h"
 
 namespace {
@@ -49,4 +50,15 @@ void MediaInfoDlg::SetMediaInfo(MediaStatus* status)
     ui->progressBarRibbon->setRange(0, ribbon.initial_size);
     ui->progressBarRibbon->setValue(ribbon.panels_remaining);
     ui->progressBarRibbon->setEnabled(true);
+}
+
+void MediaInfoDlg::SetNoAnswer()
+{
+    ui->lblImgCount->setText(QString::fromUtf8(kDvNoAnswerText));
+    ui->lblRibbonPartNo->clear();
+    ui->lblRibbonType->clear();
+    ui->progressBarRibbon->setRange(0, 1);
+    ui->progressBarRibbon->setValue(0);
+    ui->progressBarRibbon->setTextVisible(false);
+    ui->progressBarRibbon->setEnabled(false);
 }

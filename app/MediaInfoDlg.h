@@ -23,6 +23,9 @@ public:
     // while the dialog is shown. Meant for one call per dialog: the count is
     // added to the label's current text.
     void SetMediaInfo(MediaStatus* status);
+    // In place of a record: says the printer did not answer, with no count,
+    // part number or bar value of the form's own.
+    void SetNoAnswer();
 
 private:
     Ui::MediaInfoDlg* ui;

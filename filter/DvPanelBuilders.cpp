@@ -31,7 +31,7 @@ const int kInfoHeaderEnd = 54;
 const int kResizedStride = 3020;  // 1006 pixels x 3 bytes, padded to 4
 const int kResizedPixels = kResizedStride * DEFAULT_HEIGHT;
 // Largest picture side accepted from a file; keeps the row sums in range.
-const int kMaxSide = 32768;
+const int kMaxSide = DV_PANEL_MAX_SIDE;
 
 const size_t kPathBufferSize = 260;
 

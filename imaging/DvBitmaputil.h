@@ -42,6 +42,10 @@ const int DV_IMAGE_PATH_SIZE = 260;
 // fit DV_IMAGE_PATH_SIZE with the terminator.
 bool DvIsPanelBitmapName(const std::string& name);
 
+// Largest width and height of a bitmap file the panel builders print; a
+// larger one is left out of the card.
+const int DV_PANEL_MAX_SIDE = 32768;
+
 // Header fields of a BMP file image that DvCheckBmpHeaders accepted.
 struct DvBmpInfo {
     int fileSize;     // file size field, at most the real length

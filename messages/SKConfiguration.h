@@ -312,7 +312,18 @@ struct _SKConfiguration {
     _CleaningParams cleaning;                       // "cleaning", "cleaning_thresholds"
     _InternalEncoderInfo internal_encoder;          // "internal_encoder"
     _eFeedMode feeder_mode;                         // "feeder_mode"
+    // What the answer held of the parts that a reader may write back or show
+    // as the printer's (SKCONFIG_GIVEN_* bits); set by the parser, never
+    // composed. A part not given reads as zero above and is no data.
+    uint32_t given;
 };
+
+// "feeder_mode" with one of its four words.
+constexpr uint32_t SKCONFIG_GIVEN_FEEDER_MODE = 1u << 0;
+// "imaging_parameters" with "printhead_resistance" and all twelve
+// "user_power_adjustments" entries, each with its bounds and a value: what a
+// set-configuration of the imaging parameters sends back.
+constexpr uint32_t SKCONFIG_GIVEN_IMAGING = 1u << 1;
 
 }  // namespace Serak
 

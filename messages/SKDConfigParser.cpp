@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "SKDFieldReaders.h"
@@ -214,6 +216,54 @@ const TripleField<_CleaningParams, _MinMaxVal> kCleaningThresholdFields[] = {
     {"pre_warning", &_CleaningParams::pre_warning},
 };
 
+// A whole decimal number, blanks around it allowed.
+bool IsNumber(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    std::strtol(text, &end, 10);
+    if (end == text || errno != 0)
+        return false;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+        ++end;
+    return *end == '\0';
+}
+
+// A triple element with both bounds and its value, each a number.
+bool TripleWhole(const TiXmlElement* elem)
+{
+    return elem != nullptr && IsNumber(elem->Attribute("min")) && IsNumber(elem->Attribute("max")) &&
+           IsNumber(elem->GetText());
+}
+
+// Whether an "imaging_parameters" element holds everything its write-back
+// carries: the print-head resistance and every user power adjustment.
+bool ImagingWhole(const TiXmlElement* imaging)
+{
+    if (!TripleWhole(imaging->FirstChildElement("printhead_resistance")))
+        return false;
+    const TiXmlElement* user = imaging->FirstChildElement("user_power_adjustments");
+    if (user == nullptr)
+        return false;
+    for (const auto& f : kPowerFields)
+        if (!TripleWhole(user->FirstChildElement(f.name)))
+            return false;
+    return true;
+}
+
+bool FeederWordKnown(const TiXmlElement* elem)
+{
+    char word[kWordSize];
+    if (!ReadWordText(elem, word, sizeof word))
+        return false;
+    for (const WordCode& w : kFeederWords)
+        if (std::strcmp(word, w.word) == 0)
+            return true;
+    return false;
+}
+
 // ---- ribbon description ------------------------------------------------
 
 // The ribbon or film description goes through the shared work buffer: a
@@ -284,12 +334,16 @@ bool SKDConfigParser::parseConfiguration(const TiXmlElement* root, _SKConfigurat
             record.error_control = stringToErrorControl(word);
         } else if (std::strcmp(name, "feeder_mode") == 0) {
             result = getFeederMode(child, record.feeder_mode);
+            if (FeederWordKnown(child))
+                record.given |= SKCONFIG_GIVEN_FEEDER_MODE;
         } else if (std::strcmp(name, "usage_counters") == 0) {
             result = getUsageCounters(child, record);
         } else if (std::strcmp(name, "standby_timeout") == 0) {
             result = SKDHelper::GetNumber(child, record.standby_timeout);
         } else if (std::strcmp(name, "imaging_parameters") == 0) {
             result = getImagingParameters(child, record.imaging_parameters);
+            if (ImagingWhole(child))
+                record.given |= SKCONFIG_GIVEN_IMAGING;
         } else if (std::strcmp(name, "tricolor_settings") == 0) {
             result = getTricolorSettings(child, record.tricolor_settings);
         } else if (std::strcmp(name, "ribbon_motor_parameters") == 0) {

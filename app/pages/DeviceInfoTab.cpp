@@ -157,6 +157,7 @@ DeviceInfoTab::DeviceInfoTab(Ui::DvPrinterProperties* form)
     , m_printerInfo()
     , m_cardCount(0)
     , m_skipRibbonInfo(false)
+    , m_lastFeederMode(-1)
 {
 }
 
@@ -221,18 +222,27 @@ void DeviceInfoTab::FillConfigInfo()
     // A configuration that did not come back is no data: the feeder mode and
     // the ribbon of a zero record would be taken for the printer's.
     const bool received = m_protocol->PxGetConfig(*config);
+    // A refresh that got nothing leaves the tab as the last answer left it.
+    if (!received && m_skipRibbonInfo)
+        return;
 
     ui->IPAddressLabel->setText(AddressText(config->ethernet.ip_address));
     ui->WirelessIPLabel->setText(AddressText(config->wireless.ip_address));
 
     qDebug("======================objConfig.FeederMode %d", static_cast<int>(config->feeder_mode));
-    if (received) {
-        for (const auto& row : kFeedModes) {
-            if (row.mode == config->feeder_mode) {
-                ui->cmboCardSource->setCurrentIndex(row.index);
-                SetManualFeed(row.manual);
+    // The choice follows the printer only when the printer's mode is new: a
+    // choice the user made since the last answer is what Apply saves.
+    if (received && (config->given & SKCONFIG_GIVEN_FEEDER_MODE) != 0) {
+        const int mode = static_cast<int>(config->feeder_mode);
+        if (mode != m_lastFeederMode) {
+            for (const auto& row : kFeedModes) {
+                if (row.mode == config->feeder_mode) {
+                    ui->cmboCardSource->setCurrentIndex(row.index);
+                    SetManualFeed(row.manual);
+                }
             }
         }
+        m_lastFeederMode = mode;
     }
 
     const QString contactless = DvContactlessText(config->internal_encoder.contactless_encoder[0],

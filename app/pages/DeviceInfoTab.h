@@ -51,6 +51,10 @@ public:
     // Set for the periodic refresh: the configuration fill then leaves the
     // Card Setup ribbon model alone.
     bool m_skipRibbonInfo;
+    // The feeder mode the printer reported last (-1: none yet). The
+    // card-source choice is set only when an answer brings another mode; the
+    // fill updates it, so the caller keeps it from one fill to the next.
+    int m_lastFeederMode;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,6 +38,10 @@ const char* const kNotInstallable =
     "Choose a readable .bmp file whose name does not start with a dot and is not one of the "
     "driver's own shapes, on a short path without quotes, bars or control characters.";
 const char* const kNotCopied = "The bitmap could not be copied into the driver's images folder.\nNothing was changed.";
+const char* const kTooLarge = "This bitmap is larger than the driver prints: its width and height may be at most %1 "
+                              "pixels.\nNothing was changed.";
+const char* const kReplaceQuestion = "The driver's images folder already holds a different bitmap named \"%1\", "
+                                     "which other panels or printers may use.\nReplace it with the chosen one?";
 
 // Bits per pixel as the previews and the filter both read the file: QImage's
 // bit-plane count, and the BMP headers the filter checks. 0 for anything but
@@ -284,6 +289,26 @@ void BitmapPanel::Browse()
         qDebug() << "Bitmap refused:" << chosen;
         Refuse(QString::fromLatin1(kNotInstallable));
         return;
+    }
+    // The size from the headers alone: the filter leaves a larger one out.
+    const QSize size = QImageReader(path).size();
+    if (size.width() > DV_PANEL_MAX_SIDE || size.height() > DV_PANEL_MAX_SIDE) {
+        qDebug() << "Bitmap refused:" << chosen << size;
+        Refuse(QString::fromLatin1(kTooLarge).arg(DV_PANEL_MAX_SIDE));
+        return;
+    }
+    // The filter finds the copy by its name alone: another file of that name
+    // would print in place of this one, or this one in place of it.
+    const int bits = PanelBitCount(path);
+    if ((bits == 1 || bits == 24) && QFileInfo(destination).exists() && !SameContents(path, destination)) {
+        const QMessageBox::StandardButton answer =
+            QMessageBox::question(nullptr, QString::fromLatin1(kPanelBoxTitle),
+                                  QString::fromLatin1(kReplaceQuestion).arg(info.fileName()),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            qDebug() << "Bitmap not taken, a different one of that name is installed:" << destination;
+            return;
+        }
     }
     if (!ShowBitmap(path)) {
         fileName_->clear();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CleaningStatusDlg.h"
+#include "DvCommon.h"
 #include "SKCProtocol.h"
 #include "SKDSetConfig.h"
 #include "ToolsDlg.h"
@@ -63,6 +64,13 @@ void CleaningTab::FillCleaningParams(Serak::_SKConfiguration* config, int cardsU
 
 void CleaningTab::UpdateCardCleaningInterval()
 {
+    if (m_nCardsUntilCleaning < 0) {
+        ui.label_CleanNumber->setText(QString::fromUtf8(kDvNoAnswerText));
+        ui.progressBar_Clean->setRange(0, 1);
+        ui.progressBar_Clean->setValue(0);
+        ui.progressBar_Clean->setTextVisible(false);
+        return;
+    }
     ui.label_CleanNumber->setText(QString::asprintf("%d out of %d", m_nCardsUntilCleaning, m_nCleaningInterval));
     ui.progressBar_Clean->setStyleSheet(
         QString::fromLatin1(m_nPreCleanCount < m_nCardsUntilCleaning ? kBlueBar : kRedBar));
@@ -106,7 +114,8 @@ QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfigurati
     m_nCleaningInterval = interval;
     m_nPreCleanCount = count;
     m_nCleanErrorMode = mode;
-    link->PxGetCleaningCardCount(m_nCardsUntilCleaning);
+    if (!link->PxGetCleaningCardCount(m_nCardsUntilCleaning))
+        m_nCardsUntilCleaning = -1;
     UpdateCardCleaningInterval();
     g_CurrentToolsTab = kCleaningPage;
     return QString();

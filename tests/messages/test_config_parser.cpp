@@ -273,6 +273,7 @@ TEST(ConfigParser, ADocumentWithOneSectionClearsEverythingElse)
     _SKConfiguration expected;
     std::memset(&expected, 0, sizeof expected);
     expected.feeder_mode = FEED_MODE_AUTO;
+    expected.given = SKCONFIG_GIVEN_FEEDER_MODE;
     EXPECT_EQ(0, std::memcmp(&record, &expected, sizeof record));
 }
 
@@ -582,6 +583,74 @@ TEST(ConfigParser, TextsAreCutAtTheirFieldSize)
     EXPECT_STREQ(record.wireless.country, "ABCDEFG");
     EXPECT_STREQ(record.wireless.ssid, "012345678901234567890123456789012");
     EXPECT_STREQ(record.cleaning.cleaning_deadline_is_soft, "enabled-and");
+}
+
+// ---- what the answer gave -----------------------------------------------------
+
+// A whole imaging group of the fixture's form, with `from` replaced by `to`.
+std::string Imaging(const std::string& from = "", const std::string& to = "")
+{
+    std::string group =
+        "<imaging_parameters><printhead_resistance min=\"1000\" max=\"4000\">2900</printhead_resistance>"
+        "<user_power_adjustments>";
+    for (const char* name : {"yellow", "magenta", "cyan", "k-resin_front", "k-resin_back", "k-dye", "overlay",
+                             "uv_front", "uv_back", "inhibit", "helper", "x-resin"})
+        group += std::string("<") + name + " min=\"-50\" max=\"50\">1</" + name + ">";
+    group += "</user_power_adjustments></imaging_parameters>";
+    if (!from.empty()) {
+        const size_t at = group.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            group.replace(at, from.size(), to);
+    }
+    return group;
+}
+
+struct GivenCase {
+    const char* name;
+    std::string body;
+    uint32_t given;
+};
+
+void PrintTo(const GivenCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigGiven : public testing::TestWithParam<GivenCase> {};
+
+// Only an answer that holds a part says the part was given; a record that
+// says more would send zeros back or show them as the printer's.
+TEST_P(ConfigGiven, MarksOnlyThePartsTheAnswerHeld)
+{
+    const _SKConfiguration record = ParseBody(GetParam().body);
+    EXPECT_EQ(record.given, GetParam().given);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigGiven,
+    testing::Values(
+        GivenCase{"both", "<feeder_mode>manual</feeder_mode>" + Imaging(),
+                  SKCONFIG_GIVEN_FEEDER_MODE | SKCONFIG_GIVEN_IMAGING},
+        GivenCase{"nothing", "<standby_timeout>600</standby_timeout>", 0},
+        GivenCase{"feeder_only", "<feeder_mode>alreadyinprinter</feeder_mode>", SKCONFIG_GIVEN_FEEDER_MODE},
+        GivenCase{"unknown_feeder_word", "<feeder_mode>sideways</feeder_mode>", 0},
+        GivenCase{"empty_feeder", "<feeder_mode></feeder_mode>", 0},
+        GivenCase{"imaging_only", Imaging(), SKCONFIG_GIVEN_IMAGING},
+        GivenCase{"no_resistance", Imaging("<printhead_resistance min=\"1000\" max=\"4000\">2900</printhead_resistance>"), 0},
+        GivenCase{"no_user_group", "<imaging_parameters><printhead_resistance min=\"1\" max=\"9\">5"
+                                   "</printhead_resistance></imaging_parameters>", 0},
+        GivenCase{"one_entry_missing", Imaging("<helper min=\"-50\" max=\"50\">1</helper>"), 0},
+        GivenCase{"entry_without_max", Imaging("<cyan min=\"-50\" max=\"50\">", "<cyan min=\"-50\">"), 0},
+        GivenCase{"entry_without_value", Imaging("<x-resin min=\"-50\" max=\"50\">1<", "<x-resin min=\"-50\" max=\"50\"><"), 0},
+        GivenCase{"entry_not_a_number", Imaging("<yellow min=\"-50\" max=\"50\">1<", "<yellow min=\"-50\" max=\"50\">high<"), 0},
+        GivenCase{"only_factory_set", "<imaging_parameters><printhead_resistance min=\"1\" max=\"9\">5</printhead_resistance>"
+                                      "<mfg_power_adjustments><yellow min=\"0\" max=\"9\">1</yellow></mfg_power_adjustments>"
+                                      "</imaging_parameters>", 0}),
+    [](const testing::TestParamInfo<GivenCase>& info) { return std::string(info.param.name); });
+
+TEST(ConfigParser, TheFixtureAnswerGivesBothParts)
+{
+    _SKConfiguration record = Scribbled();
+    ASSERT_TRUE(Parse(ReadFixture("full_answer.xml"), record));
+    EXPECT_EQ(record.given, SKCONFIG_GIVEN_FEEDER_MODE | SKCONFIG_GIVEN_IMAGING);
 }
 
 }  // namespace

@@ -1,0 +1,351 @@
+// The properties window against printers whose answers do not come or leave
+// parts out: what the printer then receives and which PPD lines a save
+// changes. A value the printer did not give keeps the PPD's; nothing is
+// sent back that was not read whole on the same link.
+#include "ui_DvPrinterProperties.h" // generated for this program
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include <cstring>
+#include <regex>
+#include <set>
+
+#include "CardSetupTab.h"
+#include "PrinterContext.h"
+#include "SaveWindowTest.h"
+
+using namespace dvtest;
+
+namespace {
+
+const char* const kSaved = "\nChanges have been applied successfully.";
+
+std::string Edited(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The fixture's configuration answer with the imaging group cut out.
+std::string WithoutImaging(std::string config)
+{
+    const size_t from = config.find("<imaging_parameters>");
+    const std::string end = "</imaging_parameters>";
+    const size_t to = config.find(end);
+    EXPECT_NE(from, std::string::npos);
+    EXPECT_NE(to, std::string::npos);
+    config.erase(from, to + end.size() - from);
+    return config;
+}
+
+// How the printer answers the configuration reads.
+struct ConfigKind {
+    const char* name;
+    std::function<std::string(const std::string& full)> answer;
+    const char* storedRibbon; // the PPD's ribbon line, as the printer's ribbon allows
+};
+
+const ConfigKind kConfigKinds[] = {
+    {"NotXml", [](const std::string&) { return std::string("configuration: busy"); }, "*DefaultRibbonName: 5KdO"},
+    {"NoImaging", WithoutImaging, "*DefaultRibbonName: 0YMCKO"},
+    {"OneEntryMissing",
+     [](const std::string& full) { return Edited(full, "<helper min=\"-50\" max=\"50\">11</helper>", ""); },
+     "*DefaultRibbonName: 0YMCKO"},
+    {"EntryWithoutBounds",
+     [](const std::string& full) {
+         return Edited(full, "<cyan min=\"-50\" max=\"50\">3</cyan>", "<cyan>3</cyan>");
+     },
+     "*DefaultRibbonName: 0YMCKO"},
+    {"NoFeederMode",
+     [](const std::string& full) {
+         return WithoutImaging(Edited(full, "<feeder_mode>hopper</feeder_mode>", ""));
+     },
+     "*DefaultRibbonName: 0YMCKO"},
+};
+
+class Unread : public SaveWindowTest {
+protected:
+    Ui::DvPrinterProperties& Form() { return m_window->Form(); }
+
+    // A configuration rule answering with text, `times` times (always when 0).
+    std::string ConfigRule(const std::string& text, int times = 0)
+    {
+        const std::string path = m_scratch.File("config" + std::to_string(++m_made) + ".xml");
+        std::ofstream(path, std::ios::binary) << text;
+        std::string rule = "{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + path + "\"";
+        if (times > 0)
+            rule += ",\"times\":" + std::to_string(times);
+        return rule + "}";
+    }
+    // The configuration reads answered from `first` for the first `times` of
+    // them (all when 0), then by the fixture with power ranges of 0 to 200.
+    std::string Script(const std::string& first, int times = 0)
+    {
+        std::string wide = Edited(ReadFixture("messages/config/full_answer.xml"),
+                                  "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>hopper</feeder_mode>");
+        for (size_t at; (at = wide.find("min=\"-50\" max=\"50\"")) != std::string::npos;)
+            wide.replace(at, 18, "min=\"0\" max=\"200\"");
+        return FullPrinterScript({ConfigRule(first, times), ConfigRule(wide)});
+    }
+
+    // The shipped RK710 PPD with the given ribbon line; the window open.
+    void OpenWith(const ConfigKind& kind, int times = 0)
+    {
+        m_before = Edited(ReadFile(ModelPPD("RK710")), "*DefaultRibbonName: 0YMCKO", kind.storedRibbon);
+        PutPPD(m_before);
+        StartCopyService();
+        // The printer feeds from the hopper, as the PPD says.
+        const std::string full = Edited(ReadFixture("messages/config/full_answer.xml"),
+                                        "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>hopper</feeder_mode>");
+        ASSERT_NE(OpenOnPrinter(Script(kind.answer(full), times)), nullptr);
+        ASSERT_FALSE(m_window->m_bOffline);
+    }
+
+    std::vector<std::string> ConfigWrites(size_t from)
+    {
+        std::vector<std::string> docs;
+        for (const PrinterPeer::Frame& f : FramesSince(from, 1000))
+            if (f.command == SKC_SET_CONFIGURATION)
+                docs.push_back(f.payload);
+        return docs;
+    }
+
+    std::string m_before;
+    int m_made = 0;
+};
+
+// The key of a PPD line ("*SettingsChanged:0" gives "SettingsChanged").
+std::string KeyOf(const std::string& line)
+{
+    const size_t colon = line.find(':');
+    return line.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+}
+
+// OK with no edit: the PPD gets the flag and identity lines only, the
+// printer no set-configuration, and the widgets show the PPD's values.
+TEST_F(Unread, NoEditChangesOnlyTheFlagAndIdentityLinesAndSendsNothing)
+{
+    for (const ConfigKind& kind : kConfigKinds) {
+        SCOPED_TRACE(kind.name);
+        OpenWith(kind);
+        EXPECT_EQ(Form().sliderYellow->value(), 100);
+        EXPECT_EQ(Form().sliderKDye->value(), 100);
+        EXPECT_EQ(Form().sliderIntensityK->value(), 100);
+        EXPECT_EQ(Form().cmboCardSource->currentText(), "Input Hopper");
+
+        const size_t frames = FrameCount();
+        ASSERT_TRUE(RunSave(false));
+        EXPECT_EQ(ConfigWrites(frames), std::vector<std::string>());
+        const std::set<std::string> allowed = {"SettingsChanged", "PrinterSerialNo", "PrinterIPAddress"};
+        const std::vector<LineChange> changes = ChangedLines(m_before, QueuePPDText());
+        for (const LineChange& c : changes)
+            EXPECT_EQ(allowed.count(KeyOf(c.first)), 1u) << c.first << " -> " << c.second;
+        EXPECT_NE(std::find(changes.begin(), changes.end(), LineChange("*SettingsChanged:0", "*SettingsChanged:1")),
+                  changes.end());
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].text.toStdString();
+
+        delete m_window.data();
+        m_links.reset();
+        StopPeer(m_copyPid);
+    }
+}
+
+// An intensity the user edits reaches the PPD even when the printer's
+// intensities are not known; it goes to the printer only within a
+// configuration read whole on the save's own link.
+TEST_F(Unread, AnEditedIntensityReachesThePPDAndThePrinterOnlyFromAWholeRead)
+{
+    const struct {
+        const ConfigKind& kind;
+        int times; // configuration answers of that kind; the fixture's afterwards
+        bool sent;
+    } cases[] = {
+        {kConfigKinds[0], 0, false},
+        {kConfigKinds[1], 0, false},
+        {kConfigKinds[2], 0, false},
+        {kConfigKinds[1], 3, true}, // the three reads at open; the save's is whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.name) + " " + std::to_string(c.times));
+        OpenWith(c.kind, c.times);
+        Form().chkYMCRatio->setChecked(false);
+        Form().sliderYellow->setValue(110);
+
+        const size_t frames = FrameCount();
+        ASSERT_TRUE(RunSave(true));
+        const std::vector<LineChange> changes = ChangedLines(m_before, QueuePPDText());
+        EXPECT_NE(std::find(changes.begin(), changes.end(), LineChange("*IntensityYellow:100", "*IntensityYellow:110")),
+                  changes.end());
+        const std::vector<PrinterPeer::Frame> seen = FramesSince(frames, 1000);
+        const std::vector<std::string> writes = ConfigWrites(frames);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        if (c.sent) {
+            ASSERT_EQ(writes.size(), 1u);
+            EXPECT_NE(writes[0].find("<yellow min=\"0\" max=\"200\">110</yellow>"), std::string::npos) << writes[0];
+            EXPECT_NE(writes[0].find("<magenta min=\"0\" max=\"200\">100</magenta>"), std::string::npos) << writes[0];
+            // What the save does not set, as the printer reported it just before.
+            EXPECT_NE(writes[0].find("<k-dye min=\"0\" max=\"200\">6</k-dye>"), std::string::npos) << writes[0];
+            EXPECT_NE(writes[0].find("<overlay min=\"0\" max=\"200\">7</overlay>"), std::string::npos) << writes[0];
+            // The read it was built from came on the same link, just before.
+            int readOn = -1, writeOn = -2;
+            for (const PrinterPeer::Frame& f : seen) {
+                if (f.command == SKC_GET_CONFIGURATION)
+                    readOn = f.connection;
+                if (f.command == SKC_SET_CONFIGURATION) {
+                    writeOn = f.connection;
+                    break;
+                }
+            }
+            EXPECT_EQ(readOn, writeOn);
+            EXPECT_EQ(m_boxes[0].text.toStdString(), kSaved);
+        } else {
+            EXPECT_EQ(writes, std::vector<std::string>());
+            EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+            EXPECT_NE(m_boxes[0].text.indexOf("not sent to the printer: the print intensities"), -1)
+                << m_boxes[0].text.toStdString();
+        }
+
+        delete m_window.data();
+        m_links.reset();
+        StopPeer(m_copyPid);
+    }
+}
+
+// The status refresh moves the card-source choice only when the printer
+// reports another mode than at its last answer; a choice made meanwhile
+// stays and is what Apply saves.
+TEST_F(Unread, RefreshKeepsAPendingCardSourceAndFollowsAChangedPrinterMode)
+{
+    PutPPD(ReadFile(ModelPPD("RK710")));
+    StartCopyService();
+    const std::string full = ReadFixture("messages/config/full_answer.xml");
+    const std::string hopper = m_scratch.File("hopper.xml");
+    std::ofstream(hopper) << Edited(full, "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>hopper</feeder_mode>");
+    const std::string manual = m_scratch.File("manual.xml");
+    std::ofstream(manual) << Edited(full, "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>manual</feeder_mode>");
+    const std::string noMode = m_scratch.File("nomode.xml");
+    std::ofstream(noMode) << Edited(full, "<feeder_mode>alreadyinprinter</feeder_mode>", "");
+    auto rule = [](const std::string& file, int times) {
+        std::string r = "{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + file + "\"";
+        return r + (times > 0 ? ",\"times\":" + std::to_string(times) : std::string()) + "}";
+    };
+    // Open (three reads) and the first refresh: hopper; then an answer
+    // without a mode and one that is not XML; then manual.
+    const std::string notXml = m_scratch.File("notxml.xml");
+    std::ofstream(notXml) << "busy";
+    ASSERT_NE(OpenOnPrinter(FullPrinterScript(
+                  {rule(hopper, 4), rule(noMode, 1), rule(notXml, 1), rule(manual, 0)})),
+              nullptr);
+    EXPECT_EQ(Form().cmboCardSource->currentText(), "Input Hopper");
+
+    Form().cmboCardSource->setCurrentIndex(2); // "Auto feed", not applied yet
+    for (const char* answer : {"hopper again", "no mode", "not XML"}) {
+        SCOPED_TRACE(answer);
+        m_window->GetPrinterStatus();
+        EXPECT_EQ(Form().cmboCardSource->currentText(), "Auto feed");
+    }
+    m_window->GetPrinterStatus(); // the printer now feeds by hand
+    EXPECT_EQ(Form().cmboCardSource->currentText(), "Manual Feed Slot");
+    EXPECT_TRUE(IsManualFeed());
+    m_window->GetPrinterStatus(); // still manual: a new choice stays
+    Form().cmboCardSource->setCurrentIndex(2);
+    m_window->GetPrinterStatus();
+    EXPECT_EQ(Form().cmboCardSource->currentText(), "Auto feed");
+
+    ASSERT_TRUE(RunSave(false));
+    EXPECT_NE(QueuePPDText().find("\n*DefaultCardSource: 3Auto\n"), std::string::npos);
+}
+
+// An edit whose line the PPD lacks: the rest is stored and the message
+// names what was not, in place of the success text.
+TEST_F(Unread, AnEditWithoutItsLineIsNamedAndTheRestStored)
+{
+    m_before = ReadFile(ModelPPD("RK710"));
+    m_before = Edited(m_before, "*FrontOvBMP:\"\"\n", "");
+    m_before = Edited(m_before, "*FrontOvRotate:0", "*FrontOvRotate: 0");
+    PutPPD(m_before);
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(FullPrinterScript()), nullptr);
+    m_window->m_workingCardSetup.FrontOverlay.ovType = 2;
+    std::strcpy(m_window->m_workingCardSetup.FrontOverlay.ovBmpFileName, "/home/u/logo.bmp");
+    m_window->m_workingCardSetup.FrontOverlay.ovRotate = 1;
+    Form().cmboOrientation->setCurrentIndex(1);
+
+    ASSERT_TRUE(RunSave(true));
+    const std::string after = QueuePPDText();
+    EXPECT_NE(after.find("\n*FrontOvType:2\n"), std::string::npos);
+    EXPECT_NE(after.find("\n*DefaultOrientation: 1Portrait\n"), std::string::npos);
+    EXPECT_NE(after.find("\n*FrontOvRotate: 0\n"), std::string::npos);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    const std::string text = m_boxes[0].text.toStdString();
+    EXPECT_NE(text.find("no line for them: FrontOvBMP, FrontOvRotate."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Changes have been applied successfully"), std::string::npos) << text;
+}
+
+// A PPD whose lines end in a lone CR is edited like any other.
+TEST_F(Unread, LinesEndingInALoneCarriageReturnAreEdited)
+{
+    std::string text = ReadFile(ModelPPD("RK710"));
+    for (size_t at; (at = text.find('\n')) != std::string::npos;)
+        text[at] = '\r';
+    m_before = text;
+    PutPPD(m_before);
+    StartCopyService();
+    ASSERT_NE(OpenOnPrinter(FullPrinterScript()), nullptr);
+    Form().cmboOrientation->setCurrentIndex(1);
+    ASSERT_TRUE(RunSave(true));
+    const std::string after = QueuePPDText();
+    EXPECT_NE(after.find("\r*DefaultOrientation: 1Portrait\r"), std::string::npos);
+    EXPECT_NE(after.find("\r*SettingsChanged:1\r"), std::string::npos);
+    EXPECT_EQ(after.find('\n'), std::string::npos);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text.toStdString(), kSaved);
+}
+
+// The service replaced the PPD but its reply did not come in time: the
+// bytes read back decide, so the save counts and the printer is told.
+TEST_F(Unread, AReplyTimeoutIsDecidedByThePPDReadBack)
+{
+    const struct {
+        const char* name;
+        bool copies;
+        bool saved;
+    } cases[] = {{"copied", true, true}, {"not copied", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_before = ReadFile(ModelPPD("RK710"));
+        PutPPD(m_before);
+        StartCopyService("{\"reply\":\"silence\"}", c.copies ? "" : m_scratch.File("elsewhere"));
+        DvRootCopyService::SetReplyTimeout(1);
+        ASSERT_NE(OpenOnPrinter(FullPrinterScript()), nullptr);
+        Form().cmboOrientation->setCurrentIndex(1);
+        Form().cmboCardSource->setCurrentIndex(2);
+
+        const size_t frames = FrameCount();
+        EXPECT_EQ(RunSave(true), c.saved);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        bool feederSent = false;
+        for (const std::string& doc : ConfigWrites(frames))
+            feederSent = feederSent || doc.find("<feeder_mode>auto</feeder_mode>") != std::string::npos;
+        EXPECT_EQ(feederSent, c.saved);
+        EXPECT_EQ(QueuePPDText().find("\n*DefaultOrientation: 1Portrait\n") != std::string::npos, c.saved);
+        if (c.saved)
+            EXPECT_EQ(m_boxes[0].text.toStdString(), kSaved);
+        else
+            EXPECT_NE(m_boxes[0].text.indexOf("did not answer"), -1) << m_boxes[0].text.toStdString();
+
+        delete m_window.data();
+        m_links.reset();
+        StopPeer(m_copyPid);
+    }
+}
+
+} // namespace
