@@ -86,6 +86,7 @@ public:
     using DvPrinterProperties::SetBusy;
     using DvPrinterProperties::jobTimer;
     using DvPrinterProperties::m_bOffline;
+    using DvPrinterProperties::m_bIntensityKnown;
     using DvPrinterProperties::m_cardSetup;
     using DvPrinterProperties::m_intensityConfig;
     using DvPrinterProperties::m_nCardSourceIndexAtOpen;

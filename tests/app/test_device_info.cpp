@@ -384,9 +384,12 @@ TEST_F(DeviceInfoPage, SilentPrinterShowsFailureTextsButKeepsCardSourceFeedAndRi
     EXPECT_EQ("Disabled", m_form.DataSecurityPasswordLabel->text());
     EXPECT_EQ("Alarm", m_form.PrinterStatusLabel->text());
 
+    // A refresh that got no configuration leaves what the tab shows.
     m_form.IPAddressLabel->setText("x");
+    m_form.NoOfCardsPrintedLabel->setText("12 ");
     Refresh(Script({}, kSilent));
-    EXPECT_EQ("N/A", m_form.IPAddressLabel->text());
+    EXPECT_EQ("x", m_form.IPAddressLabel->text());
+    EXPECT_EQ("12 ", m_form.NoOfCardsPrintedLabel->text());
     EXPECT_EQ(3, m_form.cmboCardSource->currentIndex());
     EXPECT_FALSE(IsManualFeed());
     EXPECT_EQ("YMCKO", m_form.lblRibbonType->text());

@@ -392,19 +392,33 @@ TEST_F(Actions, MediaInfoCutsALongRibbonTypeWithinItsField)
     }
 }
 
-TEST_F(Actions, MediaInfoOnASilentPrinterShowsTheForm)
+// No media status: the dialog says so; none of the form's own numbers
+// ("654321", a bar at 24) is shown as the printer's.
+TEST_F(Actions, MediaInfoWithoutAnAnswerSaysSo)
 {
-    m_links.reset();
-    m_links.reset(new PrinterLinks());
-    const MediaShown shown = PressMediaInfo(m_w);
-    ASSERT_TRUE(shown.seen);
-    EXPECT_EQ(shown.count, "Images Remaining:");
-    EXPECT_EQ(shown.part, "654321");
-    EXPECT_EQ(shown.type, "");
-    EXPECT_EQ(shown.maximum, 100);
-    EXPECT_EQ(shown.value, 24);
-    EXPECT_FALSE(m_w->IsBusy());
-    EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);
+    const struct {
+        const char* what;
+        const char* mediaAnswer; // null: no printer at all
+    } cases[] = {{"printer silent", nullptr}, {"answer not XML", "busy"}, {"other document", "<get_count/>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_links.reset();
+        if (c.mediaAnswer == nullptr) {
+            m_links.reset(new PrinterLinks());
+        } else {
+            m_links.reset(new PrinterLinks("{\"rules\":[{\"command\":" + std::to_string(SKC_GET_STATUS) +
+                                           ",\"sub\":" + std::to_string(SKC_STATUS_MEDIA) + ",\"payload\":\"" +
+                                           c.mediaAnswer + "\"}],\"default\":{}}"));
+        }
+        const MediaShown shown = PressMediaInfo(m_w);
+        ASSERT_TRUE(shown.seen);
+        EXPECT_EQ(shown.count, "The printer did not answer.");
+        EXPECT_EQ(shown.part, "");
+        EXPECT_EQ(shown.type, "");
+        EXPECT_EQ(shown.value, 0);
+        EXPECT_FALSE(m_w->IsBusy());
+        EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);
+    }
 }
 
 // ---- Tools ---------------------------------------------------------------------
@@ -454,7 +468,7 @@ TEST_F(Actions, ToolsGetsTheWindowsRecordsAndIsFreedAfterItCloses)
     };
     const Case cases[] = {
         {"printer answers", false, 900},
-        {"printer silent", true, 100}, // what the request sets before it asks
+        {"printer silent", true, -1}, // no count: the cleaning page says the printer did not answer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

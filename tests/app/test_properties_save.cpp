@@ -882,8 +882,11 @@ TEST_F(Save, SilentPrinterGetsNothingAndTheSaveCompletes)
     EXPECT_TRUE(FramesSince(frames).empty());
     EXPECT_EQ(gone.Links(), 1);
     EXPECT_NE(QueuePPDText().find("\n*DefaultOrientation: 1Portrait\n"), std::string::npos);
+    // The PPD is saved; the card source the printer did not get is named.
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text.toStdString(), kSaved);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_NE(m_boxes[0].text.indexOf("not sent to the printer: the card source (the printer did not answer)"), -1)
+        << m_boxes[0].text.toStdString();
     EXPECT_TRUE(IsManualFeed());
     EXPECT_EQ(m_window->m_pSKCProtocol, nullptr);
     EXPECT_FALSE(m_window->IsBusy());

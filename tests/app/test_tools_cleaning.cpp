@@ -84,6 +84,17 @@ TEST(ToolsCleaning, CountLabelAndBar)
     }
 }
 
+// No count came from the printer: said so, no number and no bar.
+TEST(ToolsCleaning, UnknownCountIsNotShownAsANumber)
+{
+    Page page("disabled", -1);
+    page.tab.FillCleaningParams(&page.config, -1);
+    const Ui::ToolsDlg& ui = page.form.ui;
+    EXPECT_EQ(ui.label_CleanNumber->text(), "The printer did not answer.");
+    EXPECT_EQ(ui.progressBar_Clean->value(), 0);
+    EXPECT_FALSE(ui.progressBar_Clean->isTextVisible());
+}
+
 TEST(ToolsCleaning, FillShowsTheRecord)
 {
     const struct {

@@ -215,8 +215,12 @@ TEST_F(Launchers_, OkAndCancelFromBothButtons)
                 // The printer's ranges, read for this dialog.
                 EXPECT_EQ(closer.Dialogs()[0].min, -50);
                 EXPECT_EQ(closer.Dialogs()[0].max, 50);
-                EXPECT_EQ(FramesOf(frames, SKC_GET_CONFIGURATION).size(), 1u);
+                // One read for the ranges; OK reads again on the link of the send.
+                const std::vector<PrinterPeer::Frame> reads = FramesOf(frames, SKC_GET_CONFIGURATION);
+                EXPECT_EQ(reads.size(), ok ? 2u : 1u);
                 const std::vector<PrinterPeer::Frame> sets = FramesOf(frames, SKC_SET_CONFIGURATION);
+                if (ok && sets.size() == 1u && reads.size() == 2u)
+                    EXPECT_EQ(reads[1].connection, sets[0].connection);
                 if (ok) {
                     EXPECT_EQ(l.field(m_w->m_workingCardSetup, front), kNew);
                     EXPECT_EQ(m_w->*l.remembered, kNew);
@@ -292,6 +296,57 @@ TEST_F(Launchers_, SilentPrinterKeepsTheLastRangesAndSendsNothing)
     EXPECT_EQ(m_w->m_nOverlayIntensityValue, -15);
     EXPECT_TRUE(F().btnApply->isEnabled());
     EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);
+}
+
+// Intensities the printer did not give whole: the dialog's range holds the
+// stored intensity (not 0..0), and OK sends only when the read made on the
+// send's own link is whole.
+TEST_F(Launchers_, PartialReadsNeverGiveRangesOrSends)
+{
+    TempDir dir("dvlaunch.");
+    const std::string full = ReadFile(std::string(DV_FIXTURES) + "/messages/config/full_answer.xml");
+    std::string partial = full;
+    Replace(partial, "<uv_back min=\"-50\" max=\"50\">9</uv_back>", "");
+    std::ofstream(dir.File("partial.xml")) << partial;
+    std::ofstream(dir.File("full.xml")) << full;
+    auto rule = [&](const char* file, int times) {
+        return "{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + dir.File(file) +
+               "\"" + (times > 0 ? ",\"times\":" + std::to_string(times) : std::string()) + "}";
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> rules;
+        int min, max; // range the dialog gets
+        bool sent;
+    } cases[] = {
+        {"never whole", {rule("partial.xml", 0)}, 33, 120, false},
+        {"whole for the range only", {rule("full.xml", 1), rule("partial.xml", 0)}, -50, 50, false},
+        {"whole for the send only", {rule("partial.xml", 1), rule("full.xml", 0)}, 33, 120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_links.reset();
+        m_links.reset(new PrinterLinks(FullPrinterScript(c.rules)));
+        // Nothing known from earlier reads, as after an open whose read failed.
+        m_w->m_bIntensityKnown = false;
+        F().lblRibbonType->setText("YMCKO");
+        m_w->m_workingCardSetup.FrontOverlay.ovIntensity = 33;
+        DialogCloser closer("btnOvOk", "spinOvIntensity", [](QDialog& d) {
+            d.findChild<QComboBox*>("cboOvtype")->setCurrentIndex(1);
+            d.findChild<QSpinBox*>("spinOvIntensity")->setValue(40);
+        });
+        ClickAsUser(F().btnFrontOv);
+        ASSERT_EQ(closer.Dialogs().size(), 1u);
+        EXPECT_EQ(closer.Dialogs()[0].min, c.min);
+        EXPECT_EQ(closer.Dialogs()[0].max, c.max);
+        EXPECT_EQ(m_w->m_workingCardSetup.FrontOverlay.ovIntensity, 40);
+        const std::vector<PrinterPeer::Frame> sets = FramesOf(FramesAfter(0), SKC_SET_CONFIGURATION);
+        ASSERT_EQ(sets.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_NE(sets[0].payload.find("<overlay min=\"-50\" max=\"50\">40<"), std::string::npos) << sets[0].payload;
+            EXPECT_NE(sets[0].payload.find("<uv_back min=\"-50\" max=\"50\">9<"), std::string::npos) << sets[0].payload;
+        }
+    }
 }
 
 // The laminate dialog is reached only through the overlay buttons of a
