@@ -28,6 +28,7 @@
 #include "SrDPanelDlg.h"
 
 using dvtest::MessageBoxCatcher;
+using dvtest::SeenBox;
 
 namespace {
 
@@ -198,6 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"request_256_bytes", [](const std::string& f) { return PathWithRequestOf(f, 256); }},
         RefusalCase{"bits16", [](const std::string& f) { return Bmp(f + "/b16.bmp", 16); }},
         RefusalCase{"bits32", [](const std::string& f) { return Bmp(f + "/b32.bmp", 32); }},
+        // Wider or taller than the filter prints.
+        RefusalCase{"wider_than_printed", [](const std::string& f) {
+            const std::string p = f + "/wide.bmp";
+            dvtest::WriteFile(p, dvtest::MakeBmpFile(DV_PANEL_MAX_SIDE + 1, 1, 1));
+            return p;
+        }},
+        RefusalCase{"taller_than_printed", [](const std::string& f) {
+            const std::string p = f + "/tall.bmp";
+            dvtest::WriteFile(p, dvtest::MakeBmpFile(1, DV_PANEL_MAX_SIDE + 1, 1));
+            return p;
+        }},
         RefusalCase{"png_named_bmp", [](const std::string& f) {
             QImage png(8, 8, QImage::Format_RGB32);
             png.fill(Qt::white);
@@ -206,6 +218,72 @@ INSTANTIATE_TEST_SUITE_P(
             return p;
         }}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Browse, TheLimitIsNamedAndASideOfTheLimitIsTaken)
+{
+    StartService(driver_.Images());
+    const std::string wide = source_ + "/wide.bmp";
+    dvtest::WriteFile(wide, dvtest::MakeBmpFile(DV_PANEL_MAX_SIDE + 1, 2, 1));
+    const std::string edge = source_ + "/edge.bmp";
+    dvtest::WriteFile(edge, dvtest::MakeBmpFile(DV_PANEL_MAX_SIDE, 2, 1));
+    MessageBoxCatcher boxes;
+    OvPanelDlg dialog;
+    EXPECT_TRUE(BrowseWith(dialog, "btnOvBrowse", "txtOvBMPFileName", wide, boxes).isEmpty());
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Warning);
+    EXPECT_NE(boxes.Seen()[0].text.indexOf("at most 32768 pixels"), -1) << boxes.Seen()[0].text.toStdString();
+    EXPECT_EQ(BrowseWith(dialog, "btnOvBrowse", "txtOvBMPFileName", edge, boxes).toStdString(), edge);
+    EXPECT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(ImagesFolder(), std::vector<std::string>{"edge.bmp"});
+}
+
+// The filter finds an installed bitmap by its name: another file of that
+// name is replaced only when the user says so.
+TEST_F(Browse, ADifferentBitmapOfTheSameNameIsReplacedOnlyOnYes)
+{
+    StartService(driver_.Images());
+    const std::string installed = driver_.Images() + "/logo.bmp";
+    const std::string theirs = dvtest::MakeBmpFile(8, 8, 1);
+    const std::string mine = dvtest::MakeBmpFile(8, 8, 24);
+    ::mkdir((source_ + "/a").c_str(), 0755);
+    const std::string chosen = source_ + "/a/logo.bmp";
+    dvtest::WriteFile(chosen, mine);
+    const struct {
+        const char* what;
+        std::string before; // in the images folder
+        QMessageBox::StandardButton press;
+        bool asked;
+        bool taken;
+    } cases[] = {
+        {"No keeps the installed one", theirs, QMessageBox::No, true, false},
+        {"closing the question keeps it too", theirs, QMessageBox::NoButton, true, false},
+        {"Yes replaces it", theirs, QMessageBox::Yes, true, true},
+        {"the same bytes need no question", mine, QMessageBox::No, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dvtest::WriteFile(installed, c.before);
+        MessageBoxCatcher boxes(c.press);
+        OvPanelDlg dialog;
+        dialog.setWindowTitle("Back Overlay panel extraction");
+        __CardSetup setup = PatternedSetup();
+        setup.BackOverlay.ovType = 2;
+        std::strcpy(setup.BackOverlay.ovBmpFileName, "/home/u/earlier.bmp");
+        dialog.LoadSettings(setup);
+        // The earlier file does not exist: its warnings come before the choice.
+        const size_t earlier = boxes.Seen().size();
+        const QString shown = BrowseWith(dialog, "btnOvBrowse", "txtOvBMPFileName", chosen, boxes);
+        ASSERT_EQ(boxes.Seen().size(), earlier + (c.asked ? 1u : 0u));
+        if (c.asked) {
+            const SeenBox& q = boxes.Seen().back();
+            EXPECT_EQ(q.icon, QMessageBox::Question);
+            EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No);
+            EXPECT_NE(q.text.indexOf("\"logo.bmp\""), -1) << q.text.toStdString();
+        }
+        EXPECT_EQ(dvtest::ReadFile(installed), c.taken ? mine : theirs);
+        EXPECT_EQ(shown.toStdString(), c.taken ? chosen : "/home/u/earlier.bmp");
+    }
+}
 
 TEST_F(Browse, ARequestOf255BytesIsSent)
 {
@@ -258,10 +336,12 @@ TEST_F(Browse, AStaleCopyOfTheSameSizeDoesNotCount)
     std::string stale = dvtest::ReadFile(file);
     stale[stale.size() - 1] ^= 0x55;
     dvtest::WriteFile(driver_.Images() + "/same.bmp", stale);
-    MessageBoxCatcher boxes;
+    MessageBoxCatcher boxes(QMessageBox::Yes); // replace the other file of that name
     PPanelDlg dialog;
     EXPECT_TRUE(BrowseWith(dialog, "btnPBrowse", "txtPBMPFileName", file, boxes).isEmpty());
-    EXPECT_EQ(boxes.Seen().size(), 1u);
+    ASSERT_EQ(boxes.Seen().size(), 2u);
+    EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes.Seen()[1].icon, QMessageBox::Warning);
 }
 
 }  // namespace
