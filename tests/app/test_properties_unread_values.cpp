@@ -86,8 +86,10 @@ protected:
     }
     // The configuration reads answered from `first` for the first `times` of
     // them (all when 0), then by the fixture with power ranges of 0 to 200.
-    std::string Script(const std::string& first, int times = 0)
+    std::string Script(const std::string& first, int times = 0, bool wideRanges = true)
     {
+        if (!wideRanges)
+            return FullPrinterScript({ConfigRule(first, times)});
         std::string wide = Edited(ReadFixture("messages/config/full_answer.xml"),
                                   "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>hopper</feeder_mode>");
         for (size_t at; (at = wide.find("min=\"-50\" max=\"50\"")) != std::string::npos;)
@@ -96,7 +98,7 @@ protected:
     }
 
     // The shipped RK710 PPD with the given ribbon line; the window open.
-    void OpenWith(const ConfigKind& kind, int times = 0)
+    void OpenWith(const ConfigKind& kind, int times = 0, bool wideRanges = true)
     {
         m_before = Edited(ReadFile(ModelPPD("RK710")), "*DefaultRibbonName: 0YMCKO", kind.storedRibbon);
         PutPPD(m_before);
@@ -104,7 +106,7 @@ protected:
         // The printer feeds from the hopper, as the PPD says.
         const std::string full = Edited(ReadFixture("messages/config/full_answer.xml"),
                                         "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>hopper</feeder_mode>");
-        ASSERT_NE(OpenOnPrinter(Script(kind.answer(full), times)), nullptr);
+        ASSERT_NE(OpenOnPrinter(Script(kind.answer(full), times, wideRanges)), nullptr);
         ASSERT_FALSE(m_window->m_bOffline);
     }
 
@@ -145,8 +147,11 @@ TEST_F(Unread, NoEditChangesOnlyTheFlagAndIdentityLinesAndSendsNothing)
         EXPECT_EQ(ConfigWrites(frames), std::vector<std::string>());
         const std::set<std::string> allowed = {"SettingsChanged", "PrinterSerialNo", "PrinterIPAddress"};
         const std::vector<LineChange> changes = ChangedLines(m_before, QueuePPDText());
-        for (const LineChange& c : changes)
+        for (const LineChange& c : changes) {
             EXPECT_EQ(allowed.count(KeyOf(c.first)), 1u) << c.first << " -> " << c.second;
+            // An address the printer did not give is not stored as one.
+            EXPECT_EQ(c.second.find("N/A"), std::string::npos) << c.second;
+        }
         EXPECT_NE(std::find(changes.begin(), changes.end(), LineChange("*SettingsChanged:0", "*SettingsChanged:1")),
                   changes.end());
         EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].text.toStdString();
@@ -165,16 +170,18 @@ TEST_F(Unread, AnEditedIntensityReachesThePPDAndThePrinterOnlyFromAWholeRead)
     const struct {
         const ConfigKind& kind;
         int times; // configuration answers of that kind; the fixture's afterwards
-        bool sent;
+        bool wideRanges; // the later answers' power ranges: 0..200, else the fixture's -50..50
+        const char* unsent; // why the intensities were not sent; null: sent
     } cases[] = {
-        {kConfigKinds[0], 0, false},
-        {kConfigKinds[1], 0, false},
-        {kConfigKinds[2], 0, false},
-        {kConfigKinds[1], 3, true}, // the three reads at open; the save's is whole
+        {kConfigKinds[0], 0, true, "(the printer did not report its current ones)"},
+        {kConfigKinds[1], 0, true, "(the printer did not report its current ones)"},
+        {kConfigKinds[2], 0, true, "(the printer did not report its current ones)"},
+        {kConfigKinds[1], 3, true, nullptr}, // the three reads at open; the save's is whole
+        {kConfigKinds[1], 3, false, "(outside the printer's range)"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.kind.name) + " " + std::to_string(c.times));
-        OpenWith(c.kind, c.times);
+        SCOPED_TRACE(std::string(c.kind.name) + " " + std::to_string(c.times) + (c.wideRanges ? " wide" : ""));
+        OpenWith(c.kind, c.times, c.wideRanges);
         Form().chkYMCRatio->setChecked(false);
         Form().sliderYellow->setValue(110);
 
@@ -186,7 +193,7 @@ TEST_F(Unread, AnEditedIntensityReachesThePPDAndThePrinterOnlyFromAWholeRead)
         const std::vector<PrinterPeer::Frame> seen = FramesSince(frames, 1000);
         const std::vector<std::string> writes = ConfigWrites(frames);
         ASSERT_EQ(m_boxes.size(), 1u);
-        if (c.sent) {
+        if (c.unsent == nullptr) {
             ASSERT_EQ(writes.size(), 1u);
             EXPECT_NE(writes[0].find("<yellow min=\"0\" max=\"200\">110</yellow>"), std::string::npos) << writes[0];
             EXPECT_NE(writes[0].find("<magenta min=\"0\" max=\"200\">100</magenta>"), std::string::npos) << writes[0];
@@ -208,7 +215,7 @@ TEST_F(Unread, AnEditedIntensityReachesThePPDAndThePrinterOnlyFromAWholeRead)
         } else {
             EXPECT_EQ(writes, std::vector<std::string>());
             EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
-            EXPECT_NE(m_boxes[0].text.indexOf("not sent to the printer: the print intensities"), -1)
+            EXPECT_NE(m_boxes[0].text.indexOf(QString("not sent to the printer: the print intensities ") + c.unsent), -1)
                 << m_boxes[0].text.toStdString();
         }
 
