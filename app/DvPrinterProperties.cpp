@@ -51,7 +51,7 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
 
     m_strPrinterName = queueName;
     strPrinterName = queueName.toUtf8().toStdString();
-    qDebug() << "Printer Name:" << m_strPrinterName;
+    qDebug().noquote() << "Printer Name:" << m_strPrinterName;
 
     ui->setupUi(this);
 

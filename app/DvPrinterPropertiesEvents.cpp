@@ -321,7 +321,7 @@ void DvPrinterProperties::UpdateStatusEvent()
 
 void DvPrinterProperties::GetPrinterStatus()
 {
-    qDebug() << "Update... " << m_strPrinterName;
+    qDebug().noquote().nospace() << "Update... " << m_strPrinterName;
     m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
     if (m_pSKCProtocol->GetDeviceStatus() >= 1) {
         DeviceInfoTab deviceInfo(ui);

@@ -644,10 +644,10 @@ QStringList DvPrinterProperties::SendPrinterSettings()
             power.k_resin_back.val = m_workingCardSetup.BackImageSettings.IntensityK;
             power.x_resin.val = m_nXIntensityValue;
             qDebug() << "___________________________";
-            qDebug() << "m_nYIntensityValue = " << power.yellow.val;
-            qDebug() << "m_nMIntensityValue = " << power.magenta.val;
-            qDebug() << "m_nCIntensityValue = " << power.cyan.val;
-            qDebug() << "m_nXIntensityValue = " << m_nXIntensityValue;
+            qDebug().nospace() << "m_nYIntensityValue = " << power.yellow.val;
+            qDebug().nospace() << "m_nMIntensityValue = " << power.magenta.val;
+            qDebug().nospace() << "m_nCIntensityValue = " << power.cyan.val;
+            qDebug().nospace() << "m_nXIntensityValue = " << m_nXIntensityValue;
             qDebug() << "___________________________";
             if (!DvPowerWithinRanges(power)) {
                 // Shown on ranges of our own: the printer would not take it.

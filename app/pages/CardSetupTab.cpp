@@ -412,7 +412,8 @@ QStringList CardSetupTab::GetTestImageFileName()
     dmRibbonType = 0;
     dmRibbonType = reader.RibbonNameToRibbonInt(m_RibbonNameFromPrinter.toUpper().toUtf8().toStdString());
     const TestImages pair = TestImagesFor(dmRibbonType);
-    const bool portrait = ui->cmboOrientation->currentIndex() != 0;
+    // Portrait only when chosen; nothing chosen reads as landscape, as the page does.
+    const bool portrait = ui->cmboOrientation->currentIndex() == 1;
     return QStringList{TestImagePath(pair.front, portrait), TestImagePath(pair.back, portrait)};
 }
 
@@ -420,8 +421,8 @@ void CardSetupTab::ProcessTestCard(int& jobId)
 {
     const QStringList images = GetTestImageFileName();
     jobId = 0;
-    qDebug() << "test card front:" << images.at(0);
-    qDebug() << "test card back:" << images.at(1);
+    qDebug().noquote() << "test card front:" << images.at(0);
+    qDebug().noquote() << "test card back:" << images.at(1);
     const QPixmap front(images.at(0));
     const QPixmap back(images.at(1));
     const bool portrait = ui->cmboOrientation->currentIndex() == 1;

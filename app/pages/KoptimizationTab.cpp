@@ -116,7 +116,7 @@ void KoptimizationTab::SetDefaultMonoOption()
 
 void KoptimizationTab::LoadSettings(__CardSetup& setup)
 {
-    qDebug() << "LoadSettings Set Side " << (m_bBackSide ? "true" : "false");
+    qDebug().nospace() << "LoadSettings Set Side " << (m_bBackSide ? "true" : "false");
     m_pCardSetup = &setup;
     m_RibbonType = ui.lblRibbonType->text().toUpper();
 
@@ -197,7 +197,7 @@ void KoptimizationTab::SetBrightness(QObject* sender)
 
 void KoptimizationTab::MonoConversionChanged(QString text)
 {
-    qDebug() << "conversion:" << text;
+    qDebug().noquote().nospace() << "conversion:" << text;
     auto enable = [](QSpinBox* spin, QSlider* slider, bool on) {
         spin->setEnabled(on);
         slider->setEnabled(on);

@@ -215,7 +215,7 @@ bool BitmapPanel::ShowBitmap(const QString& path)
                              QMessageBox::Ok);
         return false;
     }
-    qDebug() << "BitCount " << bits;
+    qDebug().nospace() << "BitCount " << bits;
     QImage image(path);
     const bool turned = style_.followsBoxes && rotate_ != nullptr && rotate_->isChecked();
     if (turned)
@@ -269,9 +269,11 @@ void BitmapPanel::Refuse(const QString& text)
 
 void BitmapPanel::Browse()
 {
+    // The texts are the dialog's own, looked up under its class.
+    const char* const context = dialog_->metaObject()->className();
     const QString chosen =
-        DvChooseFile(dialog_, QCoreApplication::translate("BitmapPanel", "Open Bitmap File"), DvStartFolder(),
-                     QCoreApplication::translate("BitmapPanel", "BMP files (*.bmp)"));
+        DvChooseFile(dialog_, QCoreApplication::translate(context, "Open Bitmap File"), DvStartFolder(),
+                     QCoreApplication::translate(context, "BMP files (*.bmp)"));
     if (chosen.isEmpty())
         return;
 

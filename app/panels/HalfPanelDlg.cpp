@@ -63,7 +63,7 @@ HalfPanelDlg::~HalfPanelDlg()
 void HalfPanelDlg::LoadSettings(__CardSetup& setup)
 {
     cardSetup = &setup;
-    qDebug() << windowTitle();
+    qDebug().noquote() << windowTitle();
     isBack = PanelTitleNamesBack(windowTitle());
 
     const HalfSide side = SideOf(setup, isBack);

@@ -48,7 +48,7 @@ KPanelDialog::~KPanelDialog()
 void KPanelDialog::LoadSettings(__CardSetup& setup)
 {
     cardSetup = &setup;
-    qDebug() << windowTitle();
+    qDebug().noquote() << windowTitle();
     isBack = PanelTitleNamesBack(windowTitle());
 
     switch (SideOf(setup, isBack).type) {

@@ -15,11 +15,11 @@ const BitmapPanel::Style kStyle = {true, true, false, kDepthWarning};
 
 void LogFields(const _LAMINATE_& l)
 {
-    qDebug() << "L.lBmpFileName = " << QString::fromUtf8(l.lBmpFileName, static_cast<int>(qstrnlen(l.lBmpFileName, CARDSETUP_PATH_LEN)));
-    qDebug() << "L.lType = " << l.lType;
-    qDebug() << "L.lRotate = " << l.lRotate;
-    qDebug() << "L.lInvert = " << l.lInvert;
-    qDebug() << "L.lIntensity = " << l.lIntensity;
+    qDebug().noquote().nospace() << "L.lBmpFileName = " << QString::fromUtf8(l.lBmpFileName, static_cast<int>(qstrnlen(l.lBmpFileName, CARDSETUP_PATH_LEN)));
+    qDebug().nospace() << "L.lType = " << l.lType;
+    qDebug().nospace() << "L.lRotate = " << l.lRotate;
+    qDebug().nospace() << "L.lInvert = " << l.lInvert;
+    qDebug().nospace() << "L.lIntensity = " << l.lIntensity;
 }
 
 }  // namespace
@@ -65,14 +65,14 @@ void LPanelDlg::SetOverlayMinMaxValues(Serak::_SKConfiguration config)
     intensityMin = range.min;
     intensityMax = range.max;
     intensityValue = range.val;
-    qDebug() << "nIntensityDefault " << intensityValue;
+    qDebug().nospace() << "nIntensityDefault " << intensityValue;
     SetRangeCaptions(ui->LamIntensityMinCaption, ui->LamIntensityMaxCaption, range);
 }
 
 void LPanelDlg::LoadSettings(__CardSetup& setup)
 {
     cardSetup = &setup;
-    qDebug() << windowTitle();
+    qDebug().noquote() << windowTitle();
     isBack = PanelTitleNamesBack(windowTitle());
     qDebug() << (isBack ? "Back*****************" : "Front*****************");
     const _LAMINATE_ l = isBack ? setup.BackLaminate1 : setup.FrontLaminate1;

@@ -70,7 +70,7 @@ void OvPanelDlg::SetOverlayMinMaxValues(Serak::_SKConfiguration config)
 void OvPanelDlg::LoadSettings(__CardSetup& setup)
 {
     qDebug() << "LoadSettings.....";
-    qDebug() << windowTitle();
+    qDebug().noquote() << windowTitle();
     cardSetup = &setup;
     isBack = PanelTitleNamesBack(windowTitle());
     const __Overlay overlay = SideOf(setup, isBack);
@@ -125,7 +125,7 @@ void OvPanelDlg::OkBtnClicked()
 
 void OvPanelDlg::OVTypeChanged(int index)
 {
-    qDebug() << "OV Index " << index;
+    qDebug().nospace() << "OV Index " << index;
     auto setIntensity = [this](bool enabled) {
         ui->frameIntensity->setEnabled(enabled);
         ui->sliderOvIntensity->setEnabled(enabled);

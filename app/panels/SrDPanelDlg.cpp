@@ -1,6 +1,8 @@
 #include "SrDPanelDlg.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QFont>
 #include <QMessageBox>
 
 #include <cstring>
@@ -29,6 +31,13 @@ SrDPanelDlg::SrDPanelDlg(QWidget* parent)
 {
     ui->setupUi(this);
     panel = BitmapPanel(this, ui->previewBox, ui->txtSDBMPFileName, nullptr, nullptr, kStyle);
+    // The heading is bold at the program's default size; the form gives every
+    // other widget 10 points, which the heading would otherwise take over.
+    QFont heading = QApplication::font();
+    if (heading.pointSizeF() > 0)
+        heading.setPointSizeF(heading.pointSizeF());
+    heading.setBold(true);
+    ui->label_7->setFont(heading);
 
     connect(ui->btnSDOk, &QPushButton::clicked, this, &SrDPanelDlg::OkBtnClicked);
     connect(ui->btnSDCancel, &QPushButton::clicked, this, &QDialog::close);
@@ -55,12 +64,12 @@ void SrDPanelDlg::SetSrIntensityMinMaxValues(Serak::_SKConfiguration config)
 {
     const Serak::_MinMaxVal range = config.imaging_parameters.user_power_adjustments.x_resin;
     SetSliderRange(ui->sliderSrIntensity, range);
-    qDebug() << "p.XResin.val " << range.val;
+    qDebug().nospace() << "p.XResin.val " << range.val;
     SetSpinRange(ui->spinSrIntensity, range);
     intensityMin = range.min;
     intensityMax = range.max;
     intensityValue = range.val;
-    qDebug() << "nIntensityDefault " << intensityValue;
+    qDebug().nospace() << "nIntensityDefault " << intensityValue;
     SetRangeCaptions(ui->SrIntensityMinCaption, ui->SrIntensityMaxCaption, range);
 }
 

@@ -97,9 +97,9 @@ void SensorsTab::CreateSensorUpdateEvent()
 
 void SensorsTab::UpdateSensorEvent()
 {
-    // A Tools dialog that is not on screen reads nothing, also when a newer
-    // one has its sensors page open.
-    if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0 || !ui.CentralWidget->isVisible())
+    // The dialog reads again when it opens this page while it is built; the
+    // window deletes it once closed, so no hidden dialog is left to tick.
+    if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0)
         return;
     if (m_pSensorSemaphore->available() < 1) {
         hDebugPrint("Sem4 not available\n");

@@ -129,6 +129,15 @@ inline void PressClose(ProgressView& v)
     v.close->click();
 }
 
+// Each value the dialog's bar takes from the call on, led by the one it shows
+// when that is not 0.
+inline void RecordBar(ProgressView& v, std::vector<int>& values)
+{
+    if (v.bar->value() != 0)
+        values.push_back(v.bar->value());
+    QObject::connect(v.bar, &QProgressBar::valueChanged, [&values](int value) { values.push_back(value); });
+}
+
 // Short polling for the tests; the real interval comes back afterwards.
 class FastPolling {
 public:

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QTranslator>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -61,10 +64,24 @@ protected:
 
     // Runs Browse of the dialog with path as the user's choice; returns the
     // line edit's text afterwards.
+    // Notes which texts are looked up in which context; translates none.
+    class ContextRecorder : public QTranslator {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            seen.insert(std::string(context ? context : "") + "|" + (source ? source : ""));
+            return QString();
+        }
+        mutable std::set<std::string> seen;
+    };
+
     QString BrowseWith(QDialog& dialog, const char* button, const char* edit, const std::string& path,
                        MessageBoxCatcher& boxes)
     {
         (void)boxes;
+        ContextRecorder contexts;
+        QCoreApplication::installTranslator(&contexts);
         // The bitmap entry of the type list: Browse works only there.
         QComboBox* types = dialog.findChild<QComboBox*>();
         types->setCurrentIndex(types->count() == 2 ? 1 : 2);
@@ -80,6 +97,11 @@ protected:
             dialog.close();
         }));
         EXPECT_FALSE(seenFolder.isEmpty());
+        QCoreApplication::removeTranslator(&contexts);
+        // Caption and filter belong to the dialog's own texts.
+        const std::string own = dialog.metaObject()->className();
+        EXPECT_EQ(contexts.seen.count(own + "|Open Bitmap File"), 1u) << own;
+        EXPECT_EQ(contexts.seen.count(own + "|BMP files (*.bmp)"), 1u) << own;
         return Child<QLineEdit>(dialog, edit)->text();
     }
 

@@ -1,12 +1,24 @@
 // The overlay, laminate, silver and pearlescent dialogs with their real
 // widgets, offscreen; message boxes closed by a catcher that records them.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <chrono>
+#include <thread>
 
 #include "BitmapPanelTest.h"
 #include "LPanelDlg.h"
@@ -35,6 +47,229 @@ void RunAndClick(QDialog& dialog, const char* button)
 {
     EXPECT_TRUE(RunModal(dialog, [&] { Click(dialog, button); }));
 }
+
+// The notice of the bitmap type without a file: no parent, the logo, a fixed
+// frame with a title and a system menu.
+void ExpectEmptyFileNotice(const dvtest::SeenBox& box)
+{
+    EXPECT_EQ(box.title, kTitle);
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_EQ(box.parent, nullptr);
+    EXPECT_TRUE(box.windowIcon);
+    EXPECT_EQ(box.flags, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::CustomizeWindowHint);
+}
+
+// ---- The four forms ----
+
+struct Placed {
+    const char* name;
+    QRect place;      // in the parent; empty: laid out by a grid
+    const char* text; // a list's entries joined by "|"
+};
+
+struct Heading {
+    const char* name;
+    int points;       // 0: the program's default size
+};
+
+struct FormCase {
+    const char* name;
+    std::function<QDialog*()> make;
+    QSize size;
+    bool modal;
+    std::vector<Placed> placed;
+    std::vector<Heading> bold; // every other widget is 10 points, not bold
+    std::vector<const char*> disabled;
+    std::vector<const char*> readOnly;
+    std::vector<const char*> tabOrder;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+QString TextOf(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    if (auto* list = qobject_cast<QComboBox*>(w)) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        return items.join('|');
+    }
+    return QString();
+}
+
+class PanelForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(PanelForm, BuiltAsDesigned)
+{
+    const FormCase& c = GetParam();
+    std::unique_ptr<QDialog> dialog(c.make());
+    EXPECT_EQ(dialog->windowTitle(), "Dialog");
+    EXPECT_TRUE(dialog->windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_EQ(dialog->size(), c.size);
+    EXPECT_EQ(dialog->minimumSize(), c.size);
+    EXPECT_EQ(dialog->maximumSize(), c.size);
+    EXPECT_EQ(dialog->isModal(), c.modal);
+    for (const Placed& p : c.placed) {
+        QWidget* w = Child<QWidget>(*dialog, p.name);
+        if (w == nullptr)
+            continue;
+        if (!p.place.isEmpty())
+            EXPECT_EQ(w->geometry(), p.place) << p.name;
+        EXPECT_EQ(TextOf(w), QString::fromUtf8(p.text)) << p.name;
+    }
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        const std::string name = w->objectName().toStdString();
+        int points = 10;
+        bool bold = false;
+        for (const Heading& h : c.bold) {
+            if (name == h.name) {
+                bold = true;
+                points = h.points ? h.points : QApplication::font().pointSize();
+            }
+        }
+        EXPECT_EQ(w->font().pointSize(), points) << name;
+        EXPECT_EQ(w->font().bold(), bold) << name;
+    }
+    for (const char* name : c.disabled)
+        EXPECT_FALSE(Child<QWidget>(*dialog, name)->isEnabled()) << name;
+    for (const char* name : c.readOnly)
+        EXPECT_TRUE(Child<QLineEdit>(*dialog, name)->isReadOnly()) << name;
+    // The listed widgets, in the order the focus chain meets them.
+    if (!c.tabOrder.empty()) {
+        std::vector<std::string> met;
+        QWidget* w = Child<QWidget>(*dialog, c.tabOrder[0]);
+        for (int steps = 0; w != nullptr && steps < 200 && met.size() < c.tabOrder.size();
+             ++steps, w = w->nextInFocusChain()) {
+            const std::string name = w->objectName().toStdString();
+            for (const char* listed : c.tabOrder)
+                if (name == listed)
+                    met.push_back(name);
+        }
+        EXPECT_EQ(met, std::vector<std::string>(c.tabOrder.begin(), c.tabOrder.end()));
+    }
+}
+
+const char* const kNote = "* - No effect on Preview";
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, PanelForm,
+    ::testing::Values(
+        FormCase{"overlay",
+                 [] { return new OvPanelDlg; },
+                 QSize(543, 310),
+                 false,
+                 {{"gboxUvPanel", QRect(10, 14, 281, 55), ""},
+                  {"cboOvtype", QRect(5, 20, 271, 27),
+                   "Disable Overlay|Full Overlay|Bitmap based Overlay|Smartcard ISO|Magnetic Stripe"},
+                  {"label_7", QRect(5, 1, 191, 17), "Select the Overlay type"},
+                  {"gboxOvBmpPanel", QRect(10, 146, 521, 61), ""},
+                  {"txtOvBMPFileName", QRect(12, 26, 421, 27), ""},
+                  {"btnOvBrowse", QRect(440, 24, 61, 27), "Browse"},
+                  {"label_6", QRect(12, 2, 211, 17), "Bitmap based Overlay print"},
+                  {"btnOvDefault", QRect(318, 277, 131, 27), "Restore Defaults"},
+                  {"btnOvOk", QRect(98, 277, 97, 27), "OK"},
+                  {"btnOvCancel", QRect(208, 277, 97, 27), "Cancel"},
+                  {"previewBox", QRect(300, 14, 230, 130), ""},
+                  {"frameIntensity", QRect(10, 210, 521, 51), ""},
+                  {"gridLayoutWidget_9", QRect(4, 10, 511, 31), ""},
+                  {"label_109", QRect(), "Intensity * "},
+                  {"IntensityMaxCaption", QRect(), "+50"},
+                  {"IntensityMinCaption", QRect(), "-50"},
+                  {"frame", QRect(10, 72, 120, 71), ""},
+                  {"chkOvRotate", QRect(10, 10, 101, 22), "Rotate 180"},
+                  {"chkOvInvert", QRect(10, 40, 101, 22), "Invert"},
+                  {"label", QRect(13, 260, 171, 17), kNote}},
+                 {{"label_7", 13}, {"label_6", 10}},
+                 {"gboxOvBmpPanel", "chkOvRotate", "chkOvInvert"},
+                 {"txtOvBMPFileName"},
+                 {"cboOvtype", "chkOvRotate", "txtOvBMPFileName", "btnOvBrowse", "btnOvOk", "btnOvCancel",
+                  "btnOvDefault"}},
+        FormCase{"laminate",
+                 [] { return new LPanelDlg; },
+                 QSize(382, 380),
+                 false,
+                 {{"btnLDefault", QRect(241, 340, 131, 27), "Restore Defaults"},
+                  {"btnLOk", QRect(21, 340, 97, 27), "OK"},
+                  {"btnLCancel", QRect(131, 340, 97, 27), "Cancel"},
+                  {"chkLRotate", QRect(270, 109, 101, 22), "Rotate 180"},
+                  {"previewBox", QRect(18, 72, 230, 130), ""},
+                  {"chkLInvert", QRect(270, 140, 81, 22), "Invert"},
+                  {"frameLamIntensity", QRect(10, 282, 361, 41), ""},
+                  {"gridLayoutWidget_9", QRect(4, 6, 351, 31), ""},
+                  {"label_109", QRect(), "Intensity * "},
+                  {"LamIntensityMaxCaption", QRect(), "+50"},
+                  {"LamIntensityMinCaption", QRect(), "-50"},
+                  {"label", QRect(13, 323, 270, 17), kNote},
+                  {"frame", QRect(10, 66, 361, 145), ""},
+                  {"frame_2", QRect(10, 10, 361, 51), ""},
+                  {"gboxLPanel", QRect(7, -1, 341, 51), ""},
+                  {"cboLtype", QRect(0, 20, 251, 27),
+                   "Disable L Panel|Full L Panel|Bitmap based L Panel|Smartcard ISO|Magnetic Stripe"},
+                  {"label_7", QRect(0, 0, 141, 17), "Select the L type"},
+                  {"frame_3", QRect(10, 216, 361, 61), ""},
+                  {"gboxLBmpPanel", QRect(6, 0, 341, 61), ""},
+                  {"txtLBMPFileName", QRect(3, 26, 261, 27), ""},
+                  {"btnLBrowse", QRect(270, 26, 61, 27), "Browse"},
+                  {"label_6", QRect(3, 2, 161, 17), "Bitmap based L print"}},
+                 {{"label_7", 13}, {"label_6", 10}},
+                 {"gboxLBmpPanel", "chkLRotate", "chkLInvert"},
+                 {"txtLBMPFileName"},
+                 {"chkLRotate", "btnLOk", "btnLCancel", "btnLDefault"}},
+        FormCase{"silver",
+                 [] { return new SrDPanelDlg; },
+                 QSize(380, 376),
+                 true,
+                 {{"btnSDOk", QRect(20, 339, 90, 27), "OK"},
+                  {"btnSDCancel", QRect(118, 339, 90, 27), "Cancel"},
+                  {"btnSDDefault", QRect(217, 339, 131, 27), "Restore Defaults"},
+                  {"previewBox", QRect(12, 60, 271, 130), ""},
+                  {"frameSrIntensity", QRect(12, 251, 361, 41), ""},
+                  {"gridLayoutWidget_10", QRect(4, 6, 351, 31), ""},
+                  {"label_110", QRect(), "Intensity * "},
+                  {"SrIntensityMinCaption", QRect(), "-50"},
+                  {"SrIntensityMaxCaption", QRect(), "+50"},
+                  {"label", QRect(12, 293, 361, 41),
+                   "* - No effect on Preview.\nNote: The intensity changes on this page will be applicable to both "
+                   "sides."},
+                  {"frame", QRect(12, 6, 361, 51), ""},
+                  {"label_7", QRect(5, 1, 211, 17), "Select the Silver Panel options"},
+                  {"cboSDtype", QRect(18, 24, 341, 27),
+                   "Disable Silver Panel|Full Silver Panel|Bitmap based Silver Panel"},
+                  {"gboxSDBmpPanel", QRect(12, 193, 361, 55), ""},
+                  {"txtSDBMPFileName", QRect(5, 20, 271, 27), ""},
+                  {"btnSDBrowse", QRect(281, 20, 61, 27), "Browse"},
+                  {"label_6", QRect(5, 0, 241, 17), "Bitmap based Silver Panel print"}},
+                 {{"label_7", 0}, {"label_6", 10}},
+                 {"frameSrIntensity", "gboxSDBmpPanel"},
+                 {"txtSDBMPFileName"},
+                 {}},
+        FormCase{"pearl",
+                 [] { return new PPanelDlg; },
+                 QSize(370, 300),
+                 true,
+                 {{"btnPOk", QRect(20, 261, 90, 27), "OK"},
+                  {"btnPCancel", QRect(118, 261, 90, 27), "Cancel"},
+                  {"previewBox", QRect(16, 60, 230, 130), ""},
+                  {"btnPDefault", QRect(217, 261, 131, 27), "Restore Defaults"},
+                  {"gboxUvPanel", QRect(16, 4, 341, 51), ""},
+                  {"cboPtype", QRect(1, 23, 271, 27), "Disable Pearlescent|Bitmap based Pearlescent Panel"},
+                  {"label_8", QRect(1, 3, 221, 17), "Select the Pearlescent type"},
+                  {"chkPRotate", QRect(251, 67, 101, 22), "Rotate 180"},
+                  {"gboxPBmpPanel", QRect(16, 192, 341, 61), ""},
+                  {"txtPBMPFileName", QRect(4, 29, 261, 27), ""},
+                  {"btnPBrowse", QRect(271, 29, 61, 27), "Browse"},
+                  {"label_9", QRect(4, 5, 231, 17), "Bitmap based Pearlescent print"},
+                  {"chkPInvert", QRect(251, 93, 101, 22), "Invert"}},
+                 {{"label_8", 13}, {"label_9", 10}},
+                 {"gboxPBmpPanel", "chkPRotate", "chkPInvert"},
+                 {"txtPBMPFileName"},
+                 {}}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
 // ---- Overlay ----
 
@@ -125,6 +360,7 @@ TEST(OverlayDialog, RefusedOkThenCancelWritesNothingAndReportsNoOk)
     EXPECT_EQ(boxes.Seen()[0].title, kTitle);
     EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Bitmap Filename is empty.") + QString(13, ' '));
     EXPECT_EQ(boxes.Seen()[0].parent, nullptr);
+    ExpectEmptyFileNotice(boxes.Seen()[0]);
     EXPECT_FALSE(dialog.okClicked);
     EXPECT_TRUE(SameBytes(setup, expected));
 }
@@ -146,6 +382,28 @@ TEST(OverlayDialog, RestoreDefaultsClampsToAPrinterMaximumBelow100)
     Click(dialog, "btnOvOk");
     EXPECT_EQ(setup.BackOverlay.ovType, 1);
     EXPECT_EQ(setup.BackOverlay.ovIntensity, 25);
+}
+
+// An unturned bitmap is scaled down into the preview keeping its shape; a
+// turned one is shown as it is and the label stretches it.
+TEST(OverlayDialog, UnturnedBitmapIsScaledIntoThePreview)
+{
+    dvtest::TempDir dir;
+    const std::string bmp = dir.File("wide.bmp");
+    dvtest::WriteFile(bmp, dvtest::MakeBmpFile(46, 13, 24));
+    for (int rotate : {0, 1}) {
+        __CardSetup setup = PatternedSetup();
+        setup.FrontOverlay.ovType = 2;
+        SetPath(setup.FrontOverlay.ovBmpFileName, bmp);
+        setup.FrontOverlay.ovRotate = rotate;
+        setup.FrontOverlay.ovInvert = 0;
+        OvPanelDlg dialog;
+        dialog.setWindowTitle("Front Overlay panel extraction");
+        dialog.LoadSettings(setup);
+        QLabel* preview = Child<QLabel>(dialog, "previewBox");
+        EXPECT_EQ(dvtest::Shown(preview).size(), rotate ? QSize(46, 13) : QSize(230, 65)) << rotate;
+        EXPECT_TRUE(preview->hasScaledContents());
+    }
 }
 
 // ---- Masks and previews ----
@@ -214,8 +472,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DepthCase {
     const char* name;
-    int depth;  // 0: a PNG named .bmp, -1: no file
+    int depth;  // 0: a PNG named .bmp, -1: no file, -2: a FIFO
     bool shown;
+};
+
+// Opens a FIFO for writing (and closes it again) whenever the test has run
+// too long, so a load that waits on it ends and the test fails instead of
+// hanging.
+class FifoRescue {
+public:
+    explicit FifoRescue(const std::string& path)
+        : m_thread([this, path] {
+              const auto start = std::chrono::steady_clock::now();
+              while (!m_done) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  struct stat st;
+                  if (std::chrono::steady_clock::now() - start < std::chrono::seconds(10) ||
+                      lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+                      continue;
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      m_rescued = true;
+                      ::close(fd);
+                  }
+              }
+          })
+    {
+    }
+    ~FifoRescue()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    bool Rescued() const { return m_rescued; }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_rescued{false};
+    std::thread m_thread;
 };
 
 void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
@@ -235,7 +529,10 @@ TEST_P(BitmapDepth, OneAnd24BitPassOthersWarn)
         QImage png(24, 10, QImage::Format_RGB32);
         png.fill(Qt::white);
         ASSERT_TRUE(png.save(QString::fromStdString(path), "PNG"));
+    } else if (c.depth == -2) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     }
+    FifoRescue rescue(path);
     struct Dialog {
         const char* name;
         bool silentWhenMissing;
@@ -291,7 +588,7 @@ TEST_P(BitmapDepth, OneAnd24BitPassOthersWarn)
             // The top row is white, the rest black (scaled to the label in the overlay dialog).
             EXPECT_TRUE(White(shown, 0, 0)) << d.name;
             EXPECT_FALSE(White(shown, 0, shown.height() - 1)) << d.name;
-        } else if (c.depth < 0 && d.silentWhenMissing) {
+        } else if (c.depth == -1 && d.silentWhenMissing) {
             EXPECT_TRUE(boxes.Seen().empty()) << d.name;
         } else {
             ASSERT_FALSE(boxes.Seen().empty()) << d.name;
@@ -300,13 +597,14 @@ TEST_P(BitmapDepth, OneAnd24BitPassOthersWarn)
             EXPECT_FALSE(preview->isEnabled() && which != "silver") << d.name;
         }
     }
+    EXPECT_FALSE(rescue.Rescued()) << "a load waited on the FIFO";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BitmapDepth,
                          ::testing::Values(DepthCase{"mono", 1, true}, DepthCase{"colour", 24, true},
                                            DepthCase{"palette", 8, false}, DepthCase{"bits16", 16, false},
                                            DepthCase{"bits32", 32, false}, DepthCase{"png", 0, false},
-                                           DepthCase{"missing", -1, false}),
+                                           DepthCase{"missing", -1, false}, DepthCase{"fifo", -2, false}),
                          [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
 
 TEST(PearlDialog, TogglingRotateAndInvertTwiceRestoresThePixels)
@@ -374,6 +672,25 @@ TEST(LaminateDialog, OkWritesTheSameValuesIntoBothRecordsOfTheSide)
     }
 }
 
+TEST(LaminateDialog, RestoreDefaultsGivesTheFullPanelAtTheClampedMaximum)
+{
+    __CardSetup setup = PatternedSetup();
+    setup.BackLaminate1.lType = 3;
+    setup.BackLaminate1.lRotate = 1;
+    LPanelDlg dialog;
+    dialog.setWindowTitle("Back L panel options");
+    dialog.SetOverlayMinMaxValues(dvtest::ConfigWith(-30, 30, -8, 0));
+    dialog.LoadSettings(setup);
+    Click(dialog, "btnLDefault");
+    EXPECT_EQ(Child<QComboBox>(dialog, "cboLtype")->currentIndex(), 1);
+    EXPECT_EQ(Child<QSpinBox>(dialog, "spinLamIntensity")->value(), 30);
+    EXPECT_FALSE(Child<QCheckBox>(dialog, "chkLRotate")->isChecked());
+    Click(dialog, "btnLOk");
+    EXPECT_EQ(setup.BackLaminate1.lType, 1);
+    EXPECT_EQ(setup.BackLaminate1.lRotate, 0);
+    EXPECT_EQ(setup.BackLaminate1.lIntensity, 30);
+}
+
 TEST(LaminateDialog, BitmapWithoutFileRefusesAndKeepsTheDialogOpen)
 {
     __CardSetup setup = PatternedSetup();
@@ -391,6 +708,7 @@ TEST(LaminateDialog, BitmapWithoutFileRefusesAndKeepsTheDialogOpen)
     }));
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Please choose monochrome (1bit) or (24bit) bitmap image."));
+    ExpectEmptyFileNotice(boxes.Seen()[0]);
     EXPECT_FALSE(dialog.okClicked);
     EXPECT_TRUE(SameBytes(setup, expected));
 }
@@ -465,6 +783,29 @@ TEST(SilverDialog, RestoreDefaultsGivesTheDriverImageAtTheClampedMaximum)
     EXPECT_EQ(setup.FrontSilver.SrIntensity, 30);
 }
 
+TEST(SilverDialog, FullClearsTheFileNameAndTheBitmapEntryThenWantsANewOne)
+{
+    dvtest::TempDir dir;
+    const std::string bmp = dir.File("s.bmp");
+    dvtest::WriteFile(bmp, dvtest::MakeBmpFile(24, 10, 1));
+    __CardSetup setup = PatternedSetup();
+    setup.FrontSilver.SrType = 2;
+    SetPath(setup.FrontSilver.SrBmpFileName, bmp);
+    MessageBoxCatcher boxes;
+    SrDPanelDlg dialog;
+    dialog.setWindowTitle("Front Silver Dye panel options");
+    dialog.LoadSettings(setup);
+    QLineEdit* name = Child<QLineEdit>(dialog, "txtSDBMPFileName");
+    ASSERT_EQ(name->text().toStdString(), bmp);
+    Child<QComboBox>(dialog, "cboSDtype")->setCurrentIndex(1);
+    EXPECT_TRUE(name->text().isEmpty());
+    Child<QComboBox>(dialog, "cboSDtype")->setCurrentIndex(2);
+    RunAndClick(dialog, "btnSDOk");
+    EXPECT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(setup.FrontSilver.SrType, 5);
+    EXPECT_EQ(setup.FrontSilver.SrBmpFileName[0], '\0');
+}
+
 TEST(SilverDialog, CancelWritesNothingAndReportsNoOk)
 {
     __CardSetup setup = PatternedSetup();
@@ -479,6 +820,31 @@ TEST(SilverDialog, CancelWritesNothingAndReportsNoOk)
 }
 
 // ---- Pearlescent ----
+
+TEST(PearlDialog, RestoreDefaultsGivesTheDriverImageUnturned)
+{
+    dvtest::TempDir dir;
+    const std::string bmp = dir.File("p.bmp");
+    dvtest::WriteFile(bmp, dvtest::MakeBmpFile(24, 10, 24));
+    __CardSetup setup = PatternedSetup();
+    setup.BackPearl.PType = 0;
+    SetPath(setup.BackPearl.PBmpFileName, bmp);
+    setup.BackPearl.PRotate = 1;
+    setup.BackPearl.PInvert = 1;
+    MessageBoxCatcher boxes;
+    PPanelDlg dialog;
+    dialog.setWindowTitle("Back Pearlescent panel options");
+    dialog.LoadSettings(setup);
+    Click(dialog, "btnPDefault");
+    EXPECT_EQ(Child<QComboBox>(dialog, "cboPtype")->currentIndex(), 1);
+    EXPECT_TRUE(Child<QLineEdit>(dialog, "txtPBMPFileName")->text().isEmpty());
+    EXPECT_FALSE(Child<QLabel>(dialog, "previewBox")->isEnabled());
+    RunAndClick(dialog, "btnPOk");
+    EXPECT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(setup.BackPearl.PType, 5);
+    EXPECT_EQ(setup.BackPearl.PRotate, 0);
+    EXPECT_EQ(setup.BackPearl.PInvert, 0);
+}
 
 struct PearlCase {
     const char* name;

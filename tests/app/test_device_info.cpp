@@ -161,6 +161,15 @@ TEST_F(DeviceInfoPage, SingleSidedPrinterWithoutEncoderAndAnIsoEncoder)
     EXPECT_TRUE(m_form.MagEncodeGroupBox->isEnabled());
     // Print type not reported: the label keeps its text.
     EXPECT_EQ("Single Sided", m_form.PrinterTypeLabel->text());
+
+    // Any other encoder: the page is open, the encoder label keeps its text.
+    Answers aamva;
+    aamva.caps = TextAnswer("<capabilities><mag_encoder>aamva</mag_encoder></capabilities>");
+    m_form.lblMagEncoder->setText("-");
+    m_form.MagEncodeGroupBox->setEnabled(false);
+    Fill(aamva.ToScript());
+    EXPECT_EQ("-", m_form.lblMagEncoder->text());
+    EXPECT_TRUE(m_form.MagEncodeGroupBox->isEnabled());
 }
 
 struct FeedCase {

@@ -190,6 +190,7 @@ TEST_F(EncodingPage, SwitchesAndCoercivityFollowTheRecord)
     for (const auto& c : cases) {
         // Start from the other state of the disable switch so it fires.
         Form().chkBoxDisableMagEncoding->setChecked(c.disable == 0);
+        Form().MagEncodeGroupBox->setEnabled(false);
         auto record = EmptyCardSetup();
         record->DisableMagneticEncoding = c.disable;
         record->magInfo.EncodeOnly = c.encodeOnly;

@@ -111,6 +111,9 @@ TEST_F(JobParserTest, BackColourOverMonoFrontIsNeverCleared)
     EXPECT_EQ(info.FrontColor, 1) << "graydye and overlay change nothing";
     EXPECT_EQ(info.BackColor, 1);
     EXPECT_TRUE(info.BackColorFrontMono);
+
+    info = Read(parser, "<skd_job><card><side name=\"front\"><print type=\"monox\"/></side></card></skd_job>");
+    EXPECT_EQ(info.FrontColor, 0) << "monox is monochrome";
 }
 
 TEST_F(JobParserTest, RecordIsKeptAcrossDocuments)

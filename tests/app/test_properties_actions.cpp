@@ -134,6 +134,10 @@ TEST_F(Actions, RefreshFollowsANewFeederModeAndEnablesApply)
     const std::string mode = "<feeder_mode>alreadyinprinter</feeder_mode>";
     ASSERT_NE(config.find(mode), std::string::npos);
     config.replace(config.find(mode), mode.size(), "<feeder_mode>hopper</feeder_mode>");
+    // Another ribbon as well: the refresh leaves the ribbon as it was read at open.
+    const std::string ribbonLine = "<description>YMCKO</description>";
+    ASSERT_NE(config.find(ribbonLine), std::string::npos);
+    config.replace(config.find(ribbonLine), ribbonLine.size(), "<description>KdO</description>");
     std::ofstream(dir.File("config.xml")) << config;
     m_links.reset();
     m_links.reset(new PrinterLinks(FullPrinterScript(

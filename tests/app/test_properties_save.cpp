@@ -490,6 +490,10 @@ const EditCase kWidgetEdits[] = {
     {"MagHex", [](PropertiesView& w) { w.Form().chkUseHexEncodeTrack->setChecked(true); }, {{"*MagHex:0", "*MagHex:1"}}},
     {"Orientation", [](PropertiesView& w) { w.Form().cmboOrientation->setCurrentIndex(1); },
      {{"*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait"}}},
+    {"PrintAndEncodeOnSameSide", [](PropertiesView& w) { w.Form().cmboPrintnEncodeSameSide->setCurrentIndex(1); },
+     {{"*PrintAndEncodeOnSameSide:0", "*PrintAndEncodeOnSameSide:1"}}},
+    {"PrintAndEncodeOnSameSideNo", [](PropertiesView& w) { w.Form().cmboPrintnEncodeSameSide->setCurrentIndex(0); },
+     {{"*PrintAndEncodeOnSameSide:1", "*PrintAndEncodeOnSameSide:0"}}},
     // One side printed: the rotation list is "None", "Front".
     {"Rotation", [](PropertiesView& w) { w.Form().cmboRotateImage->setCurrentIndex(1); },
      {{"*DefaultRotation: 0None", "*DefaultRotation: 1Front"}}},
@@ -532,6 +536,35 @@ const EditCase kWidgetEdits[] = {
       {"*Track2LRC:1", "*Track2LRC:0"},
       {"*Track2SentinelOffset:3", "*Track2SentinelOffset:0"},
       {"*Track3End:\"~\"", "*Track3End:\"?\""}}},
+    // Under CUSTOM each field goes to its own line.
+    {"Track1Density", [](PropertiesView& w) { w.Form().Track1BitDensity->setCurrentIndex(0); },
+     {{"*Track1Density:1", "*Track1Density:0"}}},
+    {"Track1SentinelOffset", [](PropertiesView& w) { w.Form().Track1SentinelOffset->setText("5"); },
+     {{"*Track1SentinelOffset:0", "*Track1SentinelOffset:5"}}},
+    {"Track1End", [](PropertiesView& w) { w.Form().Track1EndSentinel->setText("+"); },
+     {{"*Track1End:\"?\"", "*Track1End:\"+\""}}},
+    {"Track2ChrSize", [](PropertiesView& w) { w.Form().Track2ChrSize->setCurrentIndex(1); },
+     {{"*Track2ChrSize:2", "*Track2ChrSize:1"}}},
+    {"Track2LRC", [](PropertiesView& w) { w.Form().Track2LRCParity->setCurrentIndex(1); },
+     {{"*Track2LRC:0", "*Track2LRC:1"}}},
+    {"Track2Start", [](PropertiesView& w) { w.Form().Track2StartSentinel->setText("="); },
+     {{"*Track2Start:\";\"", "*Track2Start:\"=\""}}},
+    {"Track2End", [](PropertiesView& w) { w.Form().Track2EndSentinel->setText("]"); },
+     {{"*Track2End:\"?\"", "*Track2End:\"]\""}}},
+    {"Track3Density", [](PropertiesView& w) { w.Form().Track3BitDensity->setCurrentIndex(0); },
+     {{"*Track3Density:1", "*Track3Density:0"}}},
+    {"Track3ChrSize", [](PropertiesView& w) { w.Form().Track3ChrSize->setCurrentIndex(0); },
+     {{"*Track3ChrSize:2", "*Track3ChrSize:0"}}},
+    {"Track3Start", [](PropertiesView& w) { w.Form().Track3StartSentinel->setText("#"); },
+     {{"*Track3Start:\";\"", "*Track3Start:\"#\""}}},
+    {"Track3SentinelOffset", [](PropertiesView& w) { w.Form().Track3SentinelOffset->setText("9"); },
+     {{"*Track3SentinelOffset:0", "*Track3SentinelOffset:9"}}},
+    {"Track1Type", [](PropertiesView& w) { w.Form().Track1CmbType->setCurrentIndex(1); },
+     {{"*Track1Type:0", "*Track1Type:1"}}},
+    {"Track2Type", [](PropertiesView& w) { w.Form().Track2CmbType->setCurrentIndex(1); },
+     {{"*Track2Type:0", "*Track2Type:1"}}},
+    {"Track3Type", [](PropertiesView& w) { w.Form().Track3CmbType->setCurrentIndex(1); },
+     {{"*Track3Type:0", "*Track3Type:1"}}},
     // Back to ISO: tracks edited on the page are not written.
     {"EncodingTypeIsoLeavesTracks",
      [](PropertiesView& w) {
@@ -545,6 +578,52 @@ const EditCase kWidgetEdits[] = {
      {{"*DefaultDisableMagEncoding: 0no", "*DefaultDisableMagEncoding: 1yes"},
       {"*DefaultEncodingOnly: 1yes", "*DefaultEncodingOnly: 0no"},
       {"*MagHex:1", "*MagHex:0"}}},
+    {"DualSidePrinting", [](PropertiesView& w) { w.Form().cmboPrintOnBothSide->setCurrentIndex(1); },
+     {{"*DefaultDualSidePrinting: 0false", "*DefaultDualSidePrinting: 1true"}}},
+};
+
+// Laminate, silver and pearlescent rows, with a ribbon that has the panel.
+const EditCase kLaminateEdits[] = {
+    {"FrontLType", [](PropertiesView& w) { W(FrontLaminate1.lType) = 2; }, {{"*FrontLType:1", "*FrontLType:2"}}},
+    {"FrontLBMP", [](PropertiesView& w) { SetText(W(FrontLaminate1.lBmpFileName), CARDSETUP_PATH_LEN, "/fl.bmp"); },
+     {{"*FrontLBMP:\"\"", "*FrontLBMP:\"/fl.bmp\""}}},
+    {"FrontLRotate", [](PropertiesView& w) { W(FrontLaminate1.lRotate) = 1; }, {{"*FrontLRotate:0", "*FrontLRotate:1"}}},
+    {"FrontLInvert", [](PropertiesView& w) { W(FrontLaminate1.lInvert) = 1; }, {{"*FrontLInvert:0", "*FrontLInvert:1"}}},
+    {"FrontLIntensity", [](PropertiesView& w) { W(FrontLaminate1.lIntensity) = 60; },
+     {{"*FrontLIntensity:100", "*FrontLIntensity:60"}}},
+    {"BackLType", [](PropertiesView& w) { W(BackLaminate1.lType) = 3; }, {{"*BackLType:1", "*BackLType:3"}}},
+    {"BackLBMP", [](PropertiesView& w) { SetText(W(BackLaminate1.lBmpFileName), CARDSETUP_PATH_LEN, "/bl.bmp"); },
+     {{"*BackLBMP:\"\"", "*BackLBMP:\"/bl.bmp\""}}},
+    {"BackLRotate", [](PropertiesView& w) { W(BackLaminate1.lRotate) = 1; }, {{"*BackLRotate:0", "*BackLRotate:1"}}},
+    {"BackLInvert", [](PropertiesView& w) { W(BackLaminate1.lInvert) = 1; }, {{"*BackLInvert:0", "*BackLInvert:1"}}},
+    {"BackLIntensity", [](PropertiesView& w) { W(BackLaminate1.lIntensity) = 70; },
+     {{"*BackLIntensity:100", "*BackLIntensity:70"}}},
+};
+
+const EditCase kSilverEdits[] = {
+    {"FrontSrType", [](PropertiesView& w) { W(FrontSilver.SrType) = 2; }, {{"*FrontSrType:5", "*FrontSrType:2"}}},
+    {"FrontSrBMP", [](PropertiesView& w) { SetText(W(FrontSilver.SrBmpFileName), CARDSETUP_PATH_LEN, "/fs.bmp"); },
+     {{"*FrontSrBMP:\"\"", "*FrontSrBMP:\"/fs.bmp\""}}},
+    {"FrontSrIntensity", [](PropertiesView& w) { W(FrontSilver.SrIntensity) = 80; },
+     {{"*FrontSrIntensity:100", "*FrontSrIntensity:80"}}},
+    {"BackSrType", [](PropertiesView& w) { W(BackSilver.SrType) = 1; }, {{"*BackSrType:5", "*BackSrType:1"}}},
+    {"BackSrBMP", [](PropertiesView& w) { SetText(W(BackSilver.SrBmpFileName), CARDSETUP_PATH_LEN, "/bs.bmp"); },
+     {{"*BackSrBMP:\"\"", "*BackSrBMP:\"/bs.bmp\""}}},
+    {"BackSrIntensity", [](PropertiesView& w) { W(BackSilver.SrIntensity) = 90; },
+     {{"*BackSrIntensity:100", "*BackSrIntensity:90"}}},
+};
+
+const EditCase kPearlEdits[] = {
+    {"FrontPType", [](PropertiesView& w) { W(FrontPearl.PType) = 2; }, {{"*FrontPType:5", "*FrontPType:2"}}},
+    {"FrontPBMP", [](PropertiesView& w) { SetText(W(FrontPearl.PBmpFileName), CARDSETUP_PATH_LEN, "/fp.bmp"); },
+     {{"*FrontPBMP:\"\"", "*FrontPBMP:\"/fp.bmp\""}}},
+    {"FrontPRotate", [](PropertiesView& w) { W(FrontPearl.PRotate) = 1; }, {{"*FrontPRotate:0", "*FrontPRotate:1"}}},
+    {"FrontPInvert", [](PropertiesView& w) { W(FrontPearl.PInvert) = 1; }, {{"*FrontPInvert:0", "*FrontPInvert:1"}}},
+    {"BackPType", [](PropertiesView& w) { W(BackPearl.PType) = 0; }, {{"*BackPType:5", "*BackPType:0"}}},
+    {"BackPBMP", [](PropertiesView& w) { SetText(W(BackPearl.PBmpFileName), CARDSETUP_PATH_LEN, "/bp.bmp"); },
+     {{"*BackPBMP:\"\"", "*BackPBMP:\"/bp.bmp\""}}},
+    {"BackPRotate", [](PropertiesView& w) { W(BackPearl.PRotate) = 1; }, {{"*BackPRotate:0", "*BackPRotate:1"}}},
+    {"BackPInvert", [](PropertiesView& w) { W(BackPearl.PInvert) = 1; }, {{"*BackPInvert:0", "*BackPInvert:1"}}},
 };
 #undef W
 
@@ -552,11 +631,11 @@ class SaveEdits : public Save {
 protected:
     // One window; after a first save each edit is saved on its own and must
     // change exactly its lines.
-    void Run(const EditCase* cases, size_t count)
+    void Run(const EditCase* cases, size_t count, const Replacements& configChanges = {})
     {
         PutPPD(ReadFile(ModelPPD("RK710")));
         StartCopyService();
-        ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch)), nullptr);
+        ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch, configChanges)), nullptr);
         ASSERT_TRUE(RunSave(false));
         for (size_t i = 0; i < count; ++i) {
             SCOPED_TRACE(cases[i].name);
@@ -571,6 +650,21 @@ protected:
 TEST_F(SaveEdits, RecordFieldsGoToTheirLines) { Run(kRecordEdits, sizeof kRecordEdits / sizeof kRecordEdits[0]); }
 
 TEST_F(SaveEdits, WidgetsGoToTheirLines) { Run(kWidgetEdits, sizeof kWidgetEdits / sizeof kWidgetEdits[0]); }
+
+TEST_F(SaveEdits, LaminateFieldsGoToTheirLines)
+{
+    Run(kLaminateEdits, sizeof kLaminateEdits / sizeof kLaminateEdits[0], Ribbon("YMCKLL"));
+}
+
+TEST_F(SaveEdits, SilverFieldsGoToTheirLines)
+{
+    Run(kSilverEdits, sizeof kSilverEdits / sizeof kSilverEdits[0], Ribbon("SrDYMCKO"));
+}
+
+TEST_F(SaveEdits, PearlescentFieldsGoToTheirLines)
+{
+    Run(kPearlEdits, sizeof kPearlEdits / sizeof kPearlEdits[0], Ribbon("YMCPKO"));
+}
 
 
 // ---- the custom-encoding check ------------------------------------------------------
@@ -850,6 +944,14 @@ TEST_F(Save, SendsTheIntensitiesOnlyWhenOneOfThemChanged)
     EXPECT_EQ(PowerValue(sent[0], "cyan"), 120);
     EXPECT_EQ(PowerValue(sent[0], "yellow"), 100);
     EXPECT_EQ(m_window->m_nCIntensityValue, 120);
+
+    // The front silver intensity alone differs from the remembered one.
+    m_window->m_workingCardSetup.FrontSilver.SrIntensity = 80;
+    frames = FrameCount();
+    ASSERT_TRUE(RunSave(false));
+    sent = imagingWrites(frames);
+    ASSERT_EQ(sent.size(), 1u) << "front silver";
+    EXPECT_EQ(PowerValue(sent[0], "x-resin"), 100);
 
     // Silver intensities that differ from each other: sent on every save.
     m_window->m_workingCardSetup.FrontSilver.SrIntensity = 80;

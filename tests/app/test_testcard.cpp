@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -115,14 +117,18 @@ TEST_F(TestCard, PicturesFollowTheRibbonTypeAndOrientation)
         {"KO", 6, "Mono_Back_Side", "Mono_Back_Side"},
         {"Black", 7, "Mono_Back_Side", "Mono_Back_Side"},
         {"White", 8, "Mono_Back_Side", "Mono_Back_Side"},
+        {"Red", 9, "Mono_Back_Side", "Mono_Back_Side"},
+        {"Blue", 10, "Mono_Back_Side", "Mono_Back_Side"},
         {"Gold", 11, "Mono_Back_Side", "Mono_Back_Side"},
+        {"Silver", 12, "Mono_Back_Side", "Mono_Back_Side"},
         {"YMCKLL", 13, "YMCKO_YMCKLL_Front", "Mono_Back_Side"},
         {"SrDYMCKO", 14, "SrDYMCKO_Front", "SrDYMCKO_Back"},
         {"HOLO OVERLAY", 15, "Mono_Back_Side", "Mono_Back_Side"},
     };
-    for (const bool portrait : {false, true}) {
-        Form().cmboOrientation->setCurrentIndex(portrait ? 1 : 0);
-        const QString suffix = portrait ? "_P.png" : ".png";
+    // Nothing chosen reads as landscape, as the page does.
+    for (const int orientation : {0, 1, -1}) {
+        Form().cmboOrientation->setCurrentIndex(orientation);
+        const QString suffix = orientation == 1 ? "_P.png" : ".png";
         for (const auto& c : cases) {
             CardSetupTab::m_RibbonNameFromPrinter = QString::fromLatin1(c.ribbon);
             CardSetupTab::dmRibbonType = -1;
@@ -167,6 +173,66 @@ TEST_F(TestCard, PagesAndPageSizeFollowSidesRibbonAndOrientation)
         const std::string picture = c.portrait ? "640x1006" : "1006x640";
         EXPECT_EQ(std::vector<std::vector<std::string>>(c.pages, {picture}), dvtest::ReadPdfImages(sent.file))
             << what;
+    }
+}
+
+// The pictures of a card file by page, as pdfimages takes them out.
+std::vector<QImage> PdfPictures(const std::string& file, const dvtest::TempDir& dir)
+{
+    const std::string prefix = dir.File("page");
+    std::vector<QImage> pictures;
+    if (dvtest::RunProgram({"pdfimages", "-png", file, prefix}, nullptr) != 0)
+        return pictures;
+    for (int n = 0;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "-%03d.png", n);
+        const QImage picture(QString::fromStdString(prefix + name));
+        if (picture.isNull())
+            return pictures;
+        pictures.push_back(picture.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// Mean difference of two pictures per colour channel, 0 to 255; 255 when
+// their sizes differ.
+double Difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 255;
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < a.height(); y += 3) {
+        for (int x = 0; x < a.width(); x += 3) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            count += 3;
+        }
+    }
+    return sum / count;
+}
+
+TEST_F(TestCard, EachPageCarriesThePictureOfItsSide)
+{
+    const struct {
+        const char* ribbon;
+        bool bothSides, portrait;
+        const char* front;
+        const char* back;
+    } cases[] = {
+        {"YMCKO", true, false, "YMCKO_YMCKLL_Front", "Mono_Back_Side"},
+        {"SRDYMCKO", false, true, "SrDYMCKO_Front_P", "SrDYMCKO_Back_P"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ribbon);
+        m_cups.submissions.clear();
+        ASSERT_EQ(17, Print(c.ribbon, c.bothSides, c.portrait));
+        dvtest::TempDir dir;
+        const std::vector<QImage> pages = PdfPictures(CardSetupTab::TestCardPath(), dir);
+        ASSERT_EQ(2u, pages.size());
+        const QImage front = QImage(QStringLiteral(":/Images/images/%1.png").arg(c.front)).convertToFormat(QImage::Format_RGB32);
+        const QImage back = QImage(QStringLiteral(":/Images/images/%1.png").arg(c.back)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_LT(Difference(pages[0], front), Difference(pages[0], back));
+        EXPECT_LT(Difference(pages[1], back), Difference(pages[1], front));
     }
 }
 

@@ -297,12 +297,14 @@ TEST(ToolsCalibration, RibbonCalibrationRunsThroughTheProgressDialog)
     ASSERT_TRUE(printer.Started());
     Page page;
     QString prompt, title, running, done;
+    std::vector<int> bar;
     {
         auto link = printer.Connect();
         ModalScript script({
             {Always, [&](ProgressView& v) {
                  prompt = v.Text();
                  title = v.dialog.windowTitle();
+                 RecordBar(v, bar);
                  v.ok->click();
                  running = v.Text();
              }},
@@ -317,6 +319,8 @@ TEST(ToolsCalibration, RibbonCalibrationRunsThroughTheProgressDialog)
     EXPECT_EQ(title, QStringLiteral("Diagnostic"));
     EXPECT_EQ(prompt, QStringLiteral("Open the lid, remove the ribbon, and close the lid then click OK."));
     EXPECT_EQ(running, QStringLiteral("Running ribbon sensor calibration..."));
+    // From 30 in steps of 5: one busy report before the rest.
+    EXPECT_EQ(bar, std::vector<int>({30, 35, 40, 100}));
     EXPECT_EQ(done, DiagnosticsStatusDlg::BreakLine(QStringLiteral(
                         "Tricolor calibration completed successfully. Open the lid, reinsert your ribbon cartridge, "
                         "and close the lid.")));

@@ -61,6 +61,11 @@ TEST(ToolsDialogPages, EachPageIsFilledWhenOpened)
     CurrentPrinter printer(Printer(), Reach::Usb);
     ASSERT_TRUE(printer.Started());
     ToolsDlg dialog;
+    // Read when the page is built and again when the dialog opens it.
+    int sensorReads = 0;
+    for (const PrinterPeer::Frame& f : printer.FramesBeforeMarker())
+        sensorReads += f.command == SKC_GET_STATUS && f.sub == SKC_STATUS_SENSORS;
+    EXPECT_EQ(sensorReads, 2);
     OpenerRecords records;
     records.Attach(dialog, 300);
     dialog.show();

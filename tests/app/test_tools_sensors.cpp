@@ -1,5 +1,7 @@
 // Sensors page on the real Tools form against the printer stand-in.
+#include <QElapsedTimer>
 #include <QStackedWidget>
+#include <QTest>
 
 #include "ui_ToolsDlg.h"
 
@@ -167,7 +169,6 @@ TEST(ToolsSensors, TicksReadOnlyOnTheShownSensorsPage)
         {"cleaning save", 255, 0, true},
         {"dialog closed", -1, 0, true},
         {"other page in the stack", 0, 2, true},
-        {"dialog hidden", 0, 0, false},
     };
     for (const auto& q : quiet) {
         SCOPED_TRACE(q.name);
@@ -185,6 +186,22 @@ TEST(ToolsSensors, TicksReadOnlyOnTheShownSensorsPage)
     EXPECT_EQ(form.ui.lblFeederCover->text(), QStringLiteral("Closed"));
     // Each read on a link of its own.
     EXPECT_EQ(Connections(printer.AllFrames(2)), 2);
+}
+
+TEST(ToolsSensors, TimerReadsAgainAfterTwoSeconds)
+{
+    StandIn printer(SensorScript(kAllNo));
+    ASSERT_TRUE(printer.Started());
+    ToolsForm form;
+    QElapsedTimer clock;
+    clock.start();
+    SensorsTab tab(form.ui);
+    OnSensorsPage(form);
+    ASSERT_EQ(SensorReads(printer, 1), 1);
+    while (SensorReads(printer) < 2 && clock.elapsed() < 8000)
+        QTest::qWait(100);
+    EXPECT_EQ(SensorReads(printer), 2);
+    EXPECT_GE(clock.elapsed(), 1900);
 }
 
 TEST(ToolsSensors, TickDuringARefreshIsSkipped)

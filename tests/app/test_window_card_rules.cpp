@@ -166,6 +166,7 @@ TEST_F(CardRules, RestoreDefaultsOnBothKindsOfPrinter)
         printer.twoSides = twoSides;
         m_w = OpenOn(printer);
         F().cmboCardSource->setCurrentIndex(0);
+        F().cmboPrintnEncodeSameSide->setCurrentIndex(1);
         F().cmboCardDestination->setCurrentIndex(1);
         F().cmboOrientation->setCurrentIndex(1);
         F().cmboRotateImage->setCurrentIndex(1);

@@ -207,6 +207,7 @@ TEST_F(PanelRules, OptimisationPageForKOnlyAndSingleColourRibbons)
         {"Black", -1, true, false, true, false, "Optimization", "Black/Mono Panel"},
         {"Red Monochrome", -1, true, false, true, false, "Optimization", "Black/Mono Panel"},
         {"Metallic Monochrome", -1, true, false, true, false, "Optimization", "Black/Mono Panel"},
+        {"Metallic Gold", -1, true, false, true, false, "Optimization", "Black/Mono Panel"},
         {"Hologram", -1, true, false, true, false, "Optimization", "Black/Mono Panel"},
         {"YMCKO", -1, false, true, true, false, "", "x"},
         {"O", -1, false, true, true, false, "", "x"},
