@@ -406,6 +406,39 @@ TEST(OverlayDialog, UnturnedBitmapIsScaledIntoThePreview)
     }
 }
 
+// Debug lines that carry a value show it right after their text, unquoted.
+TEST(PanelDialogs, DebugLinesCarryTheirValues)
+{
+    dvtest::TempDir dir;
+    const std::string bmp = dir.File("c.bmp");
+    dvtest::WriteFile(bmp, dvtest::MakeBmpFile(24, 10, 24));
+    __CardSetup setup = PatternedSetup();
+    setup.FrontOverlay.ovType = 2;
+    SetPath(setup.FrontOverlay.ovBmpFileName, bmp);
+    setup.FrontOverlay.ovRotate = setup.FrontOverlay.ovInvert = 0;
+    setup.BackLaminate1.lType = 3;
+    SetPath(setup.BackLaminate1.lBmpFileName, "/l b.bmp");
+    setup.BackLaminate1.lRotate = 1;
+    setup.BackLaminate1.lInvert = 0;
+    setup.BackLaminate1.lIntensity = 40;
+    DebugCapture capture;
+    OvPanelDlg overlay;
+    overlay.setWindowTitle("Front Overlay panel extraction");
+    overlay.LoadSettings(setup);
+    LPanelDlg laminate;
+    laminate.setWindowTitle("Back L panel options");
+    laminate.SetOverlayMinMaxValues(dvtest::ConfigWith(-50, 50, 12, 0));
+    laminate.LoadSettings(setup);
+    SrDPanelDlg silver;
+    silver.SetSrIntensityMinMaxValues(dvtest::ConfigWith(-10, 60, 0, -4));
+    const QStringList lines = capture.lines();
+    for (const char* line : {"LoadSettings.....", "Front Overlay panel extraction", "OV Index 2", "BitCount 24",
+                             "Back L panel options", "L.lBmpFileName = /l b.bmp", "L.lType = 3", "L.lRotate = 1",
+                             "L.lInvert = 0", "L.lIntensity = 40", "nIntensityDefault 12", "p.XResin.val -4",
+                             "nIntensityDefault -4"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << lines.join('\n').toStdString();
+}
+
 // ---- Masks and previews ----
 
 bool White(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(255, 255, 255); }

@@ -18,6 +18,7 @@
 #include "CardSetupTab.h"
 #include "DvPaths.h"
 #include "OptimizationPage.h"
+#include "PanelDialogTest.h"
 #include "TempDir.h"
 
 #include <QCheckBox>
@@ -271,6 +272,16 @@ struct KPair {
     QSlider* Ui::DvPrinterProperties::*slider;
     int value;
 };
+
+TEST_F(KPage, DebugLinesNameTheSideAndTheConversion)
+{
+    DebugCapture capture;
+    p.k->m_bBackSide = true;
+    p.k->LoadSettings(*p.setup);
+    p.k->MonoConversionChanged(QStringLiteral("Threshold"));
+    EXPECT_TRUE(capture.lines().contains("LoadSettings Set Side true")) << capture.lines().join('\n').toStdString();
+    EXPECT_TRUE(capture.lines().contains("conversion:Threshold")) << capture.lines().join('\n').toStdString();
+}
 
 TEST_F(KPage, PairsStayEqualWhicheverSideMoves)
 {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "MediaInfoDlg.h"
+#include "PanelDialogTest.h"
 #include "PropertiesWindowTest.h"
 #include "ToolsDlg.h"
 
@@ -145,7 +146,9 @@ TEST_F(Actions, RefreshFollowsANewFeederModeAndEnablesApply)
     m_opened = 0;
     m_w->Form().btnApply->setEnabled(false);
     const QString ribbon = m_w->Form().lblRibbonType->text();
+    DebugCapture capture;
     m_w->UpdateStatusEvent();
+    EXPECT_TRUE(capture.lines().contains("Update... RK710-B")) << capture.lines().join('\n').toStdString();
     EXPECT_EQ(NewConnections(), 1);
     EXPECT_EQ(m_w->Form().cmboCardSource->currentIndex(), 1);
     EXPECT_TRUE(m_w->Form().btnApply->isEnabled());

@@ -490,10 +490,13 @@ const EditCase kWidgetEdits[] = {
     {"MagHex", [](PropertiesView& w) { w.Form().chkUseHexEncodeTrack->setChecked(true); }, {{"*MagHex:0", "*MagHex:1"}}},
     {"Orientation", [](PropertiesView& w) { w.Form().cmboOrientation->setCurrentIndex(1); },
      {{"*DefaultOrientation: 0Landscape", "*DefaultOrientation: 1Portrait"}}},
+    // Printed where the card is encoded: the back's combinations are offered.
     {"PrintAndEncodeOnSameSide", [](PropertiesView& w) { w.Form().cmboPrintnEncodeSameSide->setCurrentIndex(1); },
-     {{"*PrintAndEncodeOnSameSide:0", "*PrintAndEncodeOnSameSide:1"}}},
+     {{"*DefaultRibbonCombination: 0FrontYmcko", "*DefaultRibbonCombination: 24BackYmcko"},
+      {"*PrintAndEncodeOnSameSide:0", "*PrintAndEncodeOnSameSide:1"}}},
     {"PrintAndEncodeOnSameSideNo", [](PropertiesView& w) { w.Form().cmboPrintnEncodeSameSide->setCurrentIndex(0); },
-     {{"*PrintAndEncodeOnSameSide:1", "*PrintAndEncodeOnSameSide:0"}}},
+     {{"*DefaultRibbonCombination: 24BackYmcko", "*DefaultRibbonCombination: 0FrontYmcko"},
+      {"*PrintAndEncodeOnSameSide:1", "*PrintAndEncodeOnSameSide:0"}}},
     // One side printed: the rotation list is "None", "Front".
     {"Rotation", [](PropertiesView& w) { w.Form().cmboRotateImage->setCurrentIndex(1); },
      {{"*DefaultRotation: 0None", "*DefaultRotation: 1Front"}}},
@@ -578,8 +581,12 @@ const EditCase kWidgetEdits[] = {
      {{"*DefaultDisableMagEncoding: 0no", "*DefaultDisableMagEncoding: 1yes"},
       {"*DefaultEncodingOnly: 1yes", "*DefaultEncodingOnly: 0no"},
       {"*MagHex:1", "*MagHex:0"}}},
+    // Both sides: the rotation list starts again and the two-sided default
+    // combination is chosen.
     {"DualSidePrinting", [](PropertiesView& w) { w.Form().cmboPrintOnBothSide->setCurrentIndex(1); },
-     {{"*DefaultDualSidePrinting: 0false", "*DefaultDualSidePrinting: 1true"}}},
+     {{"*DefaultDualSidePrinting: 0false", "*DefaultDualSidePrinting: 1true"},
+      {"*DefaultRotation: 1Front", "*DefaultRotation: 0None"},
+      {"*DefaultRibbonCombination: 0FrontYmcko", "*DefaultRibbonCombination: 2FrontYmcoBackK"}}},
 };
 
 // Laminate, silver and pearlescent rows, with a ribbon that has the panel.

@@ -20,8 +20,8 @@ StandIn& SharedPrinter()
 
 // The form on a dialog and the page on it.
 struct Page {
-    explicit Page(StandIn& on = SharedPrinter())
-        : printer(on)
+    Page()
+        : printer(SharedPrinter())
     {
         ui.setupUi(&dialog);
     }
@@ -156,74 +156,6 @@ TEST(ToolsDiagnostics, ShownNamesAndTextsOfTheProgressDialog)
     QString done;
     Sent(page, [&](SKCProtocol* link) { page.tab.TransportRunClicked(link); }, &done);
     EXPECT_EQ(done, QStringLiteral("Transfer from Engine to Exit has been completed successfully."));
-}
-
-// What the progress dialog of each operation shows: the prompt, the text once
-// confirmed, and its first two bar values (start, then one step later).
-TEST(ToolsDiagnostics, ProgressDialogOfEachOperation)
-{
-    using Op = void (DiagnosticsTab::*)(SKCProtocol*);
-    struct Case {
-        const char* name;
-        std::function<void(Page&)> choose;
-        Op op;
-        const char* prompt;
-        const char* running; // empty: started at once
-        std::vector<int> bar;
-    };
-    auto route = [](int index) { return [index](Page& p) { p.ui.cmboTransport->setCurrentIndex(index); }; };
-    const char* const engine = "Ensure that card is in the engine and then click OK.";
-    const Case cases[] = {
-        {"route 1", route(0), &DiagnosticsTab::TransportRunClicked, "Place cards in the card feed and then click OK.",
-            "Performing feeder to card sync...", {30, 40}},
-        {"route 2", route(1), &DiagnosticsTab::TransportRunClicked,
-            "Ensure that the card is in the card sync and then click OK.", "Performing card sync to options...",
-            {30, 40}},
-        {"route 3", route(2), &DiagnosticsTab::TransportRunClicked, engine, "Performing engine to flipper hold...",
-            {30, 40}},
-        {"route 5", route(4), &DiagnosticsTab::TransportRunClicked, engine, "Performing engine to flipper eject...",
-            {30, 35}},
-        {"route 9", route(8), &DiagnosticsTab::TransportRunClicked,
-            "Ensure that card is in the options and then click OK.", "Performing options to card sync...", {30, 40}},
-        {"flipper 180", [](Page& p) { p.ui.cmboRotate->setCurrentIndex(1); }, &DiagnosticsTab::FlipperRotateClicked,
-            "Rotate flipper to 180 degree...", "", {40, 50}},
-        {"advance magenta",
-            [](Page& p) {
-                p.tab.FillPanels("YMCKO");
-                p.ui.cmboPanel->setCurrentText("Magenta");
-            },
-            &DiagnosticsTab::PanelMoveClicked, "Performing ribbon advance to Magenta panel...", "", {18, 26}},
-    };
-    StandIn busy(Script({StatusRule("printing")}));
-    ASSERT_TRUE(busy.Started());
-    FastPolling slow(100);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Page page(busy);
-        c.choose(page);
-        QString prompt, running;
-        std::vector<int> bar;
-        {
-            auto link = busy.Connect();
-            ModalScript script({
-                {Always, [&](ProgressView& v) {
-                     prompt = v.Text();
-                     RecordBar(v, bar);
-                     if (v.ok->isVisible()) {
-                         v.ok->click();
-                         running = v.Text();
-                     }
-                 }},
-                {[&](ProgressView&) { return bar.size() >= 2; }, [](ProgressView& v) { v.dialog.done(0); }},
-            });
-            (page.tab.*c.op)(link.get());
-            EXPECT_TRUE(script.Finished());
-        }
-        EXPECT_EQ(prompt, QString::fromLatin1(c.prompt));
-        EXPECT_EQ(running, QString::fromLatin1(c.running));
-        ASSERT_GE(bar.size(), 2u);
-        EXPECT_EQ(std::vector<int>(bar.begin(), bar.begin() + 2), c.bar);
-    }
 }
 
 // The fan document sent after the operation on the same link shows that the

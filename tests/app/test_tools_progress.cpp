@@ -2,8 +2,15 @@
 // printer stand-in.
 #include <QTest>
 
+#include <QComboBox>
+#include <QDialog>
+
+#include <functional>
+
 #include "DeviceCommand.h"
+#include "DiagnosticsTab.h"
 #include "ToolsTest.h"
+#include "ui_ToolsDlg.h"
 
 namespace {
 
@@ -44,6 +51,82 @@ struct StartingAtOnce {
     }
     DiagnosticsStatusDlg dialog;
 };
+
+// The diagnostics page on the real Tools form.
+struct ToolsPage {
+    ToolsPage() { ui.setupUi(&dialog); }
+    QDialog dialog;
+    Ui::ToolsDlg ui;
+    DiagnosticsTab tab{ui};
+};
+
+// What the progress dialog of each operation shows: the prompt, the text once
+// confirmed, and its first two bar values (start, then one step later).
+TEST(ToolsProgress, DialogOfEachDiagnosticsOperation)
+{
+    using Op = void (DiagnosticsTab::*)(SKCProtocol*);
+    struct Case {
+        const char* name;
+        std::function<void(ToolsPage&)> choose;
+        Op op;
+        const char* prompt;
+        const char* running; // empty: started at once
+        std::vector<int> bar;
+    };
+    auto route = [](int index) { return [index](ToolsPage& p) { p.ui.cmboTransport->setCurrentIndex(index); }; };
+    const char* const engine = "Ensure that card is in the engine and then click OK.";
+    const Case cases[] = {
+        {"route 1", route(0), &DiagnosticsTab::TransportRunClicked, "Place cards in the card feed and then click OK.",
+            "Performing feeder to card sync...", {30, 40}},
+        {"route 2", route(1), &DiagnosticsTab::TransportRunClicked,
+            "Ensure that the card is in the card sync and then click OK.", "Performing card sync to options...",
+            {30, 40}},
+        {"route 3", route(2), &DiagnosticsTab::TransportRunClicked, engine, "Performing engine to flipper hold...",
+            {30, 40}},
+        {"route 5", route(4), &DiagnosticsTab::TransportRunClicked, engine, "Performing engine to flipper eject...",
+            {30, 35}},
+        {"route 9", route(8), &DiagnosticsTab::TransportRunClicked,
+            "Ensure that card is in the options and then click OK.", "Performing options to card sync...", {30, 40}},
+        {"flipper 180", [](ToolsPage& p) { p.ui.cmboRotate->setCurrentIndex(1); }, &DiagnosticsTab::FlipperRotateClicked,
+            "Rotate flipper to 180 degree...", "", {40, 50}},
+        {"advance magenta",
+            [](ToolsPage& p) {
+                p.tab.FillPanels("YMCKO");
+                p.ui.cmboPanel->setCurrentText("Magenta");
+            },
+            &DiagnosticsTab::PanelMoveClicked, "Performing ribbon advance to Magenta panel...", "", {18, 26}},
+    };
+    StandIn busy(Script({StatusRule("printing")}));
+    ASSERT_TRUE(busy.Started());
+    FastPolling slow(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolsPage page;
+        c.choose(page);
+        QString prompt, running;
+        std::vector<int> bar;
+        {
+            auto link = busy.Connect();
+            ModalScript script({
+                {Always, [&](ProgressView& v) {
+                     prompt = v.Text();
+                     RecordBar(v, bar);
+                     if (v.ok->isVisible()) {
+                         v.ok->click();
+                         running = v.Text();
+                     }
+                 }},
+                {[&](ProgressView&) { return bar.size() >= 2; }, [](ProgressView& v) { v.dialog.done(0); }},
+            });
+            (page.tab.*c.op)(link.get());
+            EXPECT_TRUE(script.Finished());
+        }
+        EXPECT_EQ(prompt, QString::fromLatin1(c.prompt));
+        EXPECT_EQ(running, QString::fromLatin1(c.running));
+        ASSERT_GE(bar.size(), 2u);
+        EXPECT_EQ(std::vector<int>(bar.begin(), bar.begin() + 2), c.bar);
+    }
+}
 
 TEST(ToolsProgress, CloseAtThePromptSendsNothing)
 {
