@@ -12,6 +12,7 @@
 #include "CardSetupTab.h"
 #include "AboutTab.h"
 #include "PrinterContext.h"
+#include "SKErrorText.h"
 #include "ui_DvPrinterProperties.h"
 
 using namespace Serak;
@@ -21,35 +22,6 @@ namespace {
 struct CodeText {
     int code;
     const char* text;
-};
-
-const CodeText kErrorTexts[] = {
-    {4001, "Out of Cards"},
-    {4002, "Invalid Card"},
-    {4003, "Card Jam"},
-    {4010, "Out of transfer film"},
-    {4011, "Invalid transfer film"},
-    {4012, "Retransfer film Jam"},
-    {4013, "Retransfer motion error"},
-    {4014, "Card not detected"},
-    {5001, "Out of ribbon"},
-    {5002, "Invalid ribbon"},
-    {5003, "Ribbon Jam"},
-    {5004, "Ribbon motion error"},
-    {5005, "A/D converter error"},
-    {5006, "Ribbon back-EMF error"},
-    {5007, "Ribbon color detect error"},
-    {5009, "Ribbon Low"},
-    {7002, "Card clean error"},
-    {7008, "Cover open"},
-    {7023, "Cam Init Error"},
-    {7028, "Options Cover Open"},
-    {7032, "Card Jam in ATM"},
-    {7034, "Reject bin full"},
-    {7039, "Card Jam in Printer"},
-    {7046, "Clean Printer"},
-    {7047, "Clean Printer"},
-    {7048, "Clean Printer"},
 };
 
 const CodeText kStateTexts[] = {
@@ -286,7 +258,7 @@ void DeviceInfoTab::FillMediaStatus()
 
 QString DeviceInfoTab::GetErrorString(int code)
 {
-    return TextOf(kErrorTexts, code);
+    return QString::fromLatin1(PrinterErrorText(code));
 }
 
 void DeviceInfoTab::SetPrinterStatusString(PRINTER_STATE state)
