@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "DvPrintJob.h"
+#include "DvPrinterCondition.h"
 #include "DvUtil.h"
 
 int g_ErrorCode = 0;
@@ -94,10 +95,12 @@ std::string QueueName()
 // line is kept for the reason a card was not printed.
 void ReportToCups(int code, int count, bool notice)
 {
+    char text[64];
     if (notice)
-        fprintf(stderr, "WARNING: Printer message %d (count %d)\n", code, count);
+        snprintf(text, sizeof text, "Printer message %d (count %d)", code, count);
     else
-        fprintf(stderr, "WARNING: Printer message %d\n", code);
+        snprintf(text, sizeof text, "Printer message %d", code);
+    DvPrinterCondition::Warn(text);
 }
 
 // Connects sock within the connect time-out.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "BackChannelCommunication.h"
+#include "DvPrinterCondition.h"
 #include "DvUtil.h"
 
 volatile sig_atomic_t Canceled = 0;
@@ -130,15 +131,19 @@ DvPrintJob::DvPrintJob(SKCProtocol* protocol)
     memset(&m_jobStatus, 0, sizeof m_jobStatus);
 }
 
+// The queue's state in CUPS follows the printer's message: shown and taken
+// down with it.
 void DvPrintJob::CloseMessage()
 {
     m_errorHandler.CloseErrorDialog();
+    DvPrinterCondition::Clear();
 }
 
 void DvPrintJob::Show(int code)
 {
     g_ErrorCode = code;
     m_errorHandler.ShowErrorDialog(code, true);
+    DvPrinterCondition::Show(code);
 }
 
 void DvPrintJob::Ask(int code)
@@ -306,6 +311,9 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
             Wait(1);
         }
 
+        // Cleaning due raises no message, but the card waits on it.
+        if (code == kCodeCleaningDue)
+            DvPrinterCondition::Show(code);
         if (code == previous || IsPassCode(code) || code == kCodeCleaningDue) {
             if (CancelAsked()) {
                 CancelAtPrinter();

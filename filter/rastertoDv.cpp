@@ -681,7 +681,11 @@ bool RasterToDv::PrintCard(DvPrintJob& printJob, unsigned char* data, int size, 
         why = CardEndWords(printJob.End());
     }
     if (why == nullptr) {
+        // One card, one copy: the printer has confirmed it done, so the
+        // scheduler counts it (job-media-sheets-completed, page_log) even
+        // when a later card fails.
         ++m_CardsPrinted;
+        std::fprintf(stderr, "PAGE: %d 1\n", m_CardsPrinted);
         return true;
     }
     // Standard output may be gone with the printer: the reason goes to CUPS

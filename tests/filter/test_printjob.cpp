@@ -455,6 +455,115 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Notices,
         NoticeCase{"CleaningSoon", 50, 7046, 7046, 25}),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
+// The "STATE:" lines and the state messages ("INFO:") of standard error, in
+// order; a line the same as the one before (the state message written again
+// after a "WARNING:" line) counts once.
+std::vector<std::string> QueueStateLines(const std::string& err)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line))
+        if ((line.rfind("STATE: ", 0) == 0 || line.rfind("INFO: ", 0) == 0) && (lines.empty() || lines.back() != line))
+            lines.push_back(line);
+    return lines;
+}
+
+// The last line that sets the queue's state message: CUPS takes "WARNING:"
+// lines as state messages too.
+std::string LastStateMessage(const std::string& err)
+{
+    std::istringstream in(err);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.rfind("INFO: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0)
+            last = line;
+    return last;
+}
+
+struct ConditionCase {
+    const char* name;
+    std::vector<std::string> printer;
+    std::vector<std::string> state; // the queue's state lines, in order
+    bool sigterm;                   // cancelled while the condition lasts
+};
+
+void PrintTo(const ConditionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QueueState : public ::testing::TestWithParam<ConditionCase> {};
+
+// While the card waits on the printer the queue's state in CUPS names the
+// condition in words with its keyword; both go once the printer recovers or
+// the job ends.
+TEST_P(QueueState, ShowsThePrintersConditionWhileItLasts)
+{
+    const ConditionCase& c = GetParam();
+    JobRun run;
+    run.dialog = false;
+    run.printer = Script(c.printer);
+    if (c.sigterm) {
+        run.during = [](pid_t pid, const PrinterPeer& printer, const DialogPeer*) {
+            ASSERT_TRUE(WaitForFrames(printer, kStatus, kGeneral, 3));
+            kill(pid, SIGTERM);
+        };
+    }
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, c.sigterm ? kEndedProgram : kReturnedTrue) << o.log;
+    EXPECT_EQ(QueueStateLines(o.err), c.state) << o.err;
+    // The printer's messages go to CUPS as warnings (no error-dialog service
+    // here), which never leave a stale state message behind.
+    EXPECT_EQ(LastStateMessage(o.err), "INFO: The printer is ready.") << o.err;
+}
+
+const char* const kWaits = ". The card waits until this is cleared at the printer.";
+const char* const kReady = "INFO: The printer is ready.";
+
+std::string Reports(const std::string& words)
+{
+    return "INFO: The printer reports: " + words + kWaits;
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, QueueState,
+    ::testing::Values(
+        ConditionCase{"OutOfCardsBeforeTheCard", Ready({Rule(kStatus, kGeneral, 2, General("idle", 4001))}),
+            {"STATE: +media-empty-error", Reports("Out of Cards (4001)"), "STATE: -media-empty-error", kReady},
+            false},
+        ConditionCase{"CardJamDuringTheCard",
+            {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 2, Job("in_progress", 4003)),
+                Rule(kStatus, kJob, 0, Job("done_ok"))},
+            {"STATE: +media-jam-error", Reports("Card Jam (4003)"), "STATE: -media-jam-error", kReady}, false},
+        // A code no standard keyword fits, in the answer's header.
+        ConditionCase{"UnknownCodeDuringTheCard",
+            {Rule(kStatus, kGeneral, 0, General()), StartRule(),
+                Rule(kStatus, kJob, 2, Job("in_progress"), "\"printer_error\": 13"),
+                Rule(kStatus, kJob, 0, Job("done_ok"))},
+            {"STATE: +com.halvo-printer-alarm-error", Reports("Alarm (13)"), "STATE: -com.halvo-printer-alarm-error",
+                kReady},
+            false},
+        ConditionCase{"OneConditionAfterAnother",
+            Ready({Rule(kStatus, kGeneral, 2, General("idle", 4001)), Rule(kStatus, kGeneral, 2, General("idle", 5001))}),
+            {"STATE: +media-empty-error", Reports("Out of Cards (4001)"), "STATE: -media-empty-error", kReady,
+                "STATE: +marker-supply-empty-error", Reports("Out of ribbon (5001)"),
+                "STATE: -marker-supply-empty-error", kReady},
+            false},
+        ConditionCase{"InsertCard", Ready({Rule(kStatus, kGeneral, 2, General("insert_card"))}),
+            {"STATE: +media-needed-warning", Reports("Insert Card"), "STATE: -media-needed-warning", kReady}, false},
+        ConditionCase{"LaminatorDoor", Ready({Rule(kStatus, kGeneral, 2, General("idle", 0, 0, "door_open"))}),
+            {"STATE: +door-open-error", Reports("Laminator door open"), "STATE: -door-open-error", kReady}, false},
+        // Cleaning due raises no message, but the card waits on it all the same.
+        ConditionCase{"CleaningDue", Ready({Rule(kStatus, kGeneral, 2, General("idle", 7047))}),
+            {"STATE: +com.halvo-printer-alarm-warning", Reports("Clean Printer (7047)"),
+                "STATE: -com.halvo-printer-alarm-warning", kReady},
+            false},
+        // Cancelled while the printer is out of cards: taken down on the way out.
+        ConditionCase{"CancelledWhileItLasts", {Rule(kStatus, kGeneral, 0, General("idle", 4001))},
+            {"STATE: +media-empty-error", Reports("Out of Cards (4001)"), "STATE: -media-empty-error", kReady}, true}),
+    [](const ::testing::TestParamInfo<ConditionCase>& info) { return std::string(info.param.name); });
+
 // The ways through the job control, each against the printer stand-in and
 // the error-dialog stand-in.
 struct LoopCase {

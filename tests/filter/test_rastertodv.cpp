@@ -531,6 +531,25 @@ void ExpectPrefixedLines(const std::string& err)
     }
 }
 
+// The "PAGE:" lines CUPS counts cards by: one a card printed, numbered from 1.
+std::string PageLines(const std::string& err)
+{
+    std::istringstream in(err);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("PAGE:", 0) == 0)
+            out += line + "\n";
+    return out;
+}
+
+std::string ExpectedPageLines(size_t cards)
+{
+    std::string out;
+    for (size_t i = 1; i <= cards; ++i)
+        out += "PAGE: " + std::to_string(i) + " 1\n";
+    return out;
+}
+
 const std::vector<std::string> kSingleSided = {"1", "user", "title", "1", ""};
 
 // ---------------------------------------------------------------------------
@@ -674,6 +693,8 @@ TEST_P(Copies, EachCardIsSentAllItsCopiesBeforeTheNext)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Colours(run.jobs), c.expected);
+    // Every copy is a card of its own to count.
+    EXPECT_EQ(PageLines(run.err), ExpectedPageLines(c.expected.size()));
     EXPECT_NE(run.log.find(c.options.find("collate=true") == 0 ? "Collate is enabled\n" : "Collate is disabled\n"),
               std::string::npos);
 }
@@ -936,6 +957,10 @@ TEST_P(NotPrinted, JobStopsAtTheCardWithAnErrorThatSaysWhy)
     for (const CardJob& job : run.jobs)
         sent += job.stream.empty() ? 0 : 1;
     EXPECT_EQ(sent, c.cardsSent);
+    // The cards printed before it are counted, and only those.
+    const size_t printed = c.error.find("Cards printed: ");
+    ASSERT_NE(printed, std::string::npos);
+    EXPECT_EQ(PageLines(run.err), ExpectedPageLines(std::stoul(c.error.substr(printed + 15)))) << run.err;
     ExpectPrefixedLines(run.err);
 }
 

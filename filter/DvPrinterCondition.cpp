@@ -1,0 +1,130 @@
+#include "DvPrinterCondition.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "DvPrintJob.h"
+#include "SKErrorText.h"
+
+namespace {
+
+// The job control's own codes that stand for a printer condition.
+struct OwnCondition {
+    int code;
+    int printerCode;     // the printer's code it stands for; 0: reason and words below
+    const char* reason;
+    const char* words;
+};
+
+const OwnCondition kOwn[] = {
+    {DV_CODE_INSERT_CARD, 0, "media-needed-warning", "Insert Card"},
+    {DV_CODE_LAMINATOR_DOOR_OPEN, 0, "door-open-error", "Laminator door open"},
+    // Job errors shown for an acknowledgement.
+    {221283, 7008, nullptr, nullptr},
+    {221284, 7028, nullptr, nullptr},
+    {221285, 7039, nullptr, nullptr},
+};
+
+// Every other code of the job control's own (job ended, prompts, notices).
+bool IsOwnCode(int code)
+{
+    return code == DV_CODE_CANCELLED_AT_PRINTER || code == DV_CODE_JOB_ABORTED || code >= DV_CODE_LOW_RIBBON;
+}
+
+// Taken by Show and Clear on the main thread and by Warn on the error-dialog
+// request threads, so the last state message is always the condition's.
+std::mutex g_lock;
+std::string g_reason;   // the keyword shown, empty for none
+std::string g_message;  // the state message shown with it
+bool g_cleared = false; // a condition was shown and taken down since
+bool g_clearAtExit = false;
+
+const char* const kClearedMessage = "INFO: The printer is ready.\n";
+
+void ClearLocked()
+{
+    if (g_reason.empty())
+        return;
+    fprintf(stderr, "STATE: -%s\n", g_reason.c_str());
+    fputs(kClearedMessage, stderr);
+    g_reason.clear();
+    g_message.clear();
+    g_cleared = true;
+}
+
+void ClearAtExit()
+{
+    DvPrinterCondition::Clear();
+}
+
+} // namespace
+
+namespace DvPrinterCondition {
+
+bool Describe(int code, Condition& condition)
+{
+    for (const OwnCondition& own : kOwn) {
+        if (own.code != code)
+            continue;
+        if (own.printerCode == 0) {
+            condition = {own.reason, own.words, 0};
+            return true;
+        }
+        code = own.printerCode;
+        break;
+    }
+    if (code <= 0 || IsOwnCode(code))
+        return false;
+    condition = {Serak::PrinterErrorReason(code), Serak::PrinterErrorText(code), code};
+    return true;
+}
+
+void Show(int code)
+{
+    Condition c;
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!Describe(code, c)) {
+        ClearLocked();
+        return;
+    }
+    std::string message = std::string("The printer reports: ") + c.words;
+    if (c.printerCode != 0)
+        message += " (" + std::to_string(c.printerCode) + ")";
+    message += ". The card waits until this is cleared at the printer.";
+    if (g_reason == c.reason && g_message == message)
+        return;
+    if (g_reason != c.reason) {
+        if (!g_reason.empty())
+            fprintf(stderr, "STATE: -%s\n", g_reason.c_str());
+        fprintf(stderr, "STATE: +%s\n", c.reason);
+    }
+    fprintf(stderr, "INFO: %s\n", message.c_str());
+    g_reason = c.reason;
+    g_message = message;
+    // Every way out of the program takes the condition down, the exits of
+    // a cancelled job included.
+    if (!g_clearAtExit) {
+        g_clearAtExit = true;
+        atexit(ClearAtExit);
+    }
+}
+
+void Clear()
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    ClearLocked();
+}
+
+void Warn(const char* text)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    fprintf(stderr, "WARNING: %s\n", text);
+    if (!g_message.empty())
+        fprintf(stderr, "INFO: %s\n", g_message.c_str());
+    else if (g_cleared)
+        fputs(kClearedMessage, stderr);
+}
+
+} // namespace DvPrinterCondition
