@@ -8,6 +8,10 @@
 #include <QTreeWidgetItem>
 #include <QtDebug>
 
+#include <cups/cups.h>
+
+#include <vector>
+
 #include "DvCommon.h"
 #include "DvCups.h"
 #include "DvPropertiesOpener.h"
@@ -16,7 +20,33 @@
 
 namespace {
 const char* const kDriverVersion = "1.0.0.0";
+
+const char* const kBusyText = "Printer is busy at the moment. Please try again later.";
+
+// Why the queue cannot be opened: busy while a job prints or waits to print;
+// a held or stopped job never goes away by waiting, so it is named with what
+// to do about it.
+QString BlockedQueueText(const QString& queue, const std::vector<DvCups::Job>& jobs)
+{
+    const DvCups::Job* waiting = nullptr;
+    for (const DvCups::Job& job : jobs) {
+        if (job.state == IPP_JSTATE_PENDING || job.state == IPP_JSTATE_PROCESSING)
+            return QString::fromUtf8(kBusyText);
+        if (waiting == nullptr && (job.state == IPP_JSTATE_HELD || job.state == IPP_JSTATE_STOPPED))
+            waiting = &job;
+    }
+    if (waiting == nullptr)
+        return QString::fromUtf8(kBusyText);
+    const QString name = QStringLiteral("%1-%2").arg(queue).arg(waiting->id);
+    if (waiting->state == IPP_JSTATE_HELD)
+        return QStringLiteral("Job %1 is held on this printer. Release it to print "
+                              "(lp -i %1 -H resume) or cancel it (cancel %1), then choose the printer again.")
+            .arg(name);
+    return QStringLiteral("Job %1 has stopped on this printer. Cancel it (cancel %1), or release it to print "
+                          "all its cards again (lp -i %1 -H restart), then choose the printer again.")
+        .arg(name);
 }
+} // namespace
 
 DvSelectPrinter::DvSelectPrinter(QWidget* parent, DvCups* cups)
     : QMainWindow(parent), ui(new Ui::DvSelectPrinter), m_cups(cups != nullptr ? *cups : DvCups::System())
@@ -144,7 +174,9 @@ void DvSelectPrinter::ShowPrinterProperties()
     if (m_PrinterName.isEmpty())
         return;
     if (CheckIfPrinterIsBusy()) {
-        ShowMessageBox("Printer is busy at the moment. Please try again later.", QString::fromUtf8(kDvAppTitle),
+        std::vector<DvCups::Job> jobs;
+        m_cups.Jobs(m_PrinterName.toUtf8().toStdString(), jobs);
+        ShowMessageBox(BlockedQueueText(m_PrinterName, jobs), QString::fromUtf8(kDvAppTitle),
                        QMessageBox::Information);
         return;
     }

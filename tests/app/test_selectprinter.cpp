@@ -10,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cups/cups.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DvCups.h"
 #include "DvPropertiesOpener.h"
 #include "DvSelectPrinter.h"
 #include "MessageBoxCatcher.h"
@@ -237,10 +242,16 @@ TEST_F(SelectPrinter, RefreshWithNoQueueLeftKeepsTheRowsAndAnOldRowStillOpens)
     EXPECT_EQ(m_opened, std::vector<QString>{before[0]});
 }
 
-TEST_F(SelectPrinter, AQueueWithAHeldJobIsBusyAndStaysChoosable)
+// A held job does not go away by trying later: the message names it and
+// says what to do.
+TEST_F(SelectPrinter, AQueueWithAHeldJobNamesTheJobAndStaysChoosable)
 {
     AddUsualQueues();
     ASSERT_TRUE(Cups().HoldJob("RK410"));
+    std::vector<DvCups::Job> held;
+    ASSERT_TRUE(DvCups::System().Jobs("RK410", held));
+    ASSERT_EQ(held.size(), 1u);
+    const QString job = QStringLiteral("RK410-%1").arg(held[0].id);
     DvSelectPrinter w;
     ShowAndWait(w);
     const std::vector<QString> rows = Rows(w);
@@ -250,7 +261,10 @@ TEST_F(SelectPrinter, AQueueWithAHeldJobIsBusyAndStaysChoosable)
         dvtest::MessageBoxCatcher catcher(QMessageBox::Ok);
         QTest::mouseClick(Button(w, "SelectBtn"), Qt::LeftButton);
         ASSERT_EQ(catcher.Seen().size(), 1u);
-        EXPECT_EQ(catcher.Seen()[0].text, "Printer is busy at the moment. Please try again later.");
+        EXPECT_EQ(catcher.Seen()[0].text,
+                  QStringLiteral("Job %1 is held on this printer. Release it to print (lp -i %1 -H resume) or "
+                                 "cancel it (cancel %1), then choose the printer again.")
+                      .arg(job));
         EXPECT_EQ(catcher.Seen()[0].title, "Halvo RK Card Printer Properties");
         EXPECT_EQ(catcher.Seen()[0].icon, QMessageBox::Information);
         EXPECT_EQ(catcher.Seen()[0].parent, nullptr);
@@ -262,6 +276,74 @@ TEST_F(SelectPrinter, AQueueWithAHeldJobIsBusyAndStaysChoosable)
     QTest::mouseClick(Button(w, "SelectBtn"), Qt::LeftButton);
     EXPECT_EQ(m_opened, std::vector<QString>{"RK760"});
 }
+
+// The private scheduler's queues, with the jobs of every queue as listed here.
+class ListedJobs : public DvCups {
+public:
+    explicit ListedJobs(std::vector<Job> jobs) : m_jobs(std::move(jobs)) {}
+    int ActiveJobCount(const std::string&) override
+    {
+        int active = 0;
+        for (const Job& job : m_jobs)
+            active += job.state >= IPP_JSTATE_PENDING && job.state <= IPP_JSTATE_STOPPED;
+        return active;
+    }
+    bool Jobs(const std::string&, std::vector<Job>& jobs) override
+    {
+        jobs = m_jobs;
+        return true;
+    }
+
+private:
+    std::vector<Job> m_jobs;
+};
+
+struct BlockedCase {
+    const char* name;
+    std::vector<DvCups::Job> jobs;
+    const char* text; // null: the queue opens
+};
+
+void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.name; }
+
+class SelectPrinterBlocked : public SelectPrinter, public testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(SelectPrinterBlocked, TheMessageSaysWhatHoldsTheQueue)
+{
+    const BlockedCase& c = GetParam();
+    ASSERT_TRUE(Cups().AddQueue("RK410", dvtest::ModelPPD("RK410")));
+    ListedJobs cups(c.jobs);
+    DvSelectPrinter w(nullptr, &cups);
+    ASSERT_EQ(w.ChosenPrinterName(), "RK410");
+    dvtest::MessageBoxCatcher catcher(QMessageBox::Ok);
+    w.ShowPrinterProperties();
+    if (c.text == nullptr) {
+        EXPECT_TRUE(catcher.Seen().empty());
+        EXPECT_EQ(m_opened, std::vector<QString>{"RK410"});
+        return;
+    }
+    ASSERT_EQ(catcher.Seen().size(), 1u);
+    EXPECT_EQ(catcher.Seen()[0].text, QString::fromUtf8(c.text));
+    EXPECT_TRUE(m_opened.empty());
+}
+
+const char* const kBusy = "Printer is busy at the moment. Please try again later.";
+const char* const kStopped7 = "Job RK410-7 has stopped on this printer. Cancel it (cancel RK410-7), or release it "
+                              "to print all its cards again (lp -i RK410-7 -H restart), then choose the printer again.";
+const char* const kHeld9 = "Job RK410-9 is held on this printer. Release it to print (lp -i RK410-9 -H resume) or "
+                           "cancel it (cancel RK410-9), then choose the printer again.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, SelectPrinterBlocked,
+    testing::Values(BlockedCase{"printing", {{7, IPP_JSTATE_PROCESSING}}, kBusy},
+                    BlockedCase{"pending", {{7, IPP_JSTATE_PENDING}}, kBusy},
+                    BlockedCase{"stopped", {{5, IPP_JSTATE_COMPLETED}, {7, IPP_JSTATE_STOPPED}}, kStopped7},
+                    BlockedCase{"held", {{9, IPP_JSTATE_HELD}}, kHeld9},
+                    BlockedCase{"stoppedThenHeld", {{7, IPP_JSTATE_STOPPED}, {9, IPP_JSTATE_HELD}}, kStopped7},
+                    // Printing goes on: trying later does help.
+                    BlockedCase{"stoppedAndPrinting", {{7, IPP_JSTATE_STOPPED}, {8, IPP_JSTATE_PROCESSING}}, kBusy},
+                    BlockedCase{"onlyFinished", {{5, IPP_JSTATE_COMPLETED}, {6, IPP_JSTATE_ABORTED}}, nullptr}),
+    [](const testing::TestParamInfo<BlockedCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SelectPrinter, CancelEndsTheProgramWithZero)
 {
