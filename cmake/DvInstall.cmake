@@ -31,3 +31,21 @@ function(dv_install_refresh_loader_cache)
       endif()
     endif()")
 endfunction()
+
+# dv_add_uninstall_target(): "cmake --build <build> --target uninstall" removes
+# what the last "cmake --install" of the build tree wrote (its
+# install_manifest.txt, under the DESTDIR that install used, which it
+# records) and refreshes the loader cache (DvUninstall.cmake).
+function(dv_add_uninstall_target)
+  install(CODE "file(WRITE \"${CMAKE_BINARY_DIR}/install_destdir.txt\" \"\$ENV{DESTDIR}\")")
+  find_program(DV_LDCONFIG ldconfig PATHS /sbin /usr/sbin)
+  set(ldconfig "")
+  if(DV_LDCONFIG)
+    set(ldconfig ${DV_LDCONFIG})
+  endif()
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DDV_MANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+            -DDV_DESTDIR_FILE=${CMAKE_BINARY_DIR}/install_destdir.txt -DDV_LIBDIR=${CMAKE_INSTALL_FULL_LIBDIR} -DDV_IMAGES_DIR=${DV_DRIVER_IMAGES_DIR}
+            -DDV_LDCONFIG=${ldconfig} -P ${PROJECT_SOURCE_DIR}/cmake/DvUninstall.cmake
+    VERBATIM)
+endfunction()

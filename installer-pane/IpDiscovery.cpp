@@ -94,10 +94,15 @@ in_addr ProbeTarget()
 std::vector<unsigned char> SnmpMessage(const std::string& community, const unsigned char* pdu, size_t pduSize)
 {
     const size_t body = 3 + 2 + community.size() + pduSize;
-    std::vector<unsigned char> m = {0x30, static_cast<unsigned char>(body), 0x02, 0x01, 0x00,
-                                    0x04, static_cast<unsigned char>(community.size())};
-    m.insert(m.end(), community.begin(), community.end());
-    m.insert(m.end(), pdu, pdu + pduSize);
+    const unsigned char head[] = {0x30, static_cast<unsigned char>(body), 0x02, 0x01, 0x00,
+                                  0x04, static_cast<unsigned char>(community.size())};
+    // One allocation of the whole size, filled in order (growing the vector
+    // by inserts made GCC's -Warray-bounds misfire on the release build).
+    std::vector<unsigned char> m(sizeof head + community.size() + pduSize);
+    unsigned char* at = m.data();
+    at = std::copy(head, head + sizeof head, at);
+    at = std::copy(community.begin(), community.end(), at);
+    std::copy(pdu, pdu + pduSize, at);
     return m;
 }
 

@@ -1,5 +1,6 @@
 // ipicker-host [PLUGIN]: shows the network-printer pane between an intro and
-// a last step. PLUGIN defaults to libIpPicker.so beside the program.
+// a last step. PLUGIN defaults to libIpPicker.so beside the program (the
+// build tree), else in the installed library folder relative to it.
 #include "IpPickerHost.h"
 
 #include <QApplication>
@@ -8,14 +9,27 @@
 
 #include <cstdio>
 
+namespace {
+
+QString DefaultPlugin()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("libIpPicker.so");
+    for (const QString& dir : {QStringLiteral("."), QStringLiteral(IPICKER_PLUGIN_DIR)}) {
+        const QString path = QDir::cleanPath(here.filePath(dir + QLatin1Char('/') + name));
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    // The loader's own search.
+    return QStringLiteral("IpPicker");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QString plugin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libIpPicker.so"));
-    if (argc > 1)
-        plugin = QString::fromLocal8Bit(argv[1]);
-    else if (!QFileInfo::exists(plugin))
-        plugin = QStringLiteral("IpPicker");
+    const QString plugin = argc > 1 ? QString::fromLocal8Bit(argv[1]) : DefaultPlugin();
     IpPickerHost host(plugin);
     if (host.Failed()) {
         fprintf(stderr, "ipicker-host: %s\n", host.Error().toLocal8Bit().constData());
