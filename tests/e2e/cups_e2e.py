@@ -16,7 +16,16 @@ CASE is one of:
                   ends within a bound, leaving no filter or backend running
   install         "cmake --install" into a staged tree (DESTDIR), a scheduler
                   whose ServerBin is the staged one and no library path: a card
-                  prints, and the filter has mapped the staged libskdxml
+                  prints, and the filter has mapped the staged libskdxml; the
+                  staged ipicker-host loads the staged plug-in; the uninstall
+                  command of the README then leaves no file in the stage
+  cards_counted   a three-card job: job-media-sheets-completed 3 and a
+                  page_log total of 3
+  connection_drop the printer drops the connection after the first card: the
+                  job shows 1 card printed, however it ends
+  printer_error   the printer reports a card jam while the card prints: the
+                  queue's state message and reasons say so while it lasts and
+                  not once the card has printed
   silent, garbage, cancelled_at_printer, aborted_at_printer, printer_gone
                   a printer that fails the queue's first job in that way: the
                   job ends stopped with the filter's reason as its message
@@ -430,6 +439,110 @@ def case_fault(args, sched, work):
         peer.stop()
 
 
+def three_card_raster(work):
+    path = os.path.join(work, "cards.ras")
+    write_raster(path, [raster_page(CARD_WIDTH, CARD_HEIGHT, rgb)
+                        for rgb in ((200, 30, 60), (30, 200, 60), (30, 60, 200))])
+    os.chmod(path, 0o644)
+    return path
+
+
+def check_counted(sched, request, job_id, cards):
+    """The scheduler counted this many cards for the job: its
+    job-media-sheets-completed, and the total of its page_log line (CUPS 2.4
+    writes one line a job, "total N", when the job ends)."""
+    sheets = wait_for("the job's page_log line", lambda: sched.page_log(job_id), 10) and \
+        sched.job_sheets(job_id)
+    pages = sched.page_log(job_id)
+    log("%s: job-media-sheets-completed %s, page_log %s" % (request, sheets, pages))
+    if sheets != cards:
+        raise Failure("%s: job-media-sheets-completed is %s, not %d" % (request, sheets, cards))
+    # printer user job-id [date] total N ...
+    totals = [line.split("] ", 1)[-1].split()[:2] for line in pages]
+    if totals != [["total", str(cards)]]:
+        raise Failure("%s: page_log has %s, not one line with total %d" % (request, pages, cards))
+
+
+def case_cards_counted(args, sched, work):
+    peer = StandIn(args.peers, os.path.join(args.fixtures, "printer_ready.json"),
+                   os.path.join(work, "counted.rec"), 150)
+    try:
+        sched.add_queue("RK410", os.path.join(args.ppd_dir, "RK410.ppd"), peer.port)
+        request, job_id = sched.submit("RK410", three_card_raster(work), RASTER)
+        end = sched.wait_job_end(job_id, JOB_END_BOUND)
+        if "Job completed." not in end:
+            raise Failure("%s: %s" % (request, end))
+        check_card_jobs(peer.frames(), 3)
+        check_counted(sched, request, job_id, 3)
+    finally:
+        peer.stop()
+
+
+def case_connection_drop(args, sched, work):
+    # The first card is done; asked how the second does, the printer closes
+    # the connection.
+    script = script_with(args.fixtures, work, "drop", [
+        {"command": "0xA8", "sub": 2, "times": 1, "action_id": ACTION_ID,
+         "payload_file": "job_done_ok.xml"},
+        {"command": "0xA8", "sub": 2, "close": True}])
+    peer = StandIn(args.peers, script, os.path.join(work, "drop.rec"), 150)
+    try:
+        sched.add_queue("RK460", os.path.join(args.ppd_dir, "RK460.ppd"), peer.port)
+        request, job_id = sched.submit("RK460", three_card_raster(work), RASTER)
+        end = sched.wait_job_end(job_id, FAULT_END_BOUND)
+        state, reasons, message = sched.job_attributes(job_id)
+        log("%s ended: %s; state %s %s, message %r" % (request, end, state, reasons, message))
+        if state == "completed":
+            raise Failure("%s completed though its printer went away" % request)
+        starts = [f for f in peer.frames() if f[1] == 0xA0]
+        if len(starts) != 2:
+            raise Failure("%d cards were started, not 2" % len(starts))
+        check_counted(sched, request, job_id, 1)
+    finally:
+        peer.stop()
+
+
+CARD_JAM_WORDS = "Card Jam"
+CARD_JAM_REASON = "media-jam-error"
+
+
+def case_printer_error(args, sched, work):
+    # The card jams for a while (40 polls), then prints.
+    with open(os.path.join(args.fixtures, "job_in_progress.xml"), "r", encoding="utf-8") as f:
+        jammed = f.read().replace("<error_code>0</error_code>", "<error_code>4003</error_code>")
+    script = script_with(args.fixtures, work, "jam", [
+        {"command": "0xA8", "sub": 2, "times": 40, "action_id": ACTION_ID, "payload": jammed}])
+    peer = StandIn(args.peers, script, os.path.join(work, "jam.rec"), 150)
+    try:
+        sched.add_queue("RK710", os.path.join(args.ppd_dir, "RK710.ppd"), peer.port)
+        request, job_id = sched.submit("RK710", make_card_raster(work), RASTER)
+
+        def jam_shown():
+            message, reasons = sched.printer_state("RK710")
+            return (message, reasons) if CARD_JAM_WORDS in message and CARD_JAM_REASON in reasons \
+                else None
+        message, reasons = wait_for("the card jam in the queue's state", jam_shown, JOB_END_BOUND)
+        log("while the card jams: message %r, reasons %s" % (message, reasons))
+        if sched.job_end(job_id):
+            raise Failure("%s ended while the card jammed: %s" % (request, sched.job_end(job_id)))
+        lpstat = sched.client(["lpstat", "-l", "-p", "RK710"], check=False).stdout
+        log("lpstat -l -p while it jams:\n%s" % lpstat.rstrip())
+        if CARD_JAM_WORDS not in lpstat or CARD_JAM_REASON not in lpstat:
+            raise Failure("lpstat -l -p does not show the card jam: %r" % lpstat)
+
+        end = sched.wait_job_end(job_id, JOB_END_BOUND)
+        if "Job completed." not in end:
+            raise Failure("%s: %s" % (request, end))
+        check_card_jobs(peer.frames(), 1)
+        message, reasons = sched.printer_state("RK710")
+        log("after the card printed: message %r, reasons %s" % (message, reasons))
+        if CARD_JAM_WORDS in message or any(r.startswith("media-jam") for r in reasons):
+            raise Failure("the card jam is still shown after the card printed: %r %s" % (message, reasons))
+        check_counted(sched, request, job_id, 1)
+    finally:
+        peer.stop()
+
+
 def filter_pid(sched):
     return next((pid for pid, name in sched.job_processes() if name == "rastertoDv"), None)
 
@@ -443,8 +556,69 @@ def mapped_library(pid, name):
         return []
 
 
+def check_installed_host(args, stage):
+    """The staged ipicker-host, started as a user would (no argument, no
+    library path), loads the staged plug-in and shows its window."""
+    host = stage + os.path.join(args.bin_dir, "ipicker-host")
+    plugin = stage + os.path.join(args.lib_dir, "libIpPicker.so")
+    if not os.path.exists(plugin):
+        raise Failure("no plug-in installed at %s" % plugin)
+    home = tempfile.mkdtemp(prefix="dv-host-home-")
+    env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+    env.update({"QT_QPA_PLATFORM": "offscreen", "HOME": home, "XDG_RUNTIME_DIR": home,
+                "CUPS_SERVER": os.path.join(home, "no-scheduler.sock"),
+                "DV_SNMP_PROBE_TARGET": "127.0.0.1", "DV_SNMP_LOCAL_ADDRESSES": "127.0.0.1",
+                "DV_SNMP_PORT": "9"})
+    proc = subprocess.Popen([host], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, env=env, cwd=home)
+    try:
+        def loaded():
+            if proc.poll() is not None:
+                raise Failure("ipicker-host ended with %d: %s" % (
+                    proc.returncode, proc.stdout.read().decode("utf-8", "replace")[-2000:]))
+            return mapped_library(proc.pid, "libIpPicker")
+        libraries = wait_for("ipicker-host to load its plug-in", loaded, 30, 0.1)
+        log("ipicker-host %d maps %s" % (proc.pid, libraries))
+        if libraries != [os.path.realpath(plugin)] and libraries != [plugin]:
+            raise Failure("ipicker-host mapped %s, not the staged plug-in %s" % (libraries, plugin))
+    finally:
+        stop_process(proc, "ipicker-host")
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def uninstall_and_check(args, stage):
+    """The README's uninstall command removes every file the staged install
+    wrote, and the driver folder with them."""
+    manifest = os.path.join(args.build_dir, "install_manifest.txt")
+    with open(manifest, "r", encoding="utf-8") as f:
+        written = [stage + line.strip() for line in f if line.strip()]
+    missing = [p for p in written if not os.path.lexists(p)]
+    if not written or missing:
+        raise Failure("the manifest lists files the staged install did not write: %s" % missing[:5])
+    # As the README says: no DESTDIR again, the install's own is used.
+    env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+    r = subprocess.run(["cmake", "--build", args.build_dir, "--target", "uninstall"],
+                       capture_output=True, text=True, timeout=300, env=env)
+    if r.returncode != 0:
+        raise Failure("uninstall failed: %s" % (r.stdout + r.stderr)[-2000:])
+    if "ldconfig" in r.stdout:
+        raise Failure("removing a staged install refreshed the system's loader cache")
+    # The scheduler of the test put its helper and backend beside the filter.
+    serverbin = stage + os.path.dirname(args.filter_dir.rstrip("/"))
+    ours = {os.path.join(serverbin, "daemon", "cups-exec"), os.path.join(serverbin, "backend", "socket")}
+    left = []
+    for top, _, files in os.walk(stage):
+        left += [os.path.join(top, name) for name in files if os.path.join(top, name) not in ours]
+    if left:
+        raise Failure("uninstall left %s" % left)
+    driver = stage + os.path.dirname(args.images_dir.rstrip("/"))
+    if os.path.exists(driver):
+        raise Failure("uninstall left the driver folder %s" % driver)
+    log("uninstall removed the %d staged files and the driver folder" % len(written))
+
+
 def case_install(args):
-    for option in ("build_dir", "filter_dir", "model_dir", "images_dir"):
+    for option in ("build_dir", "filter_dir", "model_dir", "images_dir", "bin_dir", "lib_dir"):
         if not getattr(args, option):
             raise Failure("the install case needs --%s" % option.replace("_", "-"))
     stage = tempfile.mkdtemp(prefix="dv-stage-")
@@ -492,6 +666,9 @@ def case_install(args):
             raise Failure("%s: %s" % (request, end))
         check_card_jobs(peer.frames(), 1)
         log("%s printed through the staged install" % request)
+
+        check_installed_host(args, stage)
+        uninstall_and_check(args, stage)
     except Failure:
         if sched:
             sched.dump()
@@ -512,6 +689,9 @@ CASES = {
     "raw": case_raw,
     "print": case_print,
     "cancel_busy": case_cancel_busy,
+    "cards_counted": case_cards_counted,
+    "connection_drop": case_connection_drop,
+    "printer_error": case_printer_error,
 }
 CASES.update({name: case_fault for name in FAULTS})
 
@@ -528,6 +708,8 @@ def main(argv=None):
     parser.add_argument("--filter-dir", default="", help="where the install puts the filter")
     parser.add_argument("--model-dir", default="", help="where the install puts the PPDs")
     parser.add_argument("--images-dir", default="", help="where the install puts the shapes")
+    parser.add_argument("--bin-dir", default="", help="where the install puts the programs")
+    parser.add_argument("--lib-dir", default="", help="where the install puts the libraries")
     parser.add_argument("--keep", action="store_true", help="keep the scheduler's folder")
     args = parser.parse_args(argv)
 

@@ -26,8 +26,9 @@ cups-exec, the socket backend, the filter), tmp/ (DV_TMP_DIR of the filter),
 driver/images/ (DV_DRIVER_DIR of the filter), work/ (free for the caller).
 
 Module use: Scheduler(...) with start(), client(), add_queue(), submit(),
-job_end(), wait_job_end(), job_attributes(), printer_attributes(),
-active_jobs(), printing(), job_processes(), dump() and stop(); wait_for(),
+job_end(), wait_job_end(), job_attributes(), job_sheets(), page_log(),
+printer_attributes(), printer_state(), active_jobs(), printing(),
+job_processes(), dump() and stop(); wait_for(),
 free_port(), stop_process() and children_of() beside it.
 
 Queues are added with the error policy abort-job: a job whose connection to
@@ -353,6 +354,27 @@ class Scheduler:
         state = a.get("printer-state", [0])[0]
         accepting = a.get("printer-is-accepting-jobs", [""])[0]
         return PRINTER_STATES.get(state, str(state)), accepting in ("\x01", 1, True)
+
+    def printer_state(self, queue):
+        """(state message, state reasons) of a queue as the scheduler shows it."""
+        a = self.ipp(IPP_GET_PRINTER_ATTRIBUTES, ("printer-uri", queue),
+                     ["printer-state-message", "printer-state-reasons"])
+        return " ".join(a.get("printer-state-message", [])), a.get("printer-state-reasons", [])
+
+    def job_sheets(self, job_id):
+        """job-media-sheets-completed of a job: the cards the filter counted."""
+        a = self.ipp(IPP_GET_JOB_ATTRIBUTES, ("job-id", job_id), ["job-media-sheets-completed"])
+        return a.get("job-media-sheets-completed", [None])[0]
+
+    def page_log(self, job_id):
+        """The page_log lines of a job (the default format: printer, user, job id, ...)."""
+        try:
+            with open(os.path.join(self.dir, "log", "page_log"), "r", encoding="utf-8",
+                      errors="replace") as f:
+                return [line for line in f.read().splitlines()
+                        if len(line.split()) > 2 and line.split()[2] == str(job_id)]
+        except FileNotFoundError:
+            return []
 
     def submit(self, queue, path, options):
         r = self.client(["lp", "-d", queue] + options + [path])
