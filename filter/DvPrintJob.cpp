@@ -141,9 +141,11 @@ void DvPrintJob::CloseMessage()
 
 void DvPrintJob::Show(int code)
 {
+    // Before the request thread starts: the warning it may write for CUPS
+    // comes after the condition.
+    DvPrinterCondition::Show(code);
     g_ErrorCode = code;
     m_errorHandler.ShowErrorDialog(code, true);
-    DvPrinterCondition::Show(code);
 }
 
 void DvPrintJob::Ask(int code)

@@ -515,7 +515,16 @@ TEST_P(QueueState, ShowsThePrintersConditionWhileItLasts)
     EXPECT_EQ(o.exit, c.sigterm ? kEndedProgram : kReturnedTrue) << o.log;
     EXPECT_EQ(QueueStateLines(o.err), c.state) << o.err;
     // The printer's messages go to CUPS as warnings (no error-dialog service
-    // here), which never leave a stale state message behind.
+    // here), which CUPS takes as state messages too: the condition's own
+    // follows each, and none is left behind.
+    std::istringstream lines(o.err);
+    std::string line, next;
+    while (std::getline(lines, line)) {
+        if (line.rfind("WARNING: ", 0) != 0)
+            continue;
+        ASSERT_TRUE(std::getline(lines, next)) << o.err;
+        EXPECT_EQ(next.rfind("INFO: ", 0), 0u) << line << " is followed by " << next;
+    }
     EXPECT_EQ(LastStateMessage(o.err), "INFO: The printer is ready.") << o.err;
 }
 
