@@ -35,23 +35,32 @@ bool IsOwnCode(int code)
 
 // Taken by Show and Clear on the main thread and by Warn on the error-dialog
 // request threads, so the last state message is always the condition's.
-std::mutex g_lock;
-std::string g_reason;   // the keyword shown, empty for none
-std::string g_message;  // the state message shown with it
-bool g_cleared = false; // a condition was shown and taken down since
-bool g_clearAtExit = false;
+// Never destroyed: a request thread may still warn while the program exits.
+struct State {
+    std::mutex lock;
+    std::string reason;   // the keyword shown, empty for none
+    std::string message;  // the state message shown with it
+    bool cleared = false; // a condition was shown and taken down since
+    bool clearAtExit = false;
+};
+
+State& Shown()
+{
+    static State* state = new State;
+    return *state;
+}
 
 const char* const kClearedMessage = "INFO: The printer is ready.\n";
 
-void ClearLocked()
+void ClearLocked(State& s)
 {
-    if (g_reason.empty())
+    if (s.reason.empty())
         return;
-    fprintf(stderr, "STATE: -%s\n", g_reason.c_str());
+    fprintf(stderr, "STATE: -%s\n", s.reason.c_str());
     fputs(kClearedMessage, stderr);
-    g_reason.clear();
-    g_message.clear();
-    g_cleared = true;
+    s.reason.clear();
+    s.message.clear();
+    s.cleared = true;
 }
 
 void ClearAtExit()
@@ -84,46 +93,49 @@ bool Describe(int code, Condition& condition)
 void Show(int code)
 {
     Condition c;
-    std::lock_guard<std::mutex> hold(g_lock);
+    State& s = Shown();
+    std::lock_guard<std::mutex> hold(s.lock);
     if (!Describe(code, c)) {
-        ClearLocked();
+        ClearLocked(s);
         return;
     }
     std::string message = std::string("The printer reports: ") + c.words;
     if (c.printerCode != 0)
         message += " (" + std::to_string(c.printerCode) + ")";
-    message += ". The card waits until this is cleared at the printer.";
-    if (g_reason == c.reason && g_message == message)
+    message += ". The card waits at the printer until this is dealt with.";
+    if (s.reason == c.reason && s.message == message)
         return;
-    if (g_reason != c.reason) {
-        if (!g_reason.empty())
-            fprintf(stderr, "STATE: -%s\n", g_reason.c_str());
+    if (s.reason != c.reason) {
+        if (!s.reason.empty())
+            fprintf(stderr, "STATE: -%s\n", s.reason.c_str());
         fprintf(stderr, "STATE: +%s\n", c.reason);
     }
     fprintf(stderr, "INFO: %s\n", message.c_str());
-    g_reason = c.reason;
-    g_message = message;
+    s.reason = c.reason;
+    s.message = message;
     // Every way out of the program takes the condition down, the exits of
     // a cancelled job included.
-    if (!g_clearAtExit) {
-        g_clearAtExit = true;
+    if (!s.clearAtExit) {
+        s.clearAtExit = true;
         atexit(ClearAtExit);
     }
 }
 
 void Clear()
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    ClearLocked();
+    State& s = Shown();
+    std::lock_guard<std::mutex> hold(s.lock);
+    ClearLocked(s);
 }
 
 void Warn(const char* text)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    State& s = Shown();
+    std::lock_guard<std::mutex> hold(s.lock);
     fprintf(stderr, "WARNING: %s\n", text);
-    if (!g_message.empty())
-        fprintf(stderr, "INFO: %s\n", g_message.c_str());
-    else if (g_cleared)
+    if (!s.message.empty())
+        fprintf(stderr, "INFO: %s\n", s.message.c_str());
+    else if (s.cleared)
         fputs(kClearedMessage, stderr);
 }
 

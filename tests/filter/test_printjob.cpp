@@ -528,7 +528,7 @@ TEST_P(QueueState, ShowsThePrintersConditionWhileItLasts)
     EXPECT_EQ(LastStateMessage(o.err), "INFO: The printer is ready.") << o.err;
 }
 
-const char* const kWaits = ". The card waits until this is cleared at the printer.";
+const char* const kWaits = ". The card waits at the printer until this is dealt with.";
 const char* const kReady = "INFO: The printer is ready.";
 
 std::string Reports(const std::string& words)
