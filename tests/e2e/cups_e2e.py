@@ -474,6 +474,14 @@ def case_cards_counted(args, sched, work):
             raise Failure("%s: %s" % (request, end))
         check_card_jobs(peer.frames(), 3)
         check_counted(sched, request, job_id, 3)
+        # What the README tells the administrator to run, where ipptool is.
+        if shutil.which("ipptool"):
+            r = subprocess.run(["ipptool", "-tv", "ipp://%s/jobs/%d" % (sched.host, job_id),
+                                "get-job-attributes.test"], capture_output=True, text=True, timeout=20)
+            said = [line.strip() for line in r.stdout.splitlines() if "job-media-sheets-completed" in line]
+            log("ipptool: %s" % said)
+            if said != ["job-media-sheets-completed (integer) = 3"]:
+                raise Failure("ipptool shows %s" % said)
     finally:
         peer.stop()
 
