@@ -59,7 +59,7 @@ protected:
     void FillFromPrinter(const char* description)
     {
         auto config = std::make_unique<Serak::_SKConfiguration>();
-        std::strncpy(config->ribbon.description, description, sizeof config->ribbon.description);
+        std::strncpy(config->ribbon.description, description, sizeof config->ribbon.description - 1);
         CardSetupTab::FillRibbonInfo(*config);
     }
 
