@@ -3,8 +3,10 @@
 #include <cups/cups.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,28 @@ namespace {
 
 DeviceCommunication::TransportBuilder g_builder;
 DeviceCommunication::DeviceURILookup g_uriLookup;
+std::atomic<double> g_exchangeOverride{0};
+
+bool ValidExchangeSeconds(double s)
+{
+    return s > 0 && s <= DeviceCommunication::kLongestExchangeSeconds;
+}
+
+// DV_PRINTER_TIMEOUT, read once.
+double ExchangeSetting()
+{
+    static const double seconds = [] {
+        const char* env = getenv("DV_PRINTER_TIMEOUT");
+        if (env && *env) {
+            char* end = nullptr;
+            const double v = strtod(env, &end);
+            if (end != env && *end == '\0' && ValidExchangeSeconds(v))
+                return v;
+        }
+        return DeviceCommunication::kDefaultExchangeSeconds;
+    }();
+    return seconds;
+}
 
 uint32_t PayloadLengthOf(const char* header)
 {
@@ -89,6 +113,72 @@ std::string GetIPAddressFromURI(std::string uri)
     return tail;
 }
 
+double DeviceCommunication::ExchangeSeconds()
+{
+    const double o = g_exchangeOverride.load();
+    return o > 0 ? o : ExchangeSetting();
+}
+
+void DeviceCommunication::SetExchangeSeconds(double seconds)
+{
+    g_exchangeOverride = ValidExchangeSeconds(seconds) ? seconds : 0.0;
+}
+
+double DeviceCommunication::ExchangeBudgetSeconds(unsigned long long bytes)
+{
+    const double budget = ExchangeSeconds() + static_cast<double>(bytes / kBytesPerExtraSecond);
+    return budget < kLongestExchangeSeconds ? budget : kLongestExchangeSeconds;
+}
+
+DeviceCommunication::Exchange::Exchange(DeviceCommunication& link, unsigned long long bytes)
+    : m_link(link)
+{
+    DorvelCommunication* t = m_link.m_transport;
+    if (t && !t->HasExchangeDeadline()) {
+        m_outer = true;
+        m_link.m_answerBytes = 0;
+        const auto budget = std::chrono::duration_cast<DorvelCommunication::Clock::duration>(
+            std::chrono::duration<double>(ExchangeBudgetSeconds(bytes)));
+        t->SetExchangeDeadline(DorvelCommunication::Clock::now() + budget);
+    }
+}
+
+DeviceCommunication::Exchange::~Exchange()
+{
+    if (!m_outer)
+        return;
+    DorvelCommunication* t = m_link.m_transport;
+    if (!m_ok) {
+        ++m_link.m_failedExchanges;
+        if (t && t->ExchangeDeadlinePassed())
+            m_link.MarkTimedOut();
+    }
+    if (t)
+        t->ClearExchangeDeadline();
+}
+
+void DeviceCommunication::NoteFailure()
+{
+    if (errno == ETIMEDOUT || (m_transport && m_transport->ExchangeDeadlinePassed()))
+        MarkTimedOut();
+}
+
+void DeviceCommunication::MarkTimedOut()
+{
+    if (!m_timedOut)
+        m_midAnswer = m_answerBytes > 0;
+    m_timedOut = true;
+}
+
+int DeviceCommunication::ReadAnswer(char* buf, int len)
+{
+    errno = 0;
+    const int n = ReadFromPrinter(buf, len);
+    if (n > 0)
+        m_answerBytes += n;
+    return n;
+}
+
 void DeviceCommunication::SetTransportBuilder(TransportBuilder builder)
 {
     g_builder = std::move(builder);
@@ -142,7 +232,10 @@ DeviceCommunication::DeviceCommunication(std::string queueName, bool tcp)
         TakeTransport(new USBCommunication(GetSerialNumberFromURI(uri)), false);
         SetNetworkPrinter(false);
     } else {
-        TakeTransport(new EthernetCommunication(GetIPAddressFromURI(uri), tcp), true);
+        EthernetCommunication* network = new EthernetCommunication(GetIPAddressFromURI(uri), tcp);
+        TakeTransport(network, true);
+        // Its time is spent: the caller need not try it again soon.
+        m_timedOut = network->ConnectTimedOut();
         SetNetworkPrinter(true);
     }
 }
@@ -201,11 +294,18 @@ std::string DeviceCommunication::ReadFromPrinter()
 
 bool DeviceCommunication::WriteAll(const char* buf, int len)
 {
+    // A frame cut short by a time-out would make the printer take the next
+    // frame for the rest of this one: nothing more goes out.
+    if (m_timedOut)
+        return false;
     int done = 0;
     while (done < len) {
+        errno = 0;
         int n = WriteToPrinter(buf + done, len - done);
-        if (n <= 0)
+        if (n <= 0) {
+            NoteFailure();
             return false;
+        }
         done += n;
     }
     return true;
@@ -233,9 +333,11 @@ void DeviceCommunication::DropPayload(long long n)
     char piece[kAnswerPiece];
     while (n > 0) {
         int want = n < kAnswerPiece ? static_cast<int>(n) : kAnswerPiece;
-        int got = ReadFromPrinter(piece, want);
-        if (got <= 0)
+        int got = ReadAnswer(piece, want);
+        if (got <= 0) {
+            NoteFailure();
             return;
+        }
         n -= got;
     }
 }
@@ -245,30 +347,36 @@ bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
     if (!answer || !len || *len < 0)
         return false;
     const int capacity = *len;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
+    // A try that ran out of time is not repeated: the time is the
+    // exchange's, and a late answer would be taken for the next one.
+    for (int attempt = 0; attempt < kTries && !m_timedOut; ++attempt) {
         if (m_network) {
             // The transport assembles the whole answer.
-            errno = 0;
-            int n = ReadFromPrinter(answer, capacity);
+            int n = ReadAnswer(answer, capacity);
             if (n >= 0) {
                 *len = n;
                 return true;
             }
-            if (errno == EAGAIN)
+            const int error = errno;
+            NoteFailure();
+            if (error == EAGAIN)
                 continue;
             return false;
         }
 
         char header[SKC_RESPONSE_HEADER_SIZE];
-        errno = 0;
-        int n = ReadFromPrinter(header, SKC_RESPONSE_HEADER_SIZE);
+        int n = ReadAnswer(header, SKC_RESPONSE_HEADER_SIZE);
         if (n < 0) {
-            if (errno == EAGAIN)
+            const int error = errno;
+            NoteFailure();
+            if (error == EAGAIN)
                 continue;
             return false;
         }
-        if (n != SKC_RESPONSE_HEADER_SIZE)
+        if (n != SKC_RESPONSE_HEADER_SIZE) {
+            NoteFailure();
             continue;
+        }
         memcpy(answer, header, static_cast<size_t>(capacity < SKC_RESPONSE_HEADER_SIZE ? capacity : SKC_RESPONSE_HEADER_SIZE));
         const long long payload = PayloadLengthOf(header);
         if (payload == 0) {
@@ -284,9 +392,11 @@ bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
         while (got < payload) {
             long long rest = payload - got;
             int want = rest < kAnswerPiece ? static_cast<int>(rest) : kAnswerPiece;
-            int piece = ReadFromPrinter(answer + SKC_RESPONSE_HEADER_SIZE + got, want);
-            if (piece <= 0)
+            int piece = ReadAnswer(answer + SKC_RESPONSE_HEADER_SIZE + got, want);
+            if (piece <= 0) {
+                NoteFailure();
                 break;
+            }
             got += piece;
         }
         if (got == payload) {
@@ -299,6 +409,8 @@ bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
 
 bool DeviceCommunication::Transceive(const char* frame, int len, char* answer, int* answerLen)
 {
+    if (m_timedOut)
+        return false;
     SendCommand(frame, len);
     if (frame && len >= SKC_HEADER_SIZE && static_cast<uint8_t>(frame[offsetof(_tagSKCHdr, command)]) == SKC_CANCEL_JOB) {
         usleep(2000);
@@ -312,8 +424,9 @@ bool DeviceCommunication::SendCmdOutData(_SKCResponseHdr* hdr, uint8_t command, 
 {
     if (!hdr)
         return false;
+    Exchange exchange(*this, capacity > 0 ? static_cast<unsigned long long>(capacity) : 0ULL);
     int room = 0;
-    if (answer && AnswerRoom(capacity, &room)) {
+    if (answer && AnswerRoom(capacity, &room) && !exchange.Refused()) {
         _tagSKCHdr cmd;
         InitSKCHeader(&cmd);
         cmd.command = command;
@@ -334,7 +447,7 @@ bool DeviceCommunication::SendCmdOutData(_SKCResponseHdr* hdr, uint8_t command, 
                 continue;
             memcpy(answer, buf.data() + SKC_RESPONSE_HEADER_SIZE, static_cast<size_t>(payload));
             memcpy(hdr, buf.data(), SKC_RESPONSE_HEADER_SIZE);
-            return true;
+            return exchange.End(true);
         }
     }
     hdr->flags |= SKC_FLAG_OUT_FAILED;
@@ -373,8 +486,9 @@ bool DeviceCommunication::SendCmdInOutData(_SKCResponseHdr* hdr, uint8_t command
     cmd.parameter = static_cast<uint32_t>(capacity);
     cmd.payloadLength = static_cast<uint32_t>(requestLen);
     std::vector<char> frame = MakeFrame(cmd, request, requestLen);
+    Exchange exchange(*this, frame.size() + static_cast<unsigned long long>(capacity));
     std::vector<char> buf(static_cast<size_t>(room));
-    for (int attempt = 0; attempt < kTries; ++attempt) {
+    for (int attempt = 0; attempt < kTries && !exchange.Refused(); ++attempt) {
         std::fill(buf.begin(), buf.end(), 0);
         int got = room;
         if (!Transceive(frame.data(), static_cast<int>(frame.size()), buf.data(), &got))
@@ -387,17 +501,18 @@ bool DeviceCommunication::SendCmdInOutData(_SKCResponseHdr* hdr, uint8_t command
             take = capacity;
         if (take > 0)
             memcpy(answer, buf.data() + SKC_RESPONSE_HEADER_SIZE, static_cast<size_t>(take));
-        return true;
+        return exchange.End(true);
     }
     return false;
 }
 
 bool DeviceCommunication::ExchangeHeaderOnly(_SKCResponseHdr* hdr, const char* frame, int len)
 {
-    for (int attempt = 0; attempt < kTries; ++attempt) {
+    Exchange exchange(*this, len > 0 ? static_cast<unsigned long long>(len) : 0ULL);
+    for (int attempt = 0; attempt < kTries && !exchange.Refused(); ++attempt) {
         int got = SKC_RESPONSE_HEADER_SIZE;
         if (Transceive(frame, len, reinterpret_cast<char*>(hdr), &got))
-            return true;
+            return exchange.End(true);
     }
     return false;
 }
@@ -439,8 +554,10 @@ bool DeviceCommunication::CancelJob(int actionId)
     cmd.command = SKC_CANCEL_JOB;
     cmd.subCode = 1;
     cmd.parameter = static_cast<uint32_t>(actionId);
+    Exchange exchange(*this, 0);
     int none = 0;
     Transceive(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE, nullptr, &none);
+    exchange.End(true);
     return true;
 }
 
@@ -448,8 +565,10 @@ bool DeviceCommunication::WriteData(_SKCResponseHdr*, const unsigned char* data,
 {
     if (!data)
         return true;
+    // The frames are one exchange, whose time grows with the bytes.
+    Exchange exchange(*this, size + (size / kDataFrameLimit + 1) * SKC_HEADER_SIZE);
     unsigned long sent = 0;
-    while (sent < size) {
+    while (sent < size && !m_timedOut) {
         unsigned long rest = size - sent;
         int chunk = rest < static_cast<unsigned long>(kDataFrameLimit) ? static_cast<int>(rest) : kDataFrameLimit;
         _tagSKCHdr cmd;
@@ -460,7 +579,9 @@ bool DeviceCommunication::WriteData(_SKCResponseHdr*, const unsigned char* data,
         SendBuff(reinterpret_cast<const char*>(data + sent), chunk);
         sent += static_cast<unsigned long>(chunk);
     }
-    return true;
+    // No answer tells whether the frames arrived; a link that ran out of
+    // time did not send them all.
+    return exchange.End(!m_timedOut);
 }
 
 bool DeviceCommunication::StartAction(_SKCResponseHdr* hdr, unsigned long actionType, unsigned long dataLength)
@@ -469,15 +590,16 @@ bool DeviceCommunication::StartAction(_SKCResponseHdr* hdr, unsigned long action
         return false;
     _tagSKCHdr cmd = StartActionHeader(actionType);
     uint32_t length = static_cast<uint32_t>(dataLength);
+    Exchange exchange(*this, 0);
     bool result = false;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && !m_timedOut; ++i) {
         WriteAll(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE);
         WriteAll(reinterpret_cast<const char*>(&length), sizeof length);
         // The whole 32-byte answer header: flags, codes and the action id.
         int got = SKC_RESPONSE_HEADER_SIZE;
         result = ReceiveResponse(reinterpret_cast<char*>(hdr), &got);
     }
-    return result;
+    return exchange.End(result && !m_timedOut);
 }
 
 void DeviceCommunication::ResetHandle()
@@ -485,6 +607,9 @@ void DeviceCommunication::ResetHandle()
     if (!m_transport)
         return;
     m_transport->ClosePrinterHandle();
+    // A link opened again starts in step with the printer.
+    m_timedOut = false;
+    m_midAnswer = false;
     usleep(300);
     EnablePrinter(m_queueName);
     m_transport->GetPrinterHandle();

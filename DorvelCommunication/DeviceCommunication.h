@@ -87,6 +87,31 @@ public:
     void ResetHandle();
     static void EnablePrinter(const std::string& queueName);
 
+    // Whether an exchange of this link ran out of time (or found the printer
+    // taking no more bytes). Such a link answers every later exchange at
+    // once with the same failure, sending nothing, until ResetHandle opens
+    // it again: a late answer would otherwise be taken for the next one.
+    bool TimedOut() const { return m_timedOut; }
+    // The exchange that ran out of time had taken part of an answer: the
+    // printer spoke, too slowly or not in a way that could be read.
+    bool TimedOutMidAnswer() const { return m_timedOut && m_midAnswer; }
+    // Exchanges of this link that ended without success so far.
+    int FailedExchanges() const { return m_failedExchanges; }
+
+    // Seconds one exchange (request sent, whole answer read, both tries)
+    // may take: the setting DV_PRINTER_TIMEOUT (above 0, at most
+    // kLongestExchangeSeconds), read once, else kDefaultExchangeSeconds.
+    static double ExchangeSeconds();
+    // Tests shorten it; 0 goes back to the setting.
+    static void SetExchangeSeconds(double seconds);
+    // The time an exchange that carries bytes (request and answer) may take:
+    // one more second for every kBytesPerExtraSecond, kLongestExchangeSeconds
+    // at the most.
+    static double ExchangeBudgetSeconds(unsigned long long bytes);
+    static constexpr double kDefaultExchangeSeconds = 10.0;
+    static constexpr double kLongestExchangeSeconds = 600.0;
+    static const unsigned long kBytesPerExtraSecond = 256 * 1024;
+
     // Payload bytes in one data frame.
     static const int kDataFrameLimit = 65500;
     // Answer payloads are read in pieces of at most this many bytes.
@@ -94,6 +119,35 @@ public:
     static const int kTries = 2;
 
 private:
+    // One exchange: sets the transport's deadline (an exchange inside another
+    // keeps the outer one), counts a failure, and marks the link timed out
+    // when the deadline passed.
+    class Exchange {
+    public:
+        Exchange(DeviceCommunication& link, unsigned long long bytes);
+        ~Exchange();
+        Exchange(const Exchange&) = delete;
+        Exchange& operator=(const Exchange&) = delete;
+        // The link timed out before: nothing may be sent.
+        bool Refused() const { return m_link.m_timedOut; }
+        bool End(bool ok)
+        {
+            m_ok = ok;
+            return ok;
+        }
+
+    private:
+        DeviceCommunication& m_link;
+        bool m_outer = false;
+        bool m_ok = false;
+    };
+
+    // After a failed read or write: a time-out (the transport's or the
+    // exchange's) leaves the link timed out.
+    void NoteFailure();
+    void MarkTimedOut();
+    // A transport read that counts the answer bytes of the exchange.
+    int ReadAnswer(char* buf, int len);
     void TakeTransport(DorvelCommunication* transport, bool network);
     bool WriteAll(const char* buf, int len);
     bool ExchangeHeaderOnly(_SKCResponseHdr* hdr, const char* frame, int len);
@@ -104,6 +158,10 @@ private:
     int m_state = 0;
     bool m_network = false;
     DorvelCommunication* m_transport = nullptr;
+    bool m_timedOut = false;
+    bool m_midAnswer = false;
+    long long m_answerBytes = 0; // bytes read in the exchange under way
+    int m_failedExchanges = 0;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef DORVELCOMMUNICATION_H
 #define DORVELCOMMUNICATION_H
 
+#include <chrono>
+
 // A byte link to one printer: USB, TCP or the filter's back channel.
 // The virtual operations keep this order in every implementation.
 class DorvelCommunication {
@@ -22,8 +24,38 @@ public:
     // Reads at most len bytes into buf; the byte count or -1.
     virtual int GetDataFromPrinter(char* buf, int len) = 0;
 
+    // The end of the exchange under way, set by the link around each
+    // exchange: no wait of a transport (for an answer or for room to write)
+    // lasts beyond it, whatever the printer sends meanwhile.
+    typedef std::chrono::steady_clock Clock;
+    void SetExchangeDeadline(Clock::time_point end)
+    {
+        m_deadline = end;
+        m_hasDeadline = true;
+    }
+    void ClearExchangeDeadline() { m_hasDeadline = false; }
+    bool HasExchangeDeadline() const { return m_hasDeadline; }
+    bool ExchangeDeadlinePassed() const { return m_hasDeadline && Clock::now() >= m_deadline; }
+    // How long a wait may last: capMs (below 0: no cap of its own) cut to the
+    // time left of the exchange; 0 once it has passed; -1 with neither.
+    int WaitBoundMs(int capMs) const
+    {
+        if (!m_hasDeadline)
+            return capMs;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+        if (left <= 0)
+            return 0;
+        if (capMs >= 0 && left > capMs)
+            return capMs;
+        return left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+    }
+
     DorvelCommunication(const DorvelCommunication&) = delete;
     DorvelCommunication& operator=(const DorvelCommunication&) = delete;
+
+private:
+    Clock::time_point m_deadline;
+    bool m_hasDeadline = false;
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DeviceCommunication.h"
 #include "DvDebug.h"
 #include "SKCHeader.h"
 
@@ -33,18 +34,23 @@ uint32_t PayloadLengthOf(const char* header)
     return p;
 }
 
-// Waits until fd is readable: 1, 0 on time-out, -1 on error.
-int WaitReadable(int fd, int timeoutMs)
+// Waits until fd is ready for events: 1, 0 on time-out, -1 on error.
+int WaitFor(int fd, short events, int timeoutMs)
 {
     struct pollfd p;
     p.fd = fd;
-    p.events = POLLIN;
+    p.events = events;
     p.revents = 0;
     int r;
     do {
         r = poll(&p, 1, timeoutMs);
     } while (r < 0 && errno == EINTR);
     return r;
+}
+
+int WaitReadable(int fd, int timeoutMs)
+{
+    return WaitFor(fd, POLLIN, timeoutMs);
 }
 
 ssize_t ReadSome(int fd, char* buf, size_t len)
@@ -157,15 +163,32 @@ int EthernetCommunication::GetPrinterHandleTCP()
     int retries = kConnectRetries;
     if (setsockopt(fd, IPPROTO_TCP, TCP_SYNCNT, &retries, sizeof retries) < 0)
         perror("setsockopt retry times");
-    int r;
-    do {
-        r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (r < 0 && errno == EINTR);
+    // A host that drops the connection request would hold a blocking
+    // connect for over a minute: it gets the time of one exchange.
+    m_connectTimedOut = false;
+    const int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (r < 0 && (errno == EINPROGRESS || errno == EINTR)) {
+        const int waitMs = static_cast<int>(DeviceCommunication::ExchangeSeconds() * 1000);
+        if (WaitFor(fd, POLLOUT, waitMs) <= 0) {
+            m_connectTimedOut = true;
+            errno = ETIMEDOUT;
+        } else {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                r = 0;
+            else
+                errno = error;
+        }
+    }
     if (r < 0) {
         perror("connect");
         close(fd);
         return -1;
     }
+    fcntl(fd, F_SETFL, flags);
     return fd;
 }
 
@@ -237,10 +260,20 @@ int EthernetCommunication::SendDataToPrinter(const char* data, int len)
         return n < 0 ? -1 : static_cast<int>(n);
     }
     // A printer that closed the connection gives EPIPE here, not a signal.
+    // A printer that takes no more bytes holds the write only until the
+    // exchange's deadline.
     ssize_t n;
-    do {
-        n = send(m_fd, data, static_cast<size_t>(len), MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
+    for (;;) {
+        if (ExchangeDeadlinePassed() || (HasExchangeDeadline() && WaitFor(m_fd, POLLOUT, WaitBoundMs(-1)) == 0)) {
+            hDebugPrint("SendDataToPrinter: no room within the exchange's time\n");
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        n = send(m_fd, data, static_cast<size_t>(len), MSG_NOSIGNAL | (HasExchangeDeadline() ? MSG_DONTWAIT : 0));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        break;
+    }
     if (n < 0) {
         int err = errno;
         perror("write");
@@ -267,7 +300,8 @@ int EthernetCommunication::GetDataFromPrinter(char* buf, int len)
     ssize_t last = 0;
     char header[SKC_RESPONSE_HEADER_SIZE];
     for (;;) {
-        int ready = WaitReadable(m_fd, kReadTimeoutMs);
+        // The exchange's deadline holds however the answer trickles in.
+        int ready = ExchangeDeadlinePassed() ? 0 : WaitReadable(m_fd, WaitBoundMs(kReadTimeoutMs));
         if (ready <= 0) {
             hDebugPrint("Timeout %d\n", static_cast<int>(last));
             perror("read");
@@ -325,7 +359,7 @@ int EthernetCommunication::ReadDatagramAnswer(char* buf, int len)
     long long received = 0;
     long long expected = -1;
     for (;;) {
-        if (WaitReadable(m_fd, kReadTimeoutMs) <= 0) {
+        if (ExchangeDeadlinePassed() || WaitReadable(m_fd, WaitBoundMs(kReadTimeoutMs)) <= 0) {
             errno = ETIMEDOUT;
             return received > 0 && expected < 0 ? static_cast<int>(received) : -1;
         }

@@ -34,6 +34,8 @@ public:
     bool CheckAvailability(const char* host);
 
     const std::string& Host() const { return m_host; }
+    // The last connect got no answer within the time of one exchange.
+    bool ConnectTimedOut() const { return m_connectTimedOut; }
     bool IsTcp() const { return m_tcp; }
 
     // The printer's raw port. Tests move it with SetPrinterPort; the
@@ -42,7 +44,8 @@ public:
     static int PrinterPort();
     static void SetPrinterPort(int port); // 0 goes back to the default
 
-    // How long a read waits for each piece of an answer.
+    // How long a read waits for each piece of an answer; the exchange's
+    // deadline (DeviceCommunication) bounds the whole answer.
     static const int kReadTimeoutMs = 3000;
     // Largest piece taken by one read.
     static const int kPieceSize = 65500;
@@ -58,6 +61,7 @@ private:
     int m_fd = -1;
     std::string m_host;
     bool m_tcp = true;
+    bool m_connectTimedOut = false;
 };
 
 #endif

@@ -222,12 +222,13 @@ int SKCProtocol::PxGetJobStatus(SKJobStatus& status, int actionId)
     HArray<char> area(kAnswerCapacity + 1);
     _SKCResponseHdr hdr = {};
     const uint32_t id = static_cast<uint32_t>(actionId);
+    m_jobStatusUnderstood = false;
     if (!m_dev->SendCmdInOutData(&hdr, SKC_GET_STATUS, reinterpret_cast<const char*>(&id), sizeof id,
             area.Ptr(), kAnswerCapacity, 0, 0, SKC_STATUS_JOB))
         return 0;
     int len = TextLength(area.Ptr(), kAnswerCapacity);
     memset(&status, 0, sizeof status);
-    WithWideText(area.Ptr(), len, 0, [&](const wchar_t& text, int n) {
+    m_jobStatusUnderstood = WithWideText(area.Ptr(), len, 0, [&](const wchar_t& text, int n) {
         return m_statusParser.ParseJobStatus(text, n, status);
     });
     if (m_filter) {
@@ -426,8 +427,8 @@ bool SKCProtocol::StartAction(_SKCResponseHdr* hdr, unsigned long type, unsigned
 
 bool SKCProtocol::PxWriteData(_SKCResponseHdr* hdr, unsigned char* data, unsigned long size)
 {
-    m_dev->WriteData(hdr, data, size);
-    return true;
+    // False only when the link ran out of time before every frame was out.
+    return m_dev->WriteData(hdr, data, size);
 }
 
 bool SKCProtocol::EndAction(_SKCResponseHdr* hdr)

@@ -53,6 +53,15 @@ public:
     // The link state; below 1 means offline.
     int GetDeviceStatus() const;
     bool IsFilterLink() const { return m_filter; }
+    // An exchange of the link ran out of time: every later one fails at once
+    // (DeviceCommunication::TimedOut) until Reconnect.
+    bool LinkTimedOut() const { return m_dev && m_dev->TimedOut(); }
+    // The last PxGetJobStatus got an answer that held a job status.
+    bool JobStatusUnderstood() const { return m_jobStatusUnderstood; }
+    bool LinkTimedOutMidAnswer() const { return m_dev && m_dev->TimedOutMidAnswer(); }
+    // Exchanges of the link that failed so far (those of earlier links of
+    // this object not counted).
+    int FailedExchanges() const { return m_dev ? m_dev->FailedExchanges() : 0; }
 
     // ---- reads --------------------------------------------------------
     // Out read of `command`/`subCode` with the given answer capacity; copies
@@ -157,6 +166,7 @@ private:
     bool SendText(uint8_t command, const char* text);
 
     DeviceCommunication* m_dev;
+    bool m_jobStatusUnderstood = false;
     Serak::SKDStatusParser m_statusParser;
     std::string m_uri;
     bool m_filter = false;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -172,10 +173,15 @@ int USBCommunication::GetDataFromPrinter(char* buf, int len)
     memset(buf, 0, static_cast<size_t>(len));
     if (!m_interfaceOpen)
         return -1;
-    int n = m_device->ReadPipe(m_inPipe, reinterpret_cast<unsigned char*>(buf), len, kReadTimeoutMs, kReadTimeoutMs);
+    // The read waits 6 s at most, and never past the exchange's deadline.
+    const int bound = WaitBoundMs(static_cast<int>(kReadTimeoutMs));
+    int n = bound > 0 ? m_device->ReadPipe(m_inPipe, reinterpret_cast<unsigned char*>(buf), len,
+                                           static_cast<unsigned>(bound), static_cast<unsigned>(bound))
+                      : DvUsb::kTimeout;
     m_lastResult = n;
     if (n < 0) {
         hDebugPrint("Read Failed %d\n", n);
+        errno = n == DvUsb::kTimeout ? ETIMEDOUT : EIO;
         return -1;
     }
     hDebugPrint("Read Bytes : %d\n", n);
@@ -187,13 +193,19 @@ int USBCommunication::SendDataToPrinter(const char* data, int len)
     hDebugPrint("SendDataToPrinter Writing Length %d\n", len);
     if (!data || len < 0 || !m_interfaceOpen)
         return -1;
-    int n = m_device->WritePipe(m_outPipe, reinterpret_cast<const unsigned char*>(data), len);
+    // Without an exchange under way a write waits as long as the printer
+    // takes; within one, until its deadline.
+    const int bound = WaitBoundMs(-1);
+    int n = bound == 0 ? DvUsb::kTimeout
+                       : m_device->WritePipe(m_outPipe, reinterpret_cast<const unsigned char*>(data), len,
+                                             bound < 0 ? 0u : static_cast<unsigned>(bound));
     m_lastResult = n;
     if (n < 0) {
         hDebugPrint("Write failed (error: %x)\n", static_cast<unsigned>(n));
+        errno = n == DvUsb::kTimeout ? ETIMEDOUT : EIO;
         return -1;
     }
-    return len;
+    return n;
 }
 
 std::string USBCommunication::stringFromError(int code)

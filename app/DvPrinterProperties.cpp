@@ -316,6 +316,9 @@ void DvPrinterProperties::SaveSettings()
 void DvPrinterProperties::tabSelected()
 {
     const int tab = ui->tabWidget->currentIndex();
+    // Choosing the Device Info tab asks for the status again.
+    if (tab == 0)
+        m_statusPaused = false;
     if (tab != 0 && tab != 4) {
         ui->btnApply->show();
         ui->imgHalvoLogo->show();

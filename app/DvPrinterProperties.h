@@ -224,6 +224,9 @@ protected:
     __CardSetup m_cardSetup;                     // loaded: what the PPD holds
     __CardSetup m_workingCardSetup;              // working: edited by the pages
     QSemaphore* m_pStatusSemaphore = nullptr;
+    // A status read ran out of time: the refresh waits until the Device Info
+    // tab is chosen again, so a silent printer freezes the window once.
+    bool m_statusPaused = false;
     unsigned m_busy = 0;                         // BusyPart bits
     Serak::SKPrinterInfo m_printerInfo;          // identity read at open
     bool m_bOffline = false;

@@ -304,13 +304,15 @@ void DvPrinterProperties::CreateStatusUpdateEvent()
     m_pStatusTimer = new QTimer(this);
     connect(m_pStatusTimer, SIGNAL(timeout()), this, SLOT(UpdateStatusEvent()));
     m_pStatusTimer->start(3000);
+    // The reads at open count as the first refresh.
+    m_statusPaused = m_pSKCProtocol != nullptr && m_pSKCProtocol->LinkTimedOut();
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 }
 
 void DvPrinterProperties::UpdateStatusEvent()
 {
-    if (ui->tabWidget->currentIndex() != 0 || IsBusy() || g_CurrentToolsTab != -1)
+    if (ui->tabWidget->currentIndex() != 0 || IsBusy() || g_CurrentToolsTab != -1 || m_statusPaused)
         return;
     if (m_pStatusSemaphore == nullptr || !m_pStatusSemaphore->tryAcquire())
         return;
@@ -330,6 +332,9 @@ void DvPrinterProperties::GetPrinterStatus()
         deviceInfo.RefreshStatus(m_pSKCProtocol);
         m_nPrinterFeederMode = deviceInfo.m_lastFeederMode;
     }
+    m_statusPaused = m_pSKCProtocol->LinkTimedOut();
+    if (m_statusPaused)
+        qDebug() << "The printer did not answer in time; the status refresh waits for the Device Info tab";
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 }

@@ -96,13 +96,59 @@ void Reset()
 
 namespace {
 
-// Every byte, without SIGPIPE when the service has gone.
-bool SendAll(int sock, const char* data, size_t length)
+using Clock = std::chrono::steady_clock;
+
+// Waits until sock is ready for events before deadline: true, or false with
+// errno set (ETIMEDOUT when the time ran out).
+bool WaitUntil(int sock, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        struct pollfd p = {sock, events, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left > 60000 ? 60000 : left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return false;
+        if (ready > 0)
+            return true;
+    }
+}
+
+// Connects the non-blocking sock before deadline. A listener whose queue is
+// full leaves a blocking connect waiting for minutes.
+bool ConnectBy(int sock, const struct sockaddr_in& addr, Clock::time_point deadline)
+{
+    if (connect(sock, reinterpret_cast<const struct sockaddr*>(&addr), sizeof addr) == 0)
+        return true;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return false;
+    if (!WaitUntil(sock, POLLOUT, deadline))
+        return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return false;
+    errno = error;
+    return error == 0;
+}
+
+// Every byte before deadline, without SIGPIPE when the service has gone.
+bool SendAll(int sock, const char* data, size_t length, Clock::time_point deadline)
 {
     while (length > 0) {
         const ssize_t n = send(sock, data, length, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitUntil(sock, POLLOUT, deadline))
+                return false;
+            continue;
+        }
         if (n <= 0)
             return false;
         data += n;
@@ -111,29 +157,15 @@ bool SendAll(int sock, const char* data, size_t length)
     return true;
 }
 
-// One read of at most size bytes within the reply time-out; -1 with errno set
-// on failure (ETIMEDOUT when nothing came in time).
-ssize_t ReadReply(int sock, char* buffer, size_t size)
+// One read of at most size bytes before deadline; -1 with errno set on
+// failure (ETIMEDOUT when nothing came in time).
+ssize_t ReadReply(int sock, char* buffer, size_t size, Clock::time_point deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(DvRootCopyService::ReplyTimeout()));
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            errno = ETIMEDOUT;
+        if (!WaitUntil(sock, POLLIN, deadline))
             return -1;
-        }
-        struct pollfd p = {sock, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left > 60000 ? 60000 : left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return -1;
-        if (ready == 0)
-            continue;
         const ssize_t n = recv(sock, buffer, size, 0);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         return n;
     }
@@ -168,7 +200,11 @@ int SavePPDFileAsRoot(const char* source, const char* destination)
         return -1;
     }
 
-    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // One time limit for the whole request: connecting, sending, the reply.
+    const Clock::time_point deadline =
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(DvRootCopyService::ReplyTimeout()));
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (sock < 0) {
         qDebug("Error opening socket :: %s", strerror(errno));
         return -1;
@@ -182,19 +218,19 @@ int SavePPDFileAsRoot(const char* source, const char* destination)
         close(sock);
         return -1;
     }
-    if (connect(sock, reinterpret_cast<const struct sockaddr*>(&addr), sizeof addr) != 0) {
+    if (!ConnectBy(sock, addr, deadline)) {
         qDebug("Error connecting socket :: %s", strerror(errno));
         close(sock);
         return -1;
     }
-    if (!SendAll(sock, buffer, static_cast<size_t>(length))) {
+    if (!SendAll(sock, buffer, static_cast<size_t>(length), deadline)) {
         qDebug("Error writing socket :: %s", strerror(errno));
         close(sock);
         return -1;
     }
 
     std::memset(buffer, 0, sizeof buffer);
-    const ssize_t got = ReadReply(sock, buffer, DvRootCopyService::kReplySize);
+    const ssize_t got = ReadReply(sock, buffer, DvRootCopyService::kReplySize, deadline);
     const int readError = errno;
     ChangeFilePermission(destination);
     int result = 1;

@@ -10,7 +10,8 @@
 // connection) means the copy is over.
 
 // Asks for source to be copied over destination and waits for the reply
-// (at most DvRootCopyService::ReplyTimeout() seconds), then sets the
+// (connecting, sending and the reply together at most
+// DvRootCopyService::ReplyTimeout() seconds), then sets the
 // destination's permissions with ChangeFilePermission. 1 when the reply was
 // read, also when the service closed without one; -1 when a path holds "|",
 // the request would exceed 255 bytes (nothing is sent then), the service

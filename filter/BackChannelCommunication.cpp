@@ -145,7 +145,9 @@ int BackChannelCommunication::GetDataFromPrinter(char* buf, int len)
         return -1;
     if (g_lost)
         return 0;
-    const double deadline = Now() + m_timeout;
+    // The link's exchange deadline cuts the read's own time-out short.
+    const int bound = WaitBoundMs(static_cast<int>(m_timeout * 1000));
+    const double deadline = Now() + static_cast<double>(bound) / 1000.0;
     int got = 0;
     int last = 0;
     while (got < len) {

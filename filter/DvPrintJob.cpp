@@ -1,5 +1,6 @@
 #include "DvPrintJob.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -49,6 +50,10 @@ bool IsJobError(int code)
 {
     return code == kCodeJobError1 || code == kCodeJobError2;
 }
+
+// Job-status answers that cannot be read end the card once they have gone on
+// this many of the filter's seconds.
+const int kUnreadableSeconds = 30;
 
 } // namespace
 
@@ -182,6 +187,20 @@ void DvPrintJob::WaitForCancelAnswer()
     }
 }
 
+bool DvPrintJob::LinkGivenUp()
+{
+    if (!m_protocol || !m_protocol->LinkTimedOut())
+        return false;
+    // A late answer would be taken for the next one: the link sends nothing
+    // more, and the card ends here.
+    hDebugPrint("The printer link ran out of time\n");
+    if (BackChannelLost())
+        m_end = DvJobEnd::ConnectionLost;
+    else
+        m_end = m_protocol->LinkTimedOutMidAnswer() ? DvJobEnd::NotUnderstood : DvJobEnd::NotAnswering;
+    return true;
+}
+
 void DvPrintJob::EndCancelled()
 {
     CloseMessage();
@@ -286,6 +305,8 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
             m_end = DvJobEnd::ConnectionLost;
             return false;
         }
+        if (LinkGivenUp())
+            return false;
 
         if ((general.warning == kCodeCleaningSoon || general.warning == kCodeCleaningDue) && !m_preWarningShown) {
             CloseMessage();
@@ -354,7 +375,7 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
         hDebugPrint("StartJob Failed\n");
         // A start the user cancelled set its own end; otherwise the printer
         // gave no answer that could be read.
-        if (m_end == DvJobEnd::NotFinished) {
+        if (m_end == DvJobEnd::NotFinished && !LinkGivenUp()) {
             if (BackChannelLost())
                 m_end = DvJobEnd::ConnectionLost;
             else if (BackChannelBytesReceived() > heard)
@@ -376,6 +397,8 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
         }
     } else {
         hDebugPrint("WriteData Failed\n");
+        if (LinkGivenUp())
+            return false;
     }
     if (BackChannelLost()) {
         m_end = DvJobEnd::ConnectionLost;
@@ -481,6 +504,9 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
     bool generalClear = false;
     bool acknowledge = false;
     bool acknowledgeSticky = false;
+    // Since when no job status could be read (unset while they can).
+    bool unreadable = false;
+    std::chrono::steady_clock::time_point unreadableSince;
 
     for (;;) {
         if (Canceled)
@@ -498,6 +524,8 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
             m_end = DvJobEnd::ConnectionLost;
             break;
         }
+        if (LinkGivenUp())
+            break;
         if (generalRead) {
             generalClear = general.error == 0;
             if (general.printer_state == kInsertCard) {
@@ -534,6 +562,21 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         acknowledge = false;
         if (BackChannelLost()) {
             m_end = DvJobEnd::ConnectionLost;
+            break;
+        }
+        if (LinkGivenUp())
+            break;
+        // A printer that answers, but never with a job status that can be
+        // read, would hold the card for ever.
+        if (m_protocol->JobStatusUnderstood()) {
+            unreadable = false;
+        } else if (!unreadable) {
+            unreadable = true;
+            unreadableSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - unreadableSince >=
+                   std::chrono::milliseconds(static_cast<long long>(kUnreadableSeconds) * DvSleepUnit())) {
+            hDebugPrint("No job status could be read for %d seconds\n", kUnreadableSeconds);
+            m_end = DvJobEnd::NotUnderstood;
             break;
         }
 

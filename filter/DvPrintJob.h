@@ -100,6 +100,9 @@ private:
     // Checks once a second until cancel is asked, the service answers
     // otherwise, or nobody can answer.
     void WaitForCancelAnswer();
+    // The link ran out of time: sets how the card ended (not answering, not
+    // understood, connection lost) and tells so.
+    bool LinkGivenUp();
     // The job is cancelled in CUPS or by SIGTERM: cancels it everywhere and
     // ends the program.
     void EndCancelled();

@@ -59,6 +59,7 @@ void SensorsTab::FillSensorsFields()
         std::unique_ptr<SKCProtocol> link(new SKCProtocol(GetPrinterName(), true));
         if (link->GetDeviceStatus() > 0)
             link->GetSensorInfo(info);
+        m_paused = link->LinkTimedOut();
     }
 
     const SensorRule rules[] = {
@@ -98,8 +99,9 @@ void SensorsTab::CreateSensorUpdateEvent()
 void SensorsTab::UpdateSensorEvent()
 {
     // The dialog reads again when it opens this page while it is built; the
-    // window deletes it once closed, so no hidden dialog is left to tick.
-    if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0)
+    // window deletes it once closed, so no hidden dialog is left to tick. A
+    // read that ran out of time pauses the ticks until the page is chosen again.
+    if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0 || m_paused)
         return;
     if (m_pSensorSemaphore->available() < 1) {
         hDebugPrint("Sem4 not available\n");

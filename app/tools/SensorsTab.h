@@ -22,7 +22,11 @@ public:
 
     // Reads the states over a new link and sets the thirteen labels; an
     // unreachable printer or a failed read shows the texts of empty words.
+    // A read that ran out of time pauses the refresh.
     void FillSensorsFields();
+    // The page is shown again (or the user asks): the refresh goes on.
+    void Resume() { m_paused = false; }
+    bool Paused() const { return m_paused; }
     void CreateSensorUpdateEvent();
     // The word with its first character and the one after its first "_"
     // upper-cased, as Latin-1 text.
@@ -37,6 +41,9 @@ private:
     Ui::ToolsDlg& ui;
     QSemaphore* m_pSensorSemaphore = nullptr;
     QTimer* m_pSensorTimer = nullptr;
+    // The last read ran out of time: no more reads until Resume, so a silent
+    // printer freezes the dialog once, not every 2 s.
+    bool m_paused = false;
 };
 
 #endif

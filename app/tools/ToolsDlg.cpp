@@ -211,6 +211,7 @@ void ToolsDlg::btnSensorsClicked()
 {
     g_CurrentToolsTab = 0;
     ShowPage(0);
+    m_SensorsTab->Resume();
     m_SensorsTab->UpdateSensorEvent();
 }
 

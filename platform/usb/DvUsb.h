@@ -16,6 +16,8 @@ namespace DvUsb {
 const int kOk = 0;
 const int kExclusiveAccess = 1;
 const int kError = -1;
+// A read or write that ran out of time without moving a byte.
+const int kTimeout = -2;
 
 enum Direction { kOut = 0, kIn = 1 };
 
@@ -53,11 +55,13 @@ public:
     // The pipes of the open interface in endpoint order.
     virtual std::vector<Pipe> Pipes() = 0;
 
-    // Reads up to len bytes from an in pipe: the byte count or an error.
+    // Reads up to len bytes from an in pipe: the byte count or an error
+    // (kTimeout when nothing came in time).
     // noDataMs bounds the wait for the first data, completionMs the whole read.
     virtual int ReadPipe(uint8_t pipe, unsigned char* buf, int len, unsigned noDataMs, unsigned completionMs) = 0;
-    // Writes len bytes to an out pipe without a time-out: the count or an error.
-    virtual int WritePipe(uint8_t pipe, const unsigned char* data, int len) = 0;
+    // Writes len bytes to an out pipe within timeoutMs (0: no time-out): the
+    // count, or an error (kTimeout when nothing went out in time).
+    virtual int WritePipe(uint8_t pipe, const unsigned char* data, int len, unsigned timeoutMs) = 0;
     // Clears a stall on both the host and the device side.
     virtual int ClearPipeStall(uint8_t pipe) = 0;
 

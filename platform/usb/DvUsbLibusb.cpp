@@ -151,6 +151,8 @@ public:
             std::vector<unsigned char> tmp(static_cast<size_t>(want));
             int got = 0;
             int r = Transfer(pipe, tmp.data(), want, &got, std::max(noDataMs, completionMs));
+            if (r == LIBUSB_ERROR_TIMEOUT && got == 0)
+                return kTimeout;
             if (r != 0 && !(r == LIBUSB_ERROR_TIMEOUT && got > 0))
                 return kError;
             m_stash.assign(tmp.begin(), tmp.begin() + got);
@@ -162,12 +164,14 @@ public:
         return n;
     }
 
-    int WritePipe(uint8_t pipe, const unsigned char* data, int len) override
+    int WritePipe(uint8_t pipe, const unsigned char* data, int len, unsigned timeoutMs) override
     {
         if (!m_claimed || !data || len < 0)
             return kError;
         int done = 0;
-        int r = Transfer(pipe, const_cast<unsigned char*>(data), len, &done, 0);
+        int r = Transfer(pipe, const_cast<unsigned char*>(data), len, &done, timeoutMs);
+        if (r == LIBUSB_ERROR_TIMEOUT)
+            return done > 0 ? done : kTimeout;
         return r == 0 ? done : kError;
     }
 

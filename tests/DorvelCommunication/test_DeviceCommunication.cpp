@@ -164,6 +164,7 @@ TEST(DeviceCommunication, StartActionHandsOverTheWholeAnswerHeader)
 struct FailedOutCase {
     const char* name;
     std::vector<std::string> answers; // empty: the printer stays silent
+    size_t tries;                     // requests sent: a time-out is not tried again
 };
 
 void PrintTo(const FailedOutCase& c, std::ostream* os)
@@ -185,7 +186,7 @@ TEST_P(FailedOut, MarksTheCallersHeaderAfterTwoTries)
     hdr.PrinterError = 77;
     hdr.actionId = 99;
     EXPECT_FALSE(link.dev.SendCmdOutData(&hdr, SKC_GET_STATUS, buf, sizeof buf, 0, 0, SKC_STATUS_MEDIA));
-    EXPECT_EQ(link.transport->written.size(), 32u);
+    EXPECT_EQ(link.transport->written.size(), 16 * GetParam().tries);
     EXPECT_EQ(hdr.flags & SKC_FLAG_OUT_FAILED, SKC_FLAG_OUT_FAILED);
     EXPECT_EQ(+hdr.ErrorCode, 0);
     EXPECT_EQ(+hdr.PrinterError, 77);
@@ -194,9 +195,9 @@ TEST_P(FailedOut, MarksTheCallersHeaderAfterTwoTries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, FailedOut, ::testing::Values(
-    FailedOutCase{"EmptyPayloads", {Answer(""), Answer("")}},
-    FailedOutCase{"PayloadLargerThanCapacity", {Answer("123456789"), Answer("123456789")}},
-    FailedOutCase{"Silent", {}}),
+    FailedOutCase{"EmptyPayloads", {Answer(""), Answer("")}, 2},
+    FailedOutCase{"PayloadLargerThanCapacity", {Answer("123456789"), Answer("123456789")}, 2},
+    FailedOutCase{"Silent", {}, 1}),
     [](const ::testing::TestParamInfo<FailedOutCase>& i) { return std::string(i.param.name); });
 
 TEST(DeviceCommunication, EagainRetriesTheReadWithoutResending)
@@ -283,7 +284,7 @@ TEST(DeviceCommunication, FailedInOutLeavesHeaderAndBufferAlone)
     _SKCResponseHdr hdr;
     memset(&hdr, 0x33, sizeof hdr);
     EXPECT_FALSE(link.dev.SendCmdInOutData(&hdr, SKC_GET_CONFIGURATION, nullptr, 0, buf, 16, 0, 0, 0));
-    EXPECT_EQ(link.transport->written.size(), 32u);
+    EXPECT_EQ(link.transport->written.size(), 16u); // the silent printer's time-out is not tried again
     EXPECT_EQ(buf[0], '#');
     EXPECT_EQ(+hdr.ErrorCode, 0x3333);
 }
@@ -363,10 +364,13 @@ TEST(DeviceCommunication, FailedWritesShowAsAMissingAnswer)
 {
     Link link;
     link.transport->failWrites = true;
+    link.transport->FailRead(EPIPE);
+    link.transport->FailRead(EPIPE);
     _SKCResponseHdr hdr = {};
     EXPECT_FALSE(link.dev.EndAction(&hdr));
     std::vector<unsigned char> data(70000);
     EXPECT_TRUE(link.dev.WriteData(&hdr, data.data(), data.size()));
+    EXPECT_FALSE(link.dev.TimedOut());
 }
 
 TEST(DeviceCommunication, WithoutTransport)

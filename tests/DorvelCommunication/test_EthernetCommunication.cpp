@@ -88,16 +88,18 @@ TEST_F(TcpLink, HeaderOnlyAnswerIs32Bytes)
     EXPECT_EQ(buf[13], 9);
 }
 
-TEST_F(TcpLink, SilentPrinterFailsAfterTwoReadTimeOuts)
+TEST_F(TcpLink, SilentPrinterFailsAfterOneReadTimeOut)
 {
+    // The read's own 3 s, within the exchange's deadline; the time-out is not
+    // tried again.
     Start(R"({"default": {"silent": true}})");
     _SKCResponseHdr hdr = {};
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(dev->SendCmdInData(&hdr, SKC_SET_CONFIGURATION, "<c/>", 4, 0, 0, 0, 0));
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GE(s, 5.5);
-    EXPECT_LT(s, 9.0);
-    EXPECT_EQ(peer->WaitFrames(2).size(), 2u);
+    EXPECT_GE(s, 2.5);
+    EXPECT_LT(s, 6.0);
+    EXPECT_EQ(peer->WaitFrames(2, 500).size(), 1u);
 }
 
 TEST_F(TcpLink, PrinterClosingTheConnection)

@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, NoAnswer, ::testing::Combine(
     });
 
 // A printer that keeps the link open and never answers: the reads time out.
-TEST(NoAnswer, SilentPrinterGivesAZeroedStatusAfterTwoTries)
+TEST(NoAnswer, SilentPrinterGivesAZeroedStatusAfterOneTry)
 {
     StandIn printer(Script({}, "{\"silent\":true}"));
     ASSERT_TRUE(printer.Started());
@@ -392,7 +392,8 @@ TEST(NoAnswer, SilentPrinterGivesAZeroedStatusAfterTwoTries)
     SKGeneralStatus st = Filled<SKGeneralStatus>();
     EXPECT_FALSE(p->PxGetGeneralStatus(st));
     EXPECT_TRUE(IsZero(st));
-    EXPECT_EQ(ShapesOf(printer.Frames(2)), (std::vector<Shape>{{kStatus, 10, 65536, 0}, {kStatus, 10, 65536, 0}}));
+    // A time-out is not tried again.
+    EXPECT_EQ(ShapesOf(printer.Frames(2, 500)), (std::vector<Shape>{{kStatus, 10, 65536, 0}}));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "DvRootCopy.h"
 #include "Files.h"
@@ -180,6 +181,39 @@ TEST_F(RootCopy, ASilentServiceFailsWithinTheBound)
     EXPECT_NE(debug.All().find("Error reading socket :: Connection timed out"), std::string::npos) << debug.All();
     // The copy may have been made; the permissions are set as after any read.
     EXPECT_EQ(ModeOf(m_dest), 0644u);
+}
+
+TEST_F(RootCopy, AListenerThatTakesNoConnectionFailsWithinTheBound)
+{
+    // A listener that never accepts, its queue filled: further connection
+    // attempts get no answer and a blocking connect waits for minutes.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    DvRootCopyService::SetAddress("127.0.0.1", ntohs(a.sin_port));
+    DvRootCopyService::SetReplyTimeout(1.0);
+    DebugLines debug;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SavePPDFileAsRoot(m_source.c_str(), m_dest.c_str()), -1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_NE(debug.All().find("Error connecting socket :: Connection timed out"), std::string::npos) << debug.All();
+    EXPECT_EQ(ModeOf(m_dest), 0600u); // nothing was asked, nothing changed
+    for (int f : fillers)
+        close(f);
+    close(listener);
 }
 
 TEST_F(RootCopy, RequestsTheServiceCannotSplitOrThatWouldBeCutAreNeverSent)

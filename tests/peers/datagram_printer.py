@@ -17,6 +17,11 @@ little-endian, at byte 28), later sequences carry the rest of the payload.
     --answer SEQ:HEX   one answer datagram, repeatable: its sequence number
                        and its body in hex
     --requests N       stop after answering N requests (default 1)
+    --trickle-ms N     send each answer's body one byte a datagram, N ms
+                       apart, with the sequence numbers going on (the first
+                       byte in sequence 1)
+
+Without --answer every request goes unanswered: a silent printer.
     --lifetime S       stop after S seconds in any case (default 10)
 
 Prints "PORT <n>" once it listens.
@@ -47,6 +52,7 @@ def main(argv=None):
     parser.add_argument("--answer", action="append", default=[], type=parse_answer)
     parser.add_argument("--requests", type=int, default=1)
     parser.add_argument("--lifetime", type=float, default=10.0)
+    parser.add_argument("--trickle-ms", type=int, default=0)
     args = parser.parse_args(argv)
 
     if not ipaddress.ip_address(args.host).is_loopback:
@@ -73,8 +79,14 @@ def main(argv=None):
             conn.close()
         if udp in ready:
             _, sender = udp.recvfrom(65536)
-            for sequence, body in args.answer:
-                udp.sendto(datagram(sequence, body), sender)
+            if args.trickle_ms > 0:
+                whole = b"".join(body for _, body in args.answer)
+                for i in range(len(whole)):
+                    udp.sendto(datagram(i + 1, whole[i:i + 1]), sender)
+                    time.sleep(args.trickle_ms / 1000.0)
+            else:
+                for sequence, body in args.answer:
+                    udp.sendto(datagram(sequence, body), sender)
             answered += 1
     listener.close()
     udp.close()

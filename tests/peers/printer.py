@@ -45,7 +45,9 @@ Script (JSON):
     payload_file file with the payload, relative to the script
     payload_size answer payload of this many bytes of "x"
     error, printer_error, flags, action_id   response header fields
-    declared_length  payload length written in the header (default: real)
+    declared_length  payload length written in the header (default: real);
+                 a larger one than the payload sent leaves the client waiting
+                 for bytes that never come (the connection stays open)
     after        {"command": N, "contains": TEXT}: the rule answers only once
                  a frame of that command whose payload holds TEXT has come
                  (on any connection), as a printer answers with what it was
@@ -53,6 +55,8 @@ Script (JSON):
     chunks       list of byte counts: the answer is sent in pieces of these
                  sizes (the rest as a last piece), pieces pause chunk_delay_ms
     chunk_delay_ms   pause between pieces (default 50)
+    trickle_ms   the answer goes out one byte at a time, this many ms apart,
+                 as a printer on a failing link does
     delay_ms     pause before answering
     raw          text sent as it is in place of an answer (no response header)
     silent       true: read the frame, answer nothing
@@ -134,6 +138,12 @@ def read_exact(conn, n):
 
 
 def send_answer(conn, rule, answer):
+    if "trickle_ms" in rule:
+        pause = int(rule["trickle_ms"]) / 1000.0
+        for i in range(len(answer)):
+            conn.sendall(answer[i:i + 1])
+            time.sleep(pause)
+        return
     cuts = [int(c) for c in rule.get("chunks", [])]
     pause = int(rule.get("chunk_delay_ms", 50)) / 1000.0
     at = 0

@@ -24,6 +24,7 @@ struct FakeUsbDeviceState {
     std::deque<std::string> inData; // each read takes from the front
     int readResult = 0;             // < 0: reads fail with it
     int writeResult = 0;            // < 0: writes fail with it
+    std::vector<unsigned> writeTimeouts; // the time-out of each write
     std::string written;
     std::vector<std::string> calls; // "open", "read 82 32 6000 6000", ...
     // Last control request.
@@ -83,10 +84,11 @@ public:
             m_s->inData.pop_front();
         return static_cast<int>(n);
     }
-    int WritePipe(uint8_t pipe, const unsigned char* data, int len) override
+    int WritePipe(uint8_t pipe, const unsigned char* data, int len, unsigned timeoutMs) override
     {
-        char line[32];
+        char line[48];
         snprintf(line, sizeof line, "write %02x %d", pipe, len);
+        m_s->writeTimeouts.push_back(timeoutMs);
         m_s->calls.push_back(line);
         if (m_s->writeResult < 0)
             return m_s->writeResult;
