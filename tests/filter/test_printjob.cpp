@@ -938,21 +938,19 @@ TEST(PrintJobInsertCard, PausesBetweenPassesAndSigtermEndsItAtOnce)
     EXPECT_EQ(o.cups, kCupsCancel);
 }
 
-TEST(PrintJobSilentPrinter, KeepsPollingAndSigtermStillEndsItAtOnce)
+TEST(PrintJobSilentPrinter, SigtermDuringTheUnansweredReadEndsItAtOnce)
 {
     JobRun run;
     run.readTimeout = 3.0;
-    // Ready, takes the job, answers one poll, then falls silent.
+    // Ready, takes the job, answers one poll, then falls silent. Its read
+    // would end the card after 3 s; SIGTERM comes first.
     run.printer = Script({Rule(kStatus, kGeneral, 2, General()), StartRule(), Rule(kEnd, -1, 0, ""),
         Rule(kStatus, kJob, 1, Job("in_progress")), Rule(kStatus, -1, 0, "", "\"silent\": true")});
     std::chrono::steady_clock::time_point termAt;
-    size_t pollsBeforeTerm = 0;
     run.during = [&](pid_t pid, const PrinterPeer& printer, const DialogPeer*) {
-        // Two unanswered general reads and the job poll that follows them.
-        ASSERT_TRUE(WaitForFrames(printer, kStatus, kJob, 2, 40000));
-        pollsBeforeTerm = 0;
-        for (const auto& f : printer.Frames())
-            pollsBeforeTerm += f.command == kStatus;
+        // The third general read is the first one left unanswered.
+        ASSERT_TRUE(WaitForFrames(printer, kStatus, kGeneral, 3, 40000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         termAt = std::chrono::steady_clock::now();
         kill(pid, SIGTERM);
     };
@@ -960,7 +958,6 @@ TEST(PrintJobSilentPrinter, KeepsPollingAndSigtermStillEndsItAtOnce)
     auto took = std::chrono::steady_clock::now() - termAt;
 
     EXPECT_EQ(o.exit, kEndedProgram);
-    EXPECT_GE(pollsBeforeTerm, 5u);
     // Well under one read time-out: the read gave up when the flag was set.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2500);
     ASSERT_EQ(o.Of(kCancel).size(), 1u);

@@ -379,6 +379,7 @@ protected:
         int sigtermAfterStarts = 0;         // SIGTERM once this many jobs were started
         bool outputGone = false;            // standard output's reader has gone before the start
         int timeoutSeconds = 120;
+        std::map<std::string, std::string> env; // further settings of the filter
     };
 
     FilterRun RunFilter(Options options)
@@ -430,6 +431,8 @@ protected:
             setenv("DV_MAGWRITER_KEY", keyText.c_str(), 1);
             // No test here is about the length of a wait.
             setenv("DV_SLEEP_UNIT_MS", "10", 1);
+            for (const auto& e : options.env)
+                setenv(e.first.c_str(), e.second.c_str(), 1);
             // As the scheduler starts it: this program ignores SIGPIPE, the
             // filter must do so itself.
             signal(SIGPIPE, SIG_DFL);
@@ -994,6 +997,59 @@ INSTANTIATE_TEST_SUITE_P(
         NotPrintedCase{"outputGone", {},
                        "ERROR: Card 1 (page 1) was not printed: the connection to the printer was lost. "
                        "Cards printed: 0.", 0, true}),
+    [](const ::testing::TestParamInfo<NotPrintedCase>& info) { return std::string(info.param.name); });
+
+// A printer that is silent, trickles its answers, announces more than it
+// sends or answers the job's status with nothing that can be read holds the
+// card no longer than the exchange's deadline (the 30 s of unreadable job
+// states pass in the filter's shortened seconds here); the job then ends as
+// any card not printed does. The whole run is bounded: twice the deadline
+// and the few seconds of a normal run.
+class SlowPrinter : public FilterTest, public ::testing::WithParamInterface<NotPrintedCase> {};
+
+TEST_P(SlowPrinter, HoldsTheCardNoLongerThanTheDeadline)
+{
+    const double deadline = 3;
+    const NotPrintedCase& c = GetParam();
+    WritePpd({{"DualSidePrinting", "0false"}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("R"));
+    options.script = WithRules(PrinterScript(), c.rules);
+    options.env["DV_PRINTER_TIMEOUT"] = "3";
+    options.timeoutSeconds = 60;
+    const auto start = std::chrono::steady_clock::now();
+    FilterRun run = RunFilter(options);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(run.finished);
+    EXPECT_LT(took, 2 * deadline + 6) << run.log;
+    EXPECT_EQ(run.status, 1) << run.err;
+    const size_t last = run.err.rfind("ERROR:");
+    ASSERT_NE(last, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ERROR:"), last) << run.err;
+    EXPECT_EQ(run.err.substr(last, run.err.find('\n', last) - last), c.error) << run.err;
+    size_t sent = 0;
+    for (const CardJob& job : run.jobs)
+        sent += job.stream.empty() ? 0 : 1;
+    EXPECT_EQ(sent, c.cardsSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, SlowPrinter,
+    ::testing::Values(
+        NotPrintedCase{"silentFromTheStart", {"{\"silent\": true}"},
+                       "ERROR: Card 1 (page 1) was not printed: the printer is not answering. Cards printed: 0.", 0},
+        NotPrintedCase{"trickling", {"{\"payload\": \"<a/>\", \"trickle_ms\": 200}"},
+                       "ERROR: Card 1 (page 1) was not printed: the printer's answer was not understood. "
+                       "Cards printed: 0.", 0},
+        NotPrintedCase{"announcesMore", {"{\"payload\": \"<a/>\", \"declared_length\": 5000}"},
+                       "ERROR: Card 1 (page 1) was not printed: the printer's answer was not understood. "
+                       "Cards printed: 0.", 0},
+        NotPrintedCase{"silentAfterTheData", {"{\"command\": \"0xA8\", \"sub\": 2, \"silent\": true}"},
+                       "ERROR: Card 1 (page 1) was not printed: the printer is not answering. Cards printed: 0.", 1},
+        NotPrintedCase{"unreadableJobStatus", {"{\"command\": \"0xA8\", \"sub\": 2, \"payload\": \"#?!\"}"},
+                       "ERROR: Card 1 (page 1) was not printed: the printer's answer was not understood. "
+                       "Cards printed: 0.", 1}),
     [](const ::testing::TestParamInfo<NotPrintedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
