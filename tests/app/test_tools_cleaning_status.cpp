@@ -1,11 +1,14 @@
 // Cleaning status dialog and its thread against the printer stand-in with
 // scripted cleaning states.
+#include <chrono>
+
 #include <QSemaphore>
 #include <QTest>
 
 #include "ui_ToolsDlg.h"
 
 #include "CleaningStatusDlg.h"
+#include "DeviceCommunication.h"
 #include "CleaningThread.h"
 #include "ToolsPagesTest.h"
 
@@ -386,6 +389,58 @@ TEST(ToolsCleaningStatus, WaysOutJoinTheThreadDuringADelayedAnswer)
         }
         link.reset();
     }
+}
+
+// On a printer that falls silent, trickles its answer or announces more than
+// it sends, every way out returns within the exchange's deadline and the
+// thread's own sleep.
+TEST(ToolsCleaningStatus, WaysOutReturnWithinTheDeadlineOnASlowPrinter)
+{
+    FastPolling fast;
+    const double deadline = 1.5;
+    DeviceCommunication::SetExchangeSeconds(deadline);
+    const struct {
+        const char* name;
+        std::function<void(CleaningView&)> leave;
+    } ways[] = {
+        {"Close", Click},
+        {"Escape", [](CleaningView& v) { QTest::keyClick(&v.dialog, Qt::Key_Escape); }},
+        {"close button", [](CleaningView& v) { v.dialog.close(); }},
+    };
+    const struct {
+        const char* name;
+        std::string rule;
+    } printers[] = {
+        {"silent", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, "\"silent\":true")},
+        {"trickling", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, TextAnswer("<get_cleaning_status/>") + ",\"trickle_ms\":100")},
+        {"announcesMore", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, TextAnswer("<a/>") + ",\"declared_length\":900")},
+    };
+    for (const auto& printerCase : printers) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(printerCase.name) + ", " + way.name);
+            StandIn printer(Script({Cleaning("reload_ribbon", 1), printerCase.rule}));
+            ASSERT_TRUE(printer.Started());
+            auto link = printer.Connect();
+            std::chrono::steady_clock::time_point left;
+            {
+                CleaningStatusDlg dialog(nullptr, link.get());
+                CleaningScript script({
+                    {[&](CleaningView& v) { return CloseEnabled(v) && CleaningReads(printer.Frames(0, 0)) >= 2; },
+                        [&](CleaningView& v) {
+                            left = std::chrono::steady_clock::now();
+                            way.leave(v);
+                        }},
+                });
+                dialog.exec();
+                const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - left).count();
+                EXPECT_TRUE(script.Finished());
+                EXPECT_LT(took, 2 * deadline + 1);
+                EXPECT_FALSE(dialog.isVisible());
+            }
+            link.reset();
+        }
+    }
+    DeviceCommunication::SetExchangeSeconds(0);
 }
 
 } // namespace
