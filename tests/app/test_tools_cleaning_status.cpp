@@ -358,20 +358,22 @@ TEST(ToolsCleaningStatus, DeadLinkSleepsOnceBetweenFailedReads)
     EXPECT_LE(sleeps, 2 + failed);
 }
 
+// The dialog's ways out: its button (Close), Escape, the window's close button.
+const struct {
+    const char* name;
+    std::function<void(CleaningView&)> leave;
+} kWaysOut[] = {
+    {"Close", Click},
+    {"Escape", [](CleaningView& v) { QTest::keyClick(&v.dialog, Qt::Key_Escape); }},
+    {"close button", [](CleaningView& v) { v.dialog.close(); }},
+};
+
 // Every way out while the thread waits for a slow answer returns only after
 // the thread ended; the link goes right afterwards.
 TEST(ToolsCleaningStatus, WaysOutJoinTheThreadDuringADelayedAnswer)
 {
     FastPolling fast;
-    const struct {
-        const char* name;
-        std::function<void(CleaningView&)> leave;
-    } ways[] = {
-        {"Close", Click},
-        {"Escape", [](CleaningView& v) { QTest::keyClick(&v.dialog, Qt::Key_Escape); }},
-        {"close button", [](CleaningView& v) { v.dialog.close(); }},
-    };
-    for (const auto& way : ways) {
+    for (const auto& way : kWaysOut) {
         SCOPED_TRACE(way.name);
         StandIn printer(Script({Cleaning("reload_ribbon", 1), Cleaning("reload_ribbon", -1, 700)}));
         ASSERT_TRUE(printer.Started());
@@ -401,14 +403,6 @@ TEST(ToolsCleaningStatus, WaysOutReturnWithinTheDeadlineOnASlowPrinter)
     DeviceCommunication::SetExchangeSeconds(deadline);
     const struct {
         const char* name;
-        std::function<void(CleaningView&)> leave;
-    } ways[] = {
-        {"Close", Click},
-        {"Escape", [](CleaningView& v) { QTest::keyClick(&v.dialog, Qt::Key_Escape); }},
-        {"close button", [](CleaningView& v) { v.dialog.close(); }},
-    };
-    const struct {
-        const char* name;
         std::string rule;
     } printers[] = {
         {"silent", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, "\"silent\":true")},
@@ -416,7 +410,7 @@ TEST(ToolsCleaningStatus, WaysOutReturnWithinTheDeadlineOnASlowPrinter)
         {"announcesMore", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, TextAnswer("<a/>") + ",\"declared_length\":900")},
     };
     for (const auto& printerCase : printers) {
-        for (const auto& way : ways) {
+        for (const auto& way : kWaysOut) {
             SCOPED_TRACE(std::string(printerCase.name) + ", " + way.name);
             StandIn printer(Script({Cleaning("reload_ribbon", 1), printerCase.rule}));
             ASSERT_TRUE(printer.Started());

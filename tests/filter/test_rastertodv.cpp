@@ -936,6 +936,27 @@ void PrintTo(const NotPrintedCase& c, std::ostream* os) { *os << c.name; }
 
 class NotPrinted : public FilterTest, public ::testing::WithParamInterface<NotPrintedCase> {};
 
+// Status 1 (not a signal: a write to a printer that has gone does not kill
+// it), the case's "ERROR:" line as the only one (the scheduler makes the first
+// one the job's message) and the card jobs whose data reached the printer.
+void ExpectCardNotPrinted(const FilterRun& run, const NotPrintedCase& c)
+{
+    // 1, not a signal: a write to a printer that has gone does not kill it.
+    EXPECT_EQ(run.status, 1) << run.err;
+    const size_t last = run.err.rfind("ERROR:");
+    ASSERT_NE(last, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ERROR:"), last) << run.err;
+    EXPECT_EQ(run.err.substr(last, run.err.find('\n', last) - last), c.error) << run.err;
+    size_t sent = 0;
+    for (const CardJob& job : run.jobs)
+        sent += job.stream.empty() ? 0 : 1;
+    EXPECT_EQ(sent, c.cardsSent);
+    // The cards printed before it are counted, and only those.
+    const size_t printed = c.error.find("Cards printed: ");
+    ASSERT_NE(printed, std::string::npos);
+    EXPECT_EQ(PageLines(run.err), ExpectedPageLines(std::stoul(c.error.substr(printed + 15)))) << run.err;
+}
+
 // Two single-sided cards: the job stops at the first card not printed, says
 // why in words and how many cards were printed, and ends with status 1.
 TEST_P(NotPrinted, JobStopsAtTheCardWithAnErrorThatSaysWhy)
@@ -949,21 +970,7 @@ TEST_P(NotPrinted, JobStopsAtTheCardWithAnErrorThatSaysWhy)
     options.outputGone = c.outputGone;
     FilterRun run = RunFilter(options);
     ASSERT_TRUE(run.finished);
-    // 1, not a signal: a write to a printer that has gone does not kill it.
-    EXPECT_EQ(run.status, 1) << run.err;
-    // The only "ERROR:" line: the scheduler makes the first one the job's message.
-    const size_t last = run.err.rfind("ERROR:");
-    ASSERT_NE(last, std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("ERROR:"), last) << run.err;
-    EXPECT_EQ(run.err.substr(last, run.err.find('\n', last) - last), c.error) << run.err;
-    size_t sent = 0;
-    for (const CardJob& job : run.jobs)
-        sent += job.stream.empty() ? 0 : 1;
-    EXPECT_EQ(sent, c.cardsSent);
-    // The cards printed before it are counted, and only those.
-    const size_t printed = c.error.find("Cards printed: ");
-    ASSERT_NE(printed, std::string::npos);
-    EXPECT_EQ(PageLines(run.err), ExpectedPageLines(std::stoul(c.error.substr(printed + 15)))) << run.err;
+    ExpectCardNotPrinted(run, c);
     ExpectPrefixedLines(run.err);
 }
 
@@ -1023,15 +1030,7 @@ TEST_P(SlowPrinter, HoldsTheCardNoLongerThanTheDeadline)
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(run.finished);
     EXPECT_LT(took, 2 * deadline + 6) << run.log;
-    EXPECT_EQ(run.status, 1) << run.err;
-    const size_t last = run.err.rfind("ERROR:");
-    ASSERT_NE(last, std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("ERROR:"), last) << run.err;
-    EXPECT_EQ(run.err.substr(last, run.err.find('\n', last) - last), c.error) << run.err;
-    size_t sent = 0;
-    for (const CardJob& job : run.jobs)
-        sent += job.stream.empty() ? 0 : 1;
-    EXPECT_EQ(sent, c.cardsSent);
+    ExpectCardNotPrinted(run, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
