@@ -17,6 +17,7 @@
 
 #include "DeviceCommunication.h"
 #include "EthernetCommunication.h"
+#include "DatagramPeer.h"
 #include "PrinterPeer.h"
 
 namespace {
@@ -292,17 +293,12 @@ class DatagramAnswer : public ::testing::TestWithParam<DatagramCase> {};
 
 TEST_P(DatagramAnswer, IsJoinedFromItsSequences)
 {
-    std::string command = std::string("python3 ") + DV_PEERS + "/datagram_printer.py --lifetime 10";
+    std::string args = "--lifetime 10";
     for (const Datagram& d : GetParam().answer)
-        command += " --answer " + std::to_string(d.sequence) + ":" + Hex(d.body);
-    FILE* peer = popen(command.c_str(), "r");
-    ASSERT_NE(peer, nullptr);
+        args += " --answer " + std::to_string(d.sequence) + ":" + Hex(d.body);
     int port = 0;
-    char line[64] = {};
-    if (fgets(line, sizeof line, peer) == nullptr || sscanf(line, "PORT %d", &port) != 1) {
-        pclose(peer);
-        FAIL() << "the datagram peer did not start";
-    }
+    FILE* peer = StartDatagramPeer(args, &port);
+    ASSERT_NE(peer, nullptr) << "the datagram peer did not start";
     EthernetCommunication::SetPrinterPort(port);
     EthernetCommunication link("127.0.0.1", false);
     EthernetCommunication::SetPrinterPort(0);

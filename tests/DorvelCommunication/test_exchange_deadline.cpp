@@ -14,6 +14,7 @@
 #include "DeviceCommunication.h"
 #include "EthernetCommunication.h"
 #include "FakeUsb.h"
+#include "DatagramPeer.h"
 #include "PrinterPeer.h"
 #include "UsbCommunication.h"
 
@@ -125,18 +126,12 @@ TEST_P(DatagramBadPrinter, HoldsOneExchangeUpToTheDeadline)
         snprintf(two, sizeof two, "%02x", c);
         hex += two;
     }
-    std::string command = std::string("python3 ") + DV_PEERS + "/datagram_printer.py --lifetime 20 --requests 1 " +
-                          GetParam().rule;
-    if (command.find("--trickle-ms") != std::string::npos)
-        command += " --answer 1:" + hex;
-    FILE* peer = popen(command.c_str(), "r");
-    ASSERT_NE(peer, nullptr);
+    std::string args = std::string("--lifetime 20 --requests 1 ") + GetParam().rule;
+    if (args.find("--trickle-ms") != std::string::npos)
+        args += " --answer 1:" + hex;
     int port = 0;
-    char line[64] = {};
-    if (fgets(line, sizeof line, peer) == nullptr || sscanf(line, "PORT %d", &port) != 1) {
-        pclose(peer);
-        FAIL() << "the datagram peer did not start";
-    }
+    FILE* peer = StartDatagramPeer(args, &port);
+    ASSERT_NE(peer, nullptr) << "the datagram peer did not start";
     EthernetCommunication::SetPrinterPort(port);
     {
         DeviceCommunication dev("q", new EthernetCommunication("127.0.0.1", false), true);
