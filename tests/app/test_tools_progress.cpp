@@ -5,7 +5,11 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include <chrono>
 #include <functional>
+#include <string>
+
+#include "DeviceCommunication.h"
 
 #include "DeviceCommand.h"
 #include "DiagnosticsTab.h"
@@ -324,6 +328,63 @@ TEST(ToolsProgress, EveryWayOutJoinsThePollingThreadBeforeReturning)
         EXPECT_TRUE(thread->isFinished());
         link.reset();
     }
+}
+
+// On a printer that falls silent, trickles its answer or announces more than
+// it sends, every way out returns within the exchange's deadline and the
+// thread's own sleep, and Close unlocks as soon as the polls have failed
+// their way through the progress, each failing at once after the first.
+TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
+{
+    const double deadline = 1.5;
+    DeviceCommunication::SetExchangeSeconds(deadline);
+    FastPolling fast(200);
+    const std::string printers[] = {
+        Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, "\"silent\":true"),
+        Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, TextAnswer("<get_general_status/>") + ",\"trickle_ms\":100"),
+        Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, TextAnswer("<a/>") + ",\"declared_length\":900"),
+    };
+    enum Way { kEscape, kCloseButton, kWindowClose, kCloseUnlocked };
+    for (const std::string& rule : printers) {
+        for (Way way : {kEscape, kCloseButton, kWindowClose, kCloseUnlocked}) {
+            SCOPED_TRACE(rule + " " + std::to_string(way));
+            StandIn printer(Script({rule}));
+            ASSERT_TRUE(printer.Started());
+            auto link = printer.Connect();
+            const auto opened = std::chrono::steady_clock::now();
+            std::chrono::steady_clock::time_point left;
+            {
+                StartingAtOnce starting(link.get(), QStringLiteral("Rotate"), 60);
+                DiagnosticsStatusDlg& dialog = starting.dialog;
+                ModalScript script({{[&](ProgressView& v) {
+                                         return way == kCloseUnlocked ? v.close->isEnabled()
+                                                                      : StatusReads(printer.Frames(0, 0)) >= 1;
+                                     },
+                    [&](ProgressView& v) {
+                        left = std::chrono::steady_clock::now();
+                        if (way == kEscape) {
+                            QTest::keyClick(&v.dialog, Qt::Key_Escape);
+                        } else if (way == kWindowClose) {
+                            v.dialog.close();
+                        } else {
+                            v.close->setEnabled(true);
+                            v.close->click();
+                        }
+                    }}});
+                dialog.exec();
+                const auto now = std::chrono::steady_clock::now();
+                EXPECT_TRUE(script.Finished());
+                EXPECT_LT(std::chrono::duration<double>(now - left).count(), 2 * deadline + 1);
+                if (way == kCloseUnlocked) {
+                    // Four failed polls from 60 % in steps of 10: the first
+                    // one's deadline and four sleeps.
+                    EXPECT_LT(std::chrono::duration<double>(left - opened).count(), 2 * deadline + 1);
+                }
+            }
+            link.reset();
+        }
+    }
+    DeviceCommunication::SetExchangeSeconds(0);
 }
 
 TEST(ToolsProgress, SetInfoBreaksOneLongLineOnce)
