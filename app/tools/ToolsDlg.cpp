@@ -211,7 +211,9 @@ void ToolsDlg::btnSensorsClicked()
 {
     g_CurrentToolsTab = 0;
     ShowPage(0);
-    m_SensorsTab->Resume();
+    // Chosen by the user (not by the dialog opening on it): ask again.
+    if (isVisible())
+        m_SensorsTab->Resume();
     m_SensorsTab->UpdateSensorEvent();
 }
 

@@ -5,7 +5,14 @@
 
 #include "ui_ToolsDlg.h"
 
+#include <QTest>
+
+#include <chrono>
+
+#include "DeviceCommunication.h"
+#include "PrinterContext.h"
 #include "SensorsTab.h"
+#include "ToolsDlg.h"
 #include "ToolsPagesTest.h"
 
 namespace {
@@ -202,6 +209,54 @@ TEST(ToolsSensors, TimerReadsAgainAfterTwoSeconds)
         QTest::qWait(100);
     EXPECT_EQ(SensorReads(printer), 2);
     EXPECT_GE(clock.elapsed(), 1900);
+}
+
+// The Tools dialog on a printer that falls silent, trickles its answer or
+// announces more than it sends: it opens within the exchange's deadline, its
+// 2 s refresh then rests until the sensors page is chosen again, and a printer
+// that answers again is read and refreshed as before.
+TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
+{
+    const double deadline = 1.5;
+    DeviceCommunication::SetExchangeSeconds(deadline);
+    const char* const misbehaviours[] = {
+        "\"silent\":true",
+        "\"payload\":\"<a/>\",\"trickle_ms\":100",
+        "\"payload\":\"<a/>\",\"declared_length\":900",
+    };
+    for (const char* bad : misbehaviours) {
+        SCOPED_TRACE(bad);
+        // The first two links meet the bad printer, later ones a good one.
+        StandIn printer(Script({"{\"connection\":1," + std::string(bad) + "}",
+                                "{\"connection\":2," + std::string(bad) + "}",
+                                Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, TextAnswer(SensorAnswer(kAllNo)))}));
+        ASSERT_TRUE(printer.Started());
+        SetPrinterName("RK_queue");
+        g_CurrentToolsTab = -1;
+        auto start = std::chrono::steady_clock::now();
+        ToolsDlg dialog;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2 * deadline);
+        dialog.show();
+        // A tick's time: nothing read.
+        QTest::qWait(2500);
+        EXPECT_EQ(SensorReads(printer), 1);
+
+        start = std::chrono::steady_clock::now();
+        dialog.btnSensorsClicked();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2 * deadline);
+        EXPECT_EQ(SensorReads(printer, 2), 2);
+        QTest::qWait(2500);
+        EXPECT_EQ(SensorReads(printer), 2);
+
+        dialog.btnSensorsClicked();
+        EXPECT_EQ(SensorReads(printer, 3), 3);
+        EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
+        QTest::qWait(2500);
+        EXPECT_EQ(SensorReads(printer, 4), 4);
+        g_CurrentToolsTab = -1;
+        SetPrinterName(std::string());
+    }
+    DeviceCommunication::SetExchangeSeconds(0);
 }
 
 TEST(ToolsSensors, TickDuringARefreshIsSkipped)
