@@ -387,25 +387,30 @@ def job_state_rule(state):
                        '</get_job_status>\n' % (ACTION_ID, state)}
 
 
-# case: (rules of the first connection, job state, words of its message)
+# case: (rules of the first connection, job state, words of its message,
+# whether the card's start goes out)
 FAULTS = {
-    "silent": ([{"silent": True}], "stopped", "the printer is not answering"),
+    # Its first answer never comes: the link sends nothing more, the card
+    # ends without a start.
+    "silent": ([{"silent": True}], "stopped", "the printer is not answering", False),
     # 64 bytes an answer: a header of text announcing 32 payload bytes of text.
     "garbage": ([{"raw": "GARBAGE-GARBAGE-GARBAGE-GARB \x00\x00\x00junk-junk-junk-junk-junk-junk-ju"}],
                 "stopped",
-                "the printer's answer was not understood"),
+                "the printer's answer was not understood", True),
     "cancelled_at_printer": ([job_state_rule("cancelled_by_user")], "stopped",
-                             "the job was cancelled at the printer"),
+                             "the job was cancelled at the printer", True),
     "aborted_at_printer": ([job_state_rule("cancelled_by_error")], "stopped",
-                           "the job was aborted at the printer"),
-    # The printer closes the connection when asked how the card does: the
-    # backend fails and the error policy aborts the job.
-    "printer_gone": ([{"command": "0xA8", "sub": 2, "close": True}], "aborted", None),
+                           "the job was aborted at the printer", True),
+    # The printer closes the connection when asked how the card does. The
+    # socket backend notices only when it next writes to it; the filter's
+    # read of the answer runs out of time first and ends the card.
+    "printer_gone": ([{"command": "0xA8", "sub": 2, "close": True}], "stopped",
+                     "the printer is not answering", True),
 }
 
 
 def case_fault(args, sched, work):
-    rules, state, words = FAULTS[args.case]
+    rules, state, words, starts = FAULTS[args.case]
     raster = make_card_raster(work)
     script = script_with(args.fixtures, work, args.case, rules)
     peer = StandIn(args.peers, script, os.path.join(work, "fault.rec"), 300)
@@ -421,8 +426,9 @@ def case_fault(args, sched, work):
             raise Failure("%s is %s, not %s" % (request, got_state, state))
         if words and ("was not printed: %s." % words) not in message:
             raise Failure("%s's message %r does not say %r" % (request, message, words))
-        if not any(c == 0xA0 for conn, c, _, _, _ in peer.frames() if conn == 1):
-            raise Failure("the first job never tried to start its card")
+        started_card = any(c == 0xA0 for conn, c, _, _, _ in peer.frames() if conn == 1)
+        if started_card != starts:
+            raise Failure("the first job %s its card" % ("never tried to start" if starts else "started"))
         wait_for("the first job's processes to end", lambda: not sched.job_processes(), 20)
         queue_state, accepting = sched.printer_attributes("RK760")
         if queue_state != "idle" or not accepting:
