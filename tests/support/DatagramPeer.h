@@ -8,7 +8,7 @@
 // of its output (pclose waits for it to end) and its port, or null.
 inline FILE* StartDatagramPeer(const std::string& args, int* port)
 {
-    const std::string command = std::string("python3 ") + DV_PEERS + "/datagram_printer.py " + args;
+    const std::string command = std::string(DV_PYTHON) + " -S " + DV_PEERS + "/datagram_printer.py " + args;
     FILE* peer = popen(command.c_str(), "r");
     if (peer == nullptr)
         return nullptr;

@@ -17,6 +17,8 @@ int StartPeer(std::vector<std::string> args, pid_t& pid)
     pid = -1;
     if (args.empty())
         return 0;
+    if (args[0] == "python3")
+        args[0] = DV_PYTHON;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return 0;
