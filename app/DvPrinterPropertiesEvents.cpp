@@ -25,6 +25,7 @@
 #include "DvCups.h"
 #include "DeviceInfoTab.h"
 #include "DvPaths.h"
+#include "DvWaitUnit.h"
 #include "MediaInfoDlg.h"
 #include "SKCProtocol.h"
 #include "ToolsDlg.h"
@@ -303,7 +304,7 @@ void DvPrinterProperties::CreateStatusUpdateEvent()
     m_pStatusSemaphore = new QSemaphore(1);
     m_pStatusTimer = new QTimer(this);
     connect(m_pStatusTimer, SIGNAL(timeout()), this, SLOT(UpdateStatusEvent()));
-    m_pStatusTimer->start(3000);
+    m_pStatusTimer->start(DvWaitMs(3));
     // The reads at open count as the first refresh.
     m_statusPaused = m_pSKCProtocol != nullptr && m_pSKCProtocol->LinkTimedOut();
     delete m_pSKCProtocol;
@@ -360,7 +361,7 @@ void DvPrinterProperties::CreateJobStatusEvent()
         jobTimer = new QTimer();
         connect(jobTimer, SIGNAL(timeout()), this, SLOT(CheckJobStatus()));
     }
-    jobTimer->start(3000);
+    jobTimer->start(DvWaitMs(3));
 }
 
 void DvPrinterProperties::EndJobWatch()

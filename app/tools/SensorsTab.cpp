@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DvDebug.h"
+#include "DvWaitUnit.h"
 #include "PrinterContext.h"
 #include "SKCProtocol.h"
 #include "ToolsDlg.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const int kRefreshMs = 2000;
+const int kRefreshSeconds = 2;
 
 // A state word within its field: the printer's words need not end inside it.
 template <size_t N>
@@ -93,7 +94,7 @@ void SensorsTab::CreateSensorUpdateEvent()
     m_pSensorSemaphore = new QSemaphore(1);
     m_pSensorTimer = new QTimer();
     connect(m_pSensorTimer, SIGNAL(timeout()), this, SLOT(UpdateSensorEvent()));
-    m_pSensorTimer->start(kRefreshMs);
+    m_pSensorTimer->start(DvWaitMs(kRefreshSeconds));
 }
 
 void SensorsTab::UpdateSensorEvent()

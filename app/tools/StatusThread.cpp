@@ -1,9 +1,11 @@
 #include "StatusThread.h"
 
+#include "DvWaitUnit.h"
 #include "SKCProtocol.h"
 
 namespace {
-std::atomic<int> g_pollIntervalMs{1000};
+// -1: one second of the program's waits.
+std::atomic<int> g_pollIntervalMs{-1};
 std::atomic<int> g_sleeps{0};
 }
 
@@ -14,12 +16,13 @@ StatusThread::StatusThread(SKCProtocol* link)
 
 void StatusThread::SetPollIntervalMs(int ms)
 {
-    g_pollIntervalMs = ms < 0 ? 0 : ms;
+    g_pollIntervalMs = ms < 0 ? -1 : ms;
 }
 
 int StatusThread::PollIntervalMs()
 {
-    return g_pollIntervalMs;
+    const int ms = g_pollIntervalMs;
+    return ms < 0 ? DvWaitMs(1) : ms;
 }
 
 int StatusThread::SleepCount()
@@ -30,7 +33,7 @@ int StatusThread::SleepCount()
 void StatusThread::PollSleep()
 {
     ++g_sleeps;
-    QThread::msleep(static_cast<unsigned long>(g_pollIntervalMs.load()));
+    QThread::msleep(static_cast<unsigned long>(PollIntervalMs()));
 }
 
 bool StatusThread::GetPrinterStatus()

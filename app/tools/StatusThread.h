@@ -22,7 +22,8 @@ public:
     // The printer state of the last read (0 before the first).
     int LastState() const { return m_lastState; }
 
-    // The wait between two reads (1000 ms); tests shorten it.
+    // The wait between two reads: one second (DvWaitUnit.h) until set; a
+    // negative value goes back to that. Tests shorten it.
     static void SetPollIntervalMs(int ms);
     static int PollIntervalMs();
     // One such wait. Every one-second wait of the Tools threads goes through

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DvWaitUnit.h"
 #include "PrivateCups.h"
 #include "PropertiesWindowTest.h"
 
@@ -29,6 +30,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         DvPaths::SetTmpDir(m_tmp.Path());
+        DvSetWaitUnitMs(100); // the watch ticks every 0.3 s
         m_links.reset(new PrinterLinks(FullPrinterScript()));
         ASSERT_TRUE(m_links->Started());
     }
@@ -38,6 +40,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_links.reset();
         DvPaths::SetTmpDir("/tmp");
+        DvSetWaitUnitMs(0);
         PrivateCupsTest::TearDown(); // removes the queue
     }
 
