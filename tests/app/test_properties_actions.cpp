@@ -3,6 +3,11 @@
 // launchers, on the printer stand-in and a fake CUPS seam.
 #include "ui_DvPrinterProperties.h" // generated for this program
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -43,16 +48,50 @@ protected:
         WindowTest::TearDown();
         m_links.reset();
     }
-    // Connections the window opened (and closed again) since the last look;
-    // the stand-in writes its record on its own time.
-    int NewConnections(int waitMs = 700)
+    // Connections the window opened (and closed again) since the last look.
+    // The stand-in numbers connections as it accepts them and writes its
+    // record on its own time, so a probe connection of the test's own marks
+    // the present: every connection the window opened before has a lower
+    // number; -1 when the probe was not seen.
+    int NewConnections()
     {
+        const int probe = Probe();
+        if (probe <= 0)
+            return -1;
         int n = 0;
-        while (m_links->Peer().WaitClosed(m_opened + 1, waitMs)) {
-            ++m_opened;
+        for (int c = m_opened + 1; c < probe; ++c) {
+            EXPECT_TRUE(m_links->Peer().WaitClosed(c, 5000)) << "connection " << c << " still open";
             ++n;
         }
+        m_opened = probe;
         return n;
+    }
+    // Connects, sends one frame of the magic "PROB" (recorded, never
+    // answered) and closes; the number the stand-in gave that connection.
+    int Probe()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(m_links->Peer().Port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        char frame[16] = {'P', 'R', 'O', 'B'};
+        const bool sent = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                          send(fd, frame, sizeof frame, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame);
+        close(fd);
+        if (!sent)
+            return 0;
+        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 5000;) {
+            if (!clock.isValid())
+                clock.start();
+            for (const PrinterPeer::Frame& f : m_links->Peer().WaitFrames(0, 0))
+                if (f.magic == "PROB" && f.connection > m_opened)
+                    return f.connection;
+            usleep(5000);
+        }
+        return 0;
     }
     QString Status() { return m_w->Form().PrinterStatusLabel->text(); }
 
