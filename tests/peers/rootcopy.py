@@ -47,7 +47,9 @@ import time
 
 import peerlib
 
-QUIET = 0.1
+# The client sends its request in one write, which loopback delivers whole;
+# the gap only has to outlast the scheduling of the two ends.
+QUIET = 0.03
 LONG_REPLY = bytes((0x41 + i % 26) for i in range(300))
 FOLDER = [None]
 
