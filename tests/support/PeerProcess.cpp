@@ -17,8 +17,11 @@ int StartPeer(std::vector<std::string> args, pid_t& pid)
     pid = -1;
     if (args.empty())
         return 0;
-    if (args[0] == "python3")
+    // The stand-ins use only the standard library: no site start-up hooks.
+    if (args[0] == "python3") {
         args[0] = DV_PYTHON;
+        args.insert(args.begin() + 1, "-S");
+    }
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return 0;

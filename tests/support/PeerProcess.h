@@ -10,7 +10,7 @@ namespace dvtest {
 
 // Starts a loopback stand-in: runs args (args[0] is the program) with its
 // standard output on a pipe (args[0] "python3" is the interpreter the build
-// found) and waits, at most 10 s, for its first line
+// found, without its site start-up) and waits, at most 10 s, for its first line
 // "PORT <n>". Returns n, or 0 when no such line came. pid is the child's id
 // (-1 when it could not start); the caller stops it with StopPeer.
 int StartPeer(std::vector<std::string> args, pid_t& pid);
