@@ -2,10 +2,19 @@
 // offscreen platform unless the environment names another (the Xvfb runs).
 // Listing the tests (CTest's discovery at build time) starts no Qt at all.
 #include <QApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace {
+// Qt's offscreen platform never frees its screens. Held here they stay
+// reachable, so LeakSanitizer finds nothing of Qt's at exit and need not
+// symbolise a stack to match its suppressions (a fifth of a second a run).
+// A plain array: it outlives the static destructors that run before the check.
+const void* volatile offscreenScreens[16];
+}
 
 int main(int argc, char** argv)
 {
@@ -15,5 +24,14 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        std::size_t n = 0;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (n + 2 > sizeof offscreenScreens / sizeof offscreenScreens[0])
+                break;
+            offscreenScreens[n++] = screen;
+            offscreenScreens[n++] = screen->handle();
+        }
+    }
     return RUN_ALL_TESTS();
 }
