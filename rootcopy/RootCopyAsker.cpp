@@ -15,17 +15,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
 
-const char kEstablished[] = "01";
+// A client may end its side once its request is sent and still wait for the
+// reply: its end is then in FIN_WAIT1 or FIN_WAIT2, not established.
+const unsigned kTcpEstablished = 1;
+const unsigned kTcpFinWait1 = 4;
+const unsigned kTcpFinWait2 = 5;
+const char* const kOpenStates[] = {"01", "04", "05"};
 // Reads of the socket table before a connection counts as not found.
 const int kTableReads = 5;
-const unsigned kTcpEstablished = 1;
 const int kKernelWaitMs = 1000;
-// Fields of a line up to the uid.
-const size_t kFields = 8;
+// Fields of a line up to the inode.
+const size_t kFields = 10;
+
+bool OpenState(unsigned state)
+{
+    return state == kTcpEstablished || state == kTcpFinWait1 || state == kTcpFinWait2;
+}
+
+bool OpenState(const std::string& state)
+{
+    return std::find(std::begin(kOpenStates), std::end(kOpenStates), state) != std::end(kOpenStates);
+}
 
 // The separators istream would skip.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -61,8 +76,9 @@ bool SameEnd(uint32_t address, uint16_t port, const sockaddr_in& end)
 bool DvFindPeerUid(const std::string& table, const sockaddr_in& peer, const sockaddr_in& service, uid_t* uid)
 {
     // A busy table holds thousands of lines and is read for every
-    // connection, so each line is split in place, and only an established
-    // entry is looked at further.
+    // connection, so each line is split in place, and only an open entry is
+    // looked at further. An entry with inode 0 belongs to no process any
+    // more (closed, or kept for time-wait) and its uid reads 0: never root.
     int found = 0;
     uid_t owner = 0;
     size_t start = 0;
@@ -70,7 +86,7 @@ bool DvFindPeerUid(const std::string& table, const sockaddr_in& peer, const sock
         size_t stop = table.find('\n', start);
         if (stop == std::string::npos)
             stop = table.size();
-        // sl local rem st tx:rx tr:when retrnsmt uid ...
+        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ...
         std::string fields[kFields];
         size_t count = 0;
         size_t at = start;
@@ -85,7 +101,7 @@ bool DvFindPeerUid(const std::string& table, const sockaddr_in& peer, const sock
             fields[count++].assign(table, from, at - from);
         }
         start = stop + 1;
-        if (count < kFields || fields[3] != kEstablished)
+        if (count < kFields || !OpenState(fields[3]) || fields[9] == "0")
             continue;
         const std::string& local = fields[1];
         const std::string& remote = fields[2];
@@ -135,7 +151,7 @@ DvKernelAnswer DvAskKernelForPeerUid(const sockaddr_in& peer, const sockaddr_in&
     ask.header.nlmsg_seq = 1;
     ask.request.sdiag_family = AF_INET;
     ask.request.sdiag_protocol = IPPROTO_TCP;
-    ask.request.idiag_states = 1u << kTcpEstablished;
+    ask.request.idiag_states = (1u << kTcpEstablished) | (1u << kTcpFinWait1) | (1u << kTcpFinWait2);
     ask.request.id.idiag_sport = peer.sin_port;
     ask.request.id.idiag_dport = service.sin_port;
     ask.request.id.idiag_src[0] = peer.sin_addr.s_addr;
@@ -160,7 +176,9 @@ DvKernelAnswer DvAskKernelForPeerUid(const sockaddr_in& peer, const sockaddr_in&
             } else if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
                 const inet_diag_msg* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
                 answer = DvKernelAnswer::NotFound;
-                if (m->idiag_family == AF_INET && m->idiag_state == kTcpEstablished
+                // Inode 0: no process holds the end (an orphan or a time-wait
+                // entry, whose uid reads 0).
+                if (m->idiag_family == AF_INET && OpenState(m->idiag_state) && m->idiag_inode != 0
                     && m->id.idiag_sport == peer.sin_port && m->id.idiag_dport == service.sin_port
                     && m->id.idiag_src[0] == peer.sin_addr.s_addr && m->id.idiag_dst[0] == service.sin_addr.s_addr) {
                     *uid = static_cast<uid_t>(m->idiag_uid);

@@ -35,6 +35,15 @@ const char kPeerEnd[] =
     "   2: 0100007F:9C40 0100007F:CC37 01 00000000:00000000 00:00000000 00000000  1000        0 1002 1 0 20 4 30 10 -1\n";
 const char kPeerClosed[] =
     "   2: 0100007F:9C40 0100007F:CC37 05 00000000:00000000 00:00000000 00000000     0        0 0 1 0 20 4 30 10 -1\n";
+// The peer ended its side after its request and waits for the reply.
+const char kPeerHalfClosed[] =
+    "   2: 0100007F:9C40 0100007F:CC37 05 00000000:00000000 00:00000000 00000000  1000        0 1002 1 0 20 4 30 10 -1\n";
+const char kPeerEnding[] =
+    "   2: 0100007F:9C40 0100007F:CC37 04 00000000:00000000 00:00000000 00000000  1000        0 1002 1 0 20 4 30 10 -1\n";
+const char kPeerTimeWait[] =
+    "   2: 0100007F:9C40 0100007F:CC37 06 00000000:00000000 00:00000000 00000000     0        0 0 1 0 20 4 30 10 -1\n";
+const char kPeerInOtherState[] =
+    "   2: 0100007F:9C40 0100007F:CC37 08 00000000:00000000 00:00000000 00000000  1000        0 1002 1 0 20 4 30 10 -1\n";
 const char kOtherPeer[] =
     "   3: 0100007F:9C41 0100007F:CC37 01 00000000:00000000 00:00000000 00000000  1001        0 1003 1 0 20 4 30 10 -1\n";
 const char kOtherAddress[] =
@@ -57,7 +66,11 @@ TEST(SocketTable, OnlyThePeersEstablishedEndGivesTheUid)
         {"peer end first", base + kPeerEnd + kServiceEnd, true, 1000},
         {"neighbours around it", base + kOtherPeer + kServiceEnd + kOtherAddress + kPeerEnd + kOtherService, true,
          1000},
+        {"peer ended its side, still its own", base + kServiceEnd + kPeerHalfClosed, true, 1000},
+        {"peer ending its side", base + kServiceEnd + kPeerEnding, true, 1000},
         {"peer closed, service end left", base + kServiceEnd + kPeerClosed, false, 0},
+        {"peer kept for time-wait", base + kServiceEnd + kPeerTimeWait, false, 0},
+        {"peer in another state", base + kServiceEnd + kPeerInOtherState, false, 0},
         {"only the service's end", base + kServiceEnd, false, 0},
         {"other port, address, service only", base + kServiceEnd + kOtherPeer + kOtherAddress + kOtherService, false,
          0},
@@ -160,6 +173,33 @@ TEST(SocketTable, KernelsAnswerIsFinal)
     }));
     EXPECT_EQ(reads, 0);
     EXPECT_EQ(uid, 4242u);
+}
+
+// A client that ends its side after its request still waits for the reply
+// and is still known; once it has closed, no process holds its end and
+// neither the kernel nor the table gives a uid (an orphan's would read 0).
+TEST(SocketTable, HalfClosedClientIsKnownClosedClientIsNot)
+{
+    LoopbackConnection link;
+    ASSERT_GE(link.connection, 0);
+    ASSERT_EQ(shutdown(link.client, SHUT_WR), 0);
+    const std::function<std::string()> noTable = [] { return std::string(); };
+    for (bool kernel : {true, false}) {
+        uid_t uid = 4242;
+        EXPECT_TRUE(kernel ? DvLookUpPeerUid(link.connection, &uid, noTable)
+                           : DvLookUpPeerUid(link.connection, &uid, DvReadSocketTable, {}))
+            << (kernel ? "kernel" : "table");
+        EXPECT_EQ(uid, geteuid());
+    }
+    close(link.client);
+    link.client = -1;
+    for (bool kernel : {true, false}) {
+        uid_t uid = 4242;
+        EXPECT_FALSE(kernel ? DvLookUpPeerUid(link.connection, &uid, noTable)
+                            : DvLookUpPeerUid(link.connection, &uid, DvReadSocketTable, {}))
+            << (kernel ? "kernel" : "table");
+        EXPECT_EQ(uid, 4242u);
+    }
 }
 
 TEST(SocketTable, LiveConnectionOfAnotherUser)
