@@ -133,7 +133,26 @@ bool SameFile(const DvSourceFile& source, const std::string& destination)
     return lstat(destination.c_str(), &st) == 0 && st.st_dev == source.device && st.st_ino == source.inode;
 }
 
+// The environment variable's 1 to 1000 milliseconds in seconds, else
+// fallback.
+double SecondsFromMs(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr)
+        return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const long ms = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || ms < 1 || ms > 1000)
+        return fallback;
+    return static_cast<double>(ms) / 1000;
+}
+
 } // namespace
+
+double DvRootCopyTimeUnit() { return SecondsFromMs("DV_ROOTCOPY_UNIT_MS", 1); }
+
+double DvRootCopyQuietSeconds() { return SecondsFromMs("DV_ROOTCOPY_QUIET_MS", DvRootCopySettings().quietSeconds); }
 
 DvRequest DvJudgeRequest(const std::string& request)
 {

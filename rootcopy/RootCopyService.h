@@ -30,7 +30,24 @@ struct DvRootCopySettings {
     // waits at most its own bound and never past it. The defaults give
     // 5 + 3 + 20 = 28 s, inside the settings program's 30 s.
     double WholeSeconds() const { return requestSeconds + sourceSeconds + schedulerSeconds; }
+    // The three stage bounds in units of `unit` seconds; the quiet gap is how
+    // clients write, not a bound, and stays.
+    void ScaleStages(double unit)
+    {
+        requestSeconds *= unit;
+        sourceSeconds *= unit;
+        schedulerSeconds *= unit;
+    }
 };
+
+// Seconds one second of the stage bounds lasts: DV_ROOTCOPY_UNIT_MS (1 to
+// 1000 milliseconds) / 1000, else 1. Tests shorten the bounds together with
+// it and keep their proportions.
+double DvRootCopyTimeUnit();
+
+// The quiet gap that ends a request: DV_ROOTCOPY_QUIET_MS (1 to 1000
+// milliseconds), else 0.2 s. Tests whose clients write at once shorten it.
+double DvRootCopyQuietSeconds();
 
 // Longest request: the client's 256-byte buffer with its terminator.
 const size_t kDvRootCopyMaxRequest = 255;

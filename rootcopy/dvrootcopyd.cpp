@@ -89,6 +89,9 @@ int main(int argc, char** argv)
         }
     }
 
+    settings.ScaleStages(DvRootCopyTimeUnit());
+    settings.quietSeconds = DvRootCopyQuietSeconds();
+
     signal(SIGPIPE, SIG_IGN);
     struct sigaction stop = {};
     stop.sa_handler = OnStop;

@@ -33,6 +33,8 @@ using dvtest::Snapshot;
 using dvtest::Spit;
 
 const std::vector<std::string> kQuick = {"--request-timeout", "1", "--source-timeout", "2", "--max-bytes", "65536"};
+// The quiet gap that ends a request, for clients that send it in one piece.
+const char kQuickQuietMs[] = "20";
 
 mode_t Mode(const std::string& path)
 {
@@ -46,6 +48,7 @@ protected:
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "the service's tests run as root";
+        dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", kQuickQuietMs);
         m_service.reset(new RootCopyDaemon(kQuick));
         ASSERT_GT(m_service->Port(), 0) << "dvrootcopyd did not start";
     }
@@ -310,9 +313,10 @@ protected:
     }
     void TearDown() override { dvtest::StopPeer(m_scheduler); }
 
-    // Starts the stand-in with these rules and a service on it; the queue
-    // "rk" has a driver PPD in the service's PPD folder.
-    void Start(const std::string& rules, const std::vector<std::string>& options)
+    // Starts the stand-in with these rules and a service on it whose second
+    // of time-outs lasts unitMs, with a quiet gap of quietMs; the queue "rk"
+    // has a driver PPD in the service's PPD folder.
+    void Start(const std::string& rules, const std::vector<std::string>& options, int unitMs, int quietMs)
     {
         const std::string script = m_dir.File("script.json");
         m_service.reset();
@@ -323,6 +327,8 @@ protected:
                                             "--lifetime", "90"},
                                            m_scheduler);
         ASSERT_GT(port, 0) << "the scheduler stand-in did not start";
+        dvtest::EnvOverride unit("DV_ROOTCOPY_UNIT_MS", std::to_string(unitMs));
+        dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", std::to_string(quietMs));
         m_service.reset(new RootCopyDaemon(options, m_dir.File("ppd") + "/", "127.0.0.1:" + std::to_string(port)));
         ASSERT_GT(m_service->Port(), 0) << "dvrootcopyd did not start";
         Spit(Destination(), Slurp(dvtest::ModelPPD("RK410")));
@@ -356,9 +362,11 @@ protected:
 
 TEST_F(StallingSchedulerTest, EveryStallEndsByTheDeadline)
 {
-    // 1 + 1 + 3 = 5 s for a whole request.
-    const std::vector<std::string> quick = {"--request-timeout", "1", "--source-timeout", "1", "--scheduler-timeout",
-                                            "3"};
+    // 3 + 3 + 5 seconds of 0.1 s: 1.1 s for a whole request.
+    const std::vector<std::string> quick = {"--request-timeout", "3", "--source-timeout", "3", "--scheduler-timeout",
+                                            "5"};
+    const int unitMs = 100;
+    const double whole = 1.1;
     const std::string late = "ERROR scheduler did not answer in time";
     const std::string mayStill = late + "; it may still install the new PPD";
     const struct {
@@ -374,36 +382,72 @@ TEST_F(StallingSchedulerTest, EveryStallEndsByTheDeadline)
         {"PPD never answered", R"([{"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])", mayStill, false},
         {"half an answer to the PPD", R"([{"op": "CUPS-Add-Modify-Printer", "stall": "half"}])", mayStill, false},
         {"queue answered late, PPD never",
-         R"([{"op": "Get-Printer-Attributes", "delay_ms": 2700}, {"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])",
+         R"([{"op": "Get-Printer-Attributes", "delay_ms": 200}, {"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])",
          mayStill, false},
         {"PPD taken, its answer never sent",
          R"([{"op": "CUPS-Add-Modify-Printer", "stall": "answer", "take_ppd": true}])", "OK", true},
         {"all answered", "[]", "OK", false},
     };
     for (const auto& c : cases) {
-        Start(c.rules, quick);
+        Start(c.rules, quick, unitMs, std::stoi(kQuickQuietMs));
         if (HasFatalFailure())
             return;
         double took = 0;
         EXPECT_EQ(Ask(&took), c.reply) << c.name;
-        EXPECT_LT(took, 5.0 + 2.0) << c.name;
+        EXPECT_LT(took, whole * 1.4) << c.name;
         EXPECT_EQ(Slurp(Destination()), c.taken ? NewPPD() : Slurp(dvtest::ModelPPD("RK410"))) << c.name;
     }
 }
 
-// With the default bounds: a request spread over 4 s, a scheduler that
-// answers the queue question after 19 s and never the PPD. Stage by stage
-// that is 4 + 19 + 20 s; the reply still comes inside the settings program's
-// 30 s.
+// The default bounds, 5 + 3 + 20 = 28 s for a whole request, stay inside the
+// settings program's default wait of 30 s. Then the same at a second of
+// 0.1 s: a request spread over most of its stage, a scheduler that answers
+// the queue question late and never the PPD. Stage by stage that is up to
+// 0.3 + 1.7 + 2.0 s; the reply still comes inside the client's 3 s.
 TEST_F(StallingSchedulerTest, DefaultBoundsStayInsideTheClientsWait)
 {
-    Start(R"([{"op": "Get-Printer-Attributes", "delay_ms": 19000}, {"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])",
-          {});
+    {
+        dvtest::EnvOverride unset("DV_ROOTCOPY_TIMEOUT", "");
+        unsetenv("DV_ROOTCOPY_TIMEOUT");
+        DvRootCopyService::Reset();
+        const DvRootCopySettings defaults;
+        EXPECT_EQ(defaults.WholeSeconds(), 28.0);
+        EXPECT_EQ(DvRootCopyService::ReplyTimeout(), 30.0);
+        EXPECT_LT(defaults.WholeSeconds(), DvRootCopyService::ReplyTimeout());
+    }
+    DvRootCopyService::Reset();
+
+    Start(R"([{"op": "Get-Printer-Attributes", "delay_ms": 1700}, {"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])",
+          {}, 100, 200);
     if (HasFatalFailure())
         return;
     double took = 0;
-    EXPECT_EQ(Ask(&took, 4.0), "ERROR scheduler did not answer in time; it may still install the new PPD");
-    EXPECT_LT(took, 30.0);
+    EXPECT_EQ(Ask(&took, 0.3), "ERROR scheduler did not answer in time; it may still install the new PPD");
+    EXPECT_LT(took, 30.0 * 0.1);
+}
+
+TEST(RootCopyWaits, EnvironmentShortensThemWithinOneToAThousandMilliseconds)
+{
+    const struct {
+        const char* text; // DV_ROOTCOPY_UNIT_MS and DV_ROOTCOPY_QUIET_MS; null: unset
+        double unit;
+        double quiet;
+    } cases[] = {
+        {nullptr, 1.0, 0.2}, {"1000", 1.0, 1.0}, {"100", 0.1, 0.1}, {"1", 0.001, 0.001}, {"999", 0.999, 0.999},
+        {"0", 1.0, 0.2},     {"1001", 1.0, 0.2}, {"-5", 1.0, 0.2},  {"", 1.0, 0.2},      {"100ms", 1.0, 0.2},
+        {"0.5", 1.0, 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "unset");
+        dvtest::EnvOverride unit("DV_ROOTCOPY_UNIT_MS", c.text ? c.text : "");
+        dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", c.text ? c.text : "");
+        if (!c.text) {
+            unsetenv("DV_ROOTCOPY_UNIT_MS");
+            unsetenv("DV_ROOTCOPY_QUIET_MS");
+        }
+        EXPECT_DOUBLE_EQ(DvRootCopyTimeUnit(), c.unit);
+        EXPECT_DOUBLE_EQ(DvRootCopyQuietSeconds(), c.quiet);
+    }
 }
 
 // The service with a private scheduler: queue "rk" (a driver PPD), "plain"
@@ -418,6 +462,7 @@ protected:
         s_cups = new dvtest::PrivateCups;
         if (!s_cups->Ok())
             return;
+        dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", kQuickQuietMs);
         s_service = new RootCopyDaemon(kQuick, s_cups->ServerRoot() + "/ppd/", s_cups->Address());
     }
     static void TearDownTestSuite()
