@@ -39,7 +39,8 @@ const char kDefaultCommunity[] = "gossam";
 const char kDefaultProbeTarget[] = "224.0.0.1";
 const int kSnmpPort = 161;
 const size_t kMaxResponders = 256;
-const auto kDeviceIdWait = std::chrono::seconds(1);
+// The device-id wait, in seconds of the run.
+const int kDeviceIdSeconds = 1;
 // A run's bound unless DV_SNMP_DISCOVERY_TIMEOUT says otherwise.
 const long kDefaultRunSeconds = 4;
 // How often a wait looks whether the run was stopped.
@@ -69,16 +70,23 @@ std::string Community()
     return (env && *env && strlen(env) <= 64) ? std::string(env) : std::string(kDefaultCommunity);
 }
 
-int SnmpPort()
+// A whole number from the environment variable within low..high, else
+// fallback.
+long Setting(const char* name, long low, long high, long fallback)
 {
-    const char* env = getenv("DV_SNMP_PORT");
+    const char* env = getenv(name);
     if (env && *env) {
         char* end = nullptr;
-        long v = strtol(env, &end, 10);
-        if (end != env && *end == '\0' && v > 0 && v < 65536)
-            return static_cast<int>(v);
+        const long v = strtol(env, &end, 10);
+        if (end != env && *end == '\0' && v >= low && v <= high)
+            return v;
     }
-    return kSnmpPort;
+    return fallback;
+}
+
+int SnmpPort()
+{
+    return static_cast<int>(Setting("DV_SNMP_PORT", 1, 65535, kSnmpPort));
 }
 
 in_addr ProbeTarget()
@@ -156,17 +164,9 @@ std::atomic<bool> g_stopDiscovery{false};
 
 // Whole seconds a run may take, probes and device ids together:
 // DV_SNMP_DISCOVERY_TIMEOUT when it holds 1 to 3600.
-Clock::duration RunBound()
+Clock::duration RunBound(Clock::duration second)
 {
-    long seconds = kDefaultRunSeconds;
-    const char* env = getenv("DV_SNMP_DISCOVERY_TIMEOUT");
-    if (env && *env) {
-        char* end = nullptr;
-        const long v = strtol(env, &end, 10);
-        if (end != env && *end == '\0' && v >= 1 && v <= 3600)
-            seconds = v;
-    }
-    return std::chrono::seconds(seconds);
+    return second * Setting("DV_SNMP_DISCOVERY_TIMEOUT", 1, 3600, kDefaultRunSeconds);
 }
 
 // Waits until fd is readable, until passes or the run is stopped: 1
@@ -189,9 +189,9 @@ int WaitReadable(int fd, Clock::time_point until)
     }
 }
 
-Clock::duration ProbeWait()
+Clock::duration ProbeWait(Clock::duration second)
 {
-    return std::chrono::seconds(std::max(0, Timeout) / 1000);
+    return second * (std::max(0, Timeout) / 1000);
 }
 
 Clock::time_point Sooner(Clock::time_point a, Clock::time_point b) { return a < b ? a : b; }
@@ -216,7 +216,7 @@ sockaddr_in Endpoint(const in_addr& a, int port)
 // neither counts again nor stretches the wait. False once the responder
 // table is full.
 bool Probe(const in_addr& local, const in_addr& target, int port, const std::vector<unsigned char>& probe,
-           std::vector<in_addr>& responders, Clock::time_point runEnd)
+           std::vector<in_addr>& responders, Clock::duration second, Clock::time_point runEnd)
 {
     const std::string dotted = Dotted(local);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -232,7 +232,7 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
     sockaddr_in to = Endpoint(target, port);
     (void)sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 
-    const Clock::duration wait = ProbeWait();
+    const Clock::duration wait = ProbeWait(second);
     Clock::time_point until = Sooner(Clock::now() + wait, runEnd);
     bool room = true;
     for (;;) {
@@ -270,7 +270,8 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
 }
 
 // Asks one responder for its device id and lists it when it is supported.
-void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>& request, Clock::time_point runEnd)
+void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>& request, Clock::duration second,
+                 Clock::time_point runEnd)
 {
     const std::string dotted = Dotted(host);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -291,7 +292,7 @@ void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>
     // At most size - 1 bytes, so a zero byte always ends the text.
     ssize_t n = -1;
     int err = EAGAIN;
-    const int ready = WaitReadable(fd, Sooner(Clock::now() + kDeviceIdWait, runEnd));
+    const int ready = WaitReadable(fd, Sooner(Clock::now() + second * kDeviceIdSeconds, runEnd));
     if (ready > 0) {
         n = recv(fd, answer, sizeof answer - 1, MSG_DONTWAIT);
         err = errno;
@@ -330,6 +331,11 @@ std::string AddressList(const std::vector<in_addr>& addresses)
 }
 
 } // namespace
+
+long IpDiscoverySecondMs()
+{
+    return Setting("DV_SNMP_DISCOVERY_UNIT_MS", 1, 1000, 1000);
+}
 
 void IpStopDiscovery(bool stop)
 {
@@ -370,10 +376,11 @@ void GetHalvoDorvelPrinters()
     const std::vector<unsigned char> probe = SnmpMessage(community, kProbePdu, sizeof kProbePdu);
     // One bound for the whole run: no host, however it answers, holds the
     // pane longer.
-    const Clock::time_point runEnd = Clock::now() + RunBound();
+    const Clock::duration second = std::chrono::milliseconds(IpDiscoverySecondMs());
+    const Clock::time_point runEnd = Clock::now() + RunBound(second);
     std::vector<in_addr> responders;
     for (const in_addr& local : locals) {
-        if (!Probe(local, target, port, probe, responders, runEnd))
+        if (!Probe(local, target, port, probe, responders, second, runEnd))
             break;
         if (g_stopDiscovery.load() || Clock::now() >= runEnd)
             break;
@@ -386,7 +393,7 @@ void GetHalvoDorvelPrinters()
             hDebugPrint("Discovery ended before every host was asked\n");
             break;
         }
-        AskDeviceId(host, port, request, runEnd);
+        AskDeviceId(host, port, request, second, runEnd);
     }
     hDebugPrint("Returning to UI**\n");
 }

@@ -7,4 +7,9 @@
 // set false again.
 void IpStopDiscovery(bool stop);
 
+// Milliseconds one second of a run lasts, for its waits and its bound:
+// DV_SNMP_DISCOVERY_UNIT_MS when it holds 1 to 1000, else 1000. Read at the
+// start of every run; tests shorten a run with it.
+long IpDiscoverySecondMs();
+
 #endif

@@ -123,14 +123,19 @@ private:
     int m_port = 0;
 };
 
+// A second of discovery for tests that do not time the real one: a quarter,
+// still ample for a stand-in on a loaded machine to answer on loopback.
+const int kQuickUnitMs = 250;
+
 // Discovery pointed at the stand-in: probes go to its group, from the given
-// local addresses, on its port.
+// local addresses, on its port; a second of the run lasts unitMs.
 class DiscoverySettings {
 public:
-    DiscoverySettings(const SnmpAgent& agent, const std::string& locals = "127.0.0.1")
+    DiscoverySettings(const SnmpAgent& agent, const std::string& locals = "127.0.0.1", int unitMs = kQuickUnitMs)
         : m_port("DV_SNMP_PORT", std::to_string(agent.Port())),
           m_target("DV_SNMP_PROBE_TARGET", agent.Group()),
-          m_locals("DV_SNMP_LOCAL_ADDRESSES", locals)
+          m_locals("DV_SNMP_LOCAL_ADDRESSES", locals),
+          m_unit("DV_SNMP_DISCOVERY_UNIT_MS", std::to_string(unitMs))
     {
     }
 
@@ -138,6 +143,7 @@ private:
     EnvOverride m_port;
     EnvOverride m_target;
     EnvOverride m_locals;
+    EnvOverride m_unit;
 };
 
 } // namespace dvtest

@@ -69,6 +69,11 @@ std::string DeviceId(const std::string& model)
 
 const char kManual[] = "Enter IP Address Manually\n";
 
+// The timed cases run with a second of discovery of kUnitMs, and their
+// bounds in seconds of the same length.
+const int kUnitMs = dvtest::kQuickUnitMs;
+const double kUnit = kUnitMs / 1000.0;
+
 } // namespace
 
 TEST(Discovery, RequestsCarryTheCommunityWithMatchingLengths)
@@ -164,12 +169,12 @@ TEST(Discovery, DeviceIdsToListEntries)
 TEST(Discovery, NoResponderLeavesTheManualEntryAfterOneWait)
 {
     SnmpAgent agent({});
-    DiscoverySettings settings(agent);
+    DiscoverySettings settings(agent, "127.0.0.1", kUnitMs);
 
     const double seconds = SecondsOf(GetHalvoDorvelPrinters);
     EXPECT_EQ(List(), std::vector<std::string>{kManual});
-    EXPECT_GE(seconds, 0.95);
-    EXPECT_LT(seconds, 1.9);
+    EXPECT_GE(seconds, 0.95 * kUnit);
+    EXPECT_LT(seconds, 1.9 * kUnit);
     EXPECT_EQ(agent.Received().size(), 1u);
 }
 
@@ -195,7 +200,8 @@ TEST(Discovery, EachHostIsAskedAndListedOnce)
 }
 
 // However hosts answer, a run ends by its bound (DV_SNMP_DISCOVERY_TIMEOUT,
-// 4 s by default) and still lists the printers it could ask.
+// 4 s by default) and still lists the printers it could ask. Seconds of
+// kUnit.
 TEST(Discovery, OneBoundForTheWholeRun)
 {
     Agent chatty{"127.0.0.10", 300, std::nullopt};
@@ -219,12 +225,12 @@ TEST(Discovery, OneBoundForTheWholeRun)
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         SnmpAgent agent(c.agents);
-        DiscoverySettings settings(agent);
+        DiscoverySettings settings(agent, "127.0.0.1", kUnitMs);
         std::optional<EnvOverride> bound;
         if (c.bound)
             bound.emplace("DV_SNMP_DISCOVERY_TIMEOUT", c.bound);
         const double seconds = SecondsOf(GetHalvoDorvelPrinters);
-        EXPECT_LT(seconds, c.seconds + 1.5);
+        EXPECT_LT(seconds, (c.seconds + 1.5) * kUnit);
         EXPECT_EQ(List(), c.list);
         EXPECT_LE(agent.ReceivedAt("127.0.0.10").size(), 1u);
     }
@@ -234,8 +240,9 @@ TEST(Discovery, OnlyTheAskedHostsTimelyAnswerCounts)
 {
     Agent elsewhere{"127.0.0.10", 1, DeviceId("RK460")};
     elsewhere.answerFrom = "127.0.0.99";
+    // Half a device-id wait late.
     Agent late{"127.0.0.11", 1, DeviceId("RK460")};
-    late.delay = 1.5;
+    late.delay = 1.5 * kUnit;
     Agent silent{"127.0.0.12", 1, std::nullopt};
     Agent fine{"127.0.0.13", 1, DeviceId("RK760N")};
     SnmpAgent agent({elsewhere, late, silent, fine});
@@ -256,7 +263,8 @@ TEST(Discovery, FullResponderTableEndsTheProbes)
         hosts.push_back({"127.0." + std::to_string(1 + i / 256) + "." + std::to_string(i % 256), 1,
                          DeviceId("RK460")});
     SnmpAgent agent(hosts);
-    DiscoverySettings settings(agent, "127.0.0.1,127.0.0.3");
+    // Real seconds: 256 hosts answer one after another.
+    DiscoverySettings settings(agent, "127.0.0.1,127.0.0.3", 1000);
     EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "30");
 
     const std::vector<std::string> list = Discover();
@@ -280,16 +288,19 @@ TEST(Discovery, WaitIsTimeoutInWholeSeconds)
         double below;
     };
     const Case table[] = {{1500, 0.95, 1.45}, {900, 0.0, 0.5}, {-5, 0.0, 0.5}};
+    // Seconds of half the real length: 1.0 and 1.5 of them stay apart.
+    const int unitMs = 500;
+    const double unit = unitMs / 1000.0;
     const int saved = Timeout;
     for (const Case& c : table) {
         SCOPED_TRACE(c.timeout);
         SnmpAgent agent({});
-        DiscoverySettings settings(agent);
+        DiscoverySettings settings(agent, "127.0.0.1", unitMs);
         Timeout = c.timeout;
         const double seconds = SecondsOf(GetHalvoDorvelPrinters);
         Timeout = saved;
-        EXPECT_GE(seconds, c.atLeast);
-        EXPECT_LT(seconds, c.below);
+        EXPECT_GE(seconds, c.atLeast * unit);
+        EXPECT_LT(seconds, c.below * unit);
         EXPECT_EQ(List(), std::vector<std::string>{kManual});
     }
 }

@@ -157,6 +157,7 @@ TEST_F(InstallerLog, DiscoveryLeavesEveryStepAndNeverTheCommunity)
     env["DV_SNMP_PORT"] = std::to_string(agent.Port());
     env["DV_SNMP_PROBE_TARGET"] = agent.Group();
     env["DV_SNMP_LOCAL_ADDRESSES"] = "127.0.0.1";
+    env["DV_SNMP_DISCOVERY_UNIT_MS"] = std::to_string(dvtest::kQuickUnitMs);
 
     const RunResult run = Driver(scratch, {"discover"}, env);
     ASSERT_EQ(run.status, 0) << run.err;

@@ -351,7 +351,8 @@ TEST_F(Pane, GoesAwayWhileDiscoveryRunsWithinASecond)
     Agent chatty{"127.0.0.10", 300, std::nullopt};
     chatty.probeSpacing = 0.05;
     SnmpAgent agent({chatty, {"127.0.0.11", 1, std::nullopt}, {"127.0.0.12", 1, std::nullopt}});
-    DiscoverySettings settings(agent);
+    // Real seconds: the run must still be going when the pane goes.
+    DiscoverySettings settings(agent, "127.0.0.1", 1000);
     EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "60");
     for (const bool leave : {false, true}) {
         SCOPED_TRACE(leave ? "left backward, then closed" : "closed");
