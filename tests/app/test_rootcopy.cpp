@@ -171,13 +171,13 @@ TEST_F(RootCopy, AServiceThatClosesWithoutReplyCounts)
 TEST_F(RootCopy, ASilentServiceFailsWithinTheBound)
 {
     StartService("{\"reply\": \"silence\"}");
-    DvRootCopyService::SetReplyTimeout(1.0);
+    DvRootCopyService::SetReplyTimeout(0.5);
     DebugLines debug;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SavePPDFileAsRoot(m_source.c_str(), m_dest.c_str()), -1);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_GE(took, std::chrono::milliseconds(450));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
     EXPECT_NE(debug.All().find("Error reading socket :: Connection timed out"), std::string::npos) << debug.All();
     // The copy may have been made; the permissions are set as after any read.
     EXPECT_EQ(ModeOf(m_dest), 0644u);
@@ -203,12 +203,12 @@ TEST_F(RootCopy, AListenerThatTakesNoConnectionFailsWithinTheBound)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     DvRootCopyService::SetAddress("127.0.0.1", ntohs(a.sin_port));
-    DvRootCopyService::SetReplyTimeout(1.0);
+    DvRootCopyService::SetReplyTimeout(0.5);
     DebugLines debug;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SavePPDFileAsRoot(m_source.c_str(), m_dest.c_str()), -1);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_NE(debug.All().find("Error connecting socket :: Connection timed out"), std::string::npos) << debug.All();
     EXPECT_EQ(ModeOf(m_dest), 0600u); // nothing was asked, nothing changed
     for (int f : fillers)
