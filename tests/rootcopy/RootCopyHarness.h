@@ -53,9 +53,10 @@ inline OtherUser Nobody()
 // Sends request in one piece (nothing when silent; spread over spreadSeconds
 // in pieces 0.1 s apart when given) from a child process that runs as `as`
 // when given, and returns every byte of the reply up to the service's close;
-// "<no reply>" when nothing came within waitSeconds.
+// "<no reply>" when nothing came within waitSeconds. endSide: the client ends
+// its side once the request is sent.
 inline std::string Ask(int port, const std::string& request, const OtherUser* as = nullptr, bool silent = false,
-                       int waitSeconds = 10, double spreadSeconds = 0)
+                       int waitSeconds = 10, double spreadSeconds = 0, bool endSide = false)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -83,6 +84,8 @@ inline std::string Ask(int port, const std::string& request, const OtherUser* as
             if (send(s, request.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n))
                 _exit(5);
         }
+        if (endSide && shutdown(s, SHUT_WR) != 0)
+            _exit(6);
         std::string reply;
         char buf[512];
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);

@@ -84,6 +84,23 @@ TEST_F(BitmapServiceTest, OneAndTwentyFourBitsCopiedByteForByte)
     EXPECT_EQ(Snapshot(Service().Images()).size(), 2u);
 }
 
+// A client may end its side once its request is sent and read the reply. A
+// silent connection first holds the service, so the end has come before the
+// service looks at who asks.
+TEST_F(BitmapServiceTest, ClientThatEndsItsSideIsServed)
+{
+    Spit(Service().Sources() + "mono.bmp", MakeBmpFile(8, 8, 1), 0600);
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(Service().Port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(Ask(Service().Port(), Request("mono.bmp", "ended.bmp"), nullptr, false, 10, 0, true), "OK");
+    close(holder);
+    EXPECT_EQ(Slurp(Service().Images() + "ended.bmp"), MakeBmpFile(8, 8, 1));
+}
+
 TEST_F(BitmapServiceTest, RefusedFilesAndNames)
 {
     Spit(Service().Sources() + "png.bmp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, '\0'));
