@@ -344,10 +344,13 @@ public:
                 return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
             },
             5000, "the screen to show " + name.toStdString() + " alone");
+        // Each sync is a round trip to the X server: once it returns, the
+        // server has restacked the window and its exposures are handled, and
+        // then has the repainted window before the grab asks for it.
         window->raise();
-        Pause(100);
+        QGuiApplication::sync();
         window->repaint();
-        Pause(150);
+        QGuiApplication::sync();
         const QRect area = window->frameGeometry();
         QScreen* screen = QGuiApplication::primaryScreen();
         const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());

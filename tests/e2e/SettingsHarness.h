@@ -147,8 +147,9 @@ public:
         if (!m_printer->Started())
             return;
         // The queues name the stand-in by its address and port, as a
-        // socket queue names a network printer.
-        const std::string uri = "socket://127.0.0.1:" + std::to_string(m_printer->Port());
+        // socket queue names a network printer. No SNMP agent answers on
+        // loopback: the backend would wait for one before each job connects.
+        const std::string uri = "socket://127.0.0.1:" + std::to_string(m_printer->Port()) + "/?snmp=false";
         const std::string ppds = DV_E2E_PPDS;
         const std::string other = m_cups.Work() + "/other.ppd";
         {

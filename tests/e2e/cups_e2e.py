@@ -66,9 +66,13 @@ JOB_END_BOUND = 60.0       # a normal one-card job, scheduler to stand-in and ba
 # by cupsd, so that case uses a shorter delay and a bound just above it.
 KILL_DELAY = 30
 CANCEL_BOUND = 20.0
-# A failed job: a printer that never answers costs the filter ten answer
-# waits of 5 s before its card is given up.
+# A failed job: a printer that never answers costs the filter one exchange
+# deadline before its card is given up.
 FAULT_END_BOUND = 90.0
+# The exchange deadline of the filter where a case sits through it: the
+# printer that stays silent, answers garbage, goes or drops the connection.
+# Room enough for a loaded machine's answers to the second, normal job.
+SHORT_EXCHANGE_SECONDS = 2
 
 
 # ---------------------------------------------------------------------------
@@ -521,11 +525,12 @@ CARD_JAM_REASON = "media-jam-error"
 
 
 def case_printer_error(args, sched, work):
-    # The card jams for a while (40 polls), then prints.
+    # The card jams until the test has seen the jam shown, then prints.
     with open(os.path.join(args.fixtures, "job_in_progress.xml"), "r", encoding="utf-8") as f:
         jammed = f.read().replace("<error_code>0</error_code>", "<error_code>4003</error_code>")
+    cleared = os.path.join(work, "jam.cleared")
     script = script_with(args.fixtures, work, "jam", [
-        {"command": "0xA8", "sub": 2, "times": 40, "action_id": ACTION_ID, "payload": jammed}])
+        {"command": "0xA8", "sub": 2, "until_file": cleared, "action_id": ACTION_ID, "payload": jammed}])
     peer = StandIn(args.peers, script, os.path.join(work, "jam.rec"), 150)
     try:
         sched.add_queue("RK710", os.path.join(args.ppd_dir, "RK710.ppd"), peer.port)
@@ -544,6 +549,9 @@ def case_printer_error(args, sched, work):
         if CARD_JAM_WORDS not in lpstat or CARD_JAM_REASON not in lpstat:
             raise Failure("lpstat -l -p does not show the card jam: %r" % lpstat)
 
+        # The jam is cleared at the printer: the card prints.
+        with open(cleared, "w", encoding="ascii"):
+            pass
         end = sched.wait_job_end(job_id, JOB_END_BOUND)
         if "Job completed." not in end:
             raise Failure("%s: %s" % (request, end))
@@ -709,6 +717,10 @@ CASES = {
 }
 CASES.update({name: case_fault for name in FAULTS})
 
+# Settings of the filter a case needs beside the scheduler's own.
+CASE_ENV = {name: {"DV_PRINTER_TIMEOUT": str(SHORT_EXCHANGE_SECONDS)}
+            for name in ("silent", "garbage", "printer_gone", "connection_drop")}
+
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -761,7 +773,8 @@ def main(argv=None):
         log("PASS: install")
         return 0
 
-    sched = Scheduler(None, args.filter if needs_filter else None, args.shapes, KILL_DELAY, args.keep)
+    sched = Scheduler(None, args.filter if needs_filter else None, args.shapes, KILL_DELAY, args.keep,
+                      env=CASE_ENV.get(args.case))
     work = os.path.join(sched.dir, "work")
     status = 0
     try:

@@ -35,6 +35,7 @@
 #include "DvPrinterProperties.h"
 #include "DvSelectPrinter.h"
 #include "DvStartup.h"
+#include "DvWaitUnit.h"
 #include "GuiDriver.h"
 #include "OvPanelDlg.h"
 #include "SettingsHarness.h"
@@ -48,6 +49,7 @@ const int kRunBoundMs = 240000;     // one run of the program, whatever happens 
 const int kWindowBoundMs = 30000;   // a window that reads the printer to appear
 const int kJobBoundMs = 120000;     // a test card through the PDF filters and the printer
 const int kSkipCode = 77;
+const int kWatchTickSeconds = 3;    // the job watch's interval, in seconds of DV_SLEEP_UNIT_MS
 
 // The driver of the next run, started by the application's first posted event.
 std::function<void()>& PendingDriver()
@@ -349,13 +351,13 @@ TEST_F(SettingsProgram, TestPrint)
             kJobBoundMs, "the test job to end");
         sawReady = WaitFor([&] { return status->text() == "Ready"; }, 10000, "the job watch to show Ready");
         // Each tick of a running watch asks the scheduler for the queue's jobs;
-        // once it ended, no tick comes any more.
+        // once it ended, no tick comes any more, not in four of its intervals.
         const int before = Harness().JobQueries();
-        Pause(4000);
+        Pause(4 * DvWaitMs(kWatchTickSeconds));
         const int after = Harness().JobQueries();
         if (before == 0 || after != before)
             watchTicks = "job queries: " + std::to_string(before) + " when the job ended, " + std::to_string(after) +
-                         " four seconds later";
+                         " four watch ticks later";
         EXPECT_EQ(Text(status->text()), "Ready");
         CloseProperties(window);
     });

@@ -52,6 +52,9 @@ Script (JSON):
                  a frame of that command whose payload holds TEXT has come
                  (on any connection), as a printer answers with what it was
                  sent before
+    until_file   the rule answers only while this file (relative to the
+                 script) does not exist: a test ends a printer condition,
+                 such as a jam, once it has seen what the condition shows
     chunks       list of byte counts: the answer is sent in pieces of these
                  sizes (the rest as a last piece), pieces pause chunk_delay_ms
     chunk_delay_ms   pause between pieces (default 50)
@@ -105,7 +108,11 @@ class Script(peerlib.RuleScript):
             lambda rule: ("command" not in rule or parse_number(rule["command"]) == command)
             and ("sub" not in rule or parse_number(rule["sub"]) == sub)
             and ("connection" not in rule or int(rule["connection"]) == connection)
-            and ("after" not in rule or self.came(rule["after"])))
+            and ("after" not in rule or self.came(rule["after"]))
+            and ("until_file" not in rule or not self.released(rule)))
+
+    def released(self, rule):
+        return os.path.exists(os.path.join(self.base, rule["until_file"]))
 
     def payload(self, rule):
         if "payload_file" in rule:
