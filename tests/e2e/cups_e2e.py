@@ -72,7 +72,7 @@ FAULT_END_BOUND = 90.0
 # The exchange deadline of the filter where a case sits through it: the
 # printer that stays silent, answers garbage, goes or drops the connection.
 # Room enough for a loaded machine's answers to the second, normal job.
-SHORT_EXCHANGE_SECONDS = 2
+SHORT_EXCHANGE_SECONDS = 1
 
 
 # ---------------------------------------------------------------------------
@@ -663,10 +663,11 @@ def case_install(args):
                           serverbin=os.path.dirname(filter_dir),
                           env={"DV_DRIVER_DIR": os.path.dirname(images) + "/"})
         work = os.path.join(sched.dir, "work")
-        # The printer reports the card in progress for a few polls, so the
-        # running filter can be looked at.
+        # The printer reports the card in progress until the running filter
+        # has been looked at.
+        looked = os.path.join(work, "filter.seen")
         script = script_with(args.fixtures, work, "install",
-                             [{"command": "0xA8", "sub": 2, "times": 10, "action_id": ACTION_ID,
+                             [{"command": "0xA8", "sub": 2, "until_file": looked, "action_id": ACTION_ID,
                                "payload_file": "job_in_progress.xml"}])
         peer = StandIn(args.peers, script, os.path.join(work, "install.rec"), 150)
         sched.start()
@@ -683,6 +684,8 @@ def case_install(args):
             raise Failure("the filter mapped %s, not the staged library under %s" % (libraries, stage))
         if any(v.startswith(b"LD_LIBRARY_PATH=") for v in environment):
             raise Failure("the filter ran with a library path set")
+        with open(looked, "w", encoding="ascii"):
+            pass
         end = sched.wait_job_end(job_id, JOB_END_BOUND)
         if "Job completed." not in end:
             raise Failure("%s: %s" % (request, end))
