@@ -60,6 +60,7 @@ CARD_WIDTH, CARD_HEIGHT = 1006, 640
 ACTION_ID = 77
 
 JOB_END_BOUND = 60.0       # a normal one-card job, scheduler to stand-in and back
+JOB_POLL = 0.05            # how often the scheduler's log is read for a job's end
 # From `cancel` to the job gone and its processes ended. The filter notices the
 # SIGTERM while it polls the job status, so a busy printer's job must end well
 # before cupsd's own kill delay; a filter stuck on a silent printer is killed
@@ -116,16 +117,25 @@ def write_raster(path, pages):
 # Printer stand-ins
 
 class StandIn:
-    """tests/peers/printer.py with an answer script and a record file."""
+    """tests/peers/printer.py with an answer script and a record file. It
+    starts at once; its port is waited for when first asked, so that several
+    stand-ins start side by side."""
 
     def __init__(self, peers, script, record, lifetime):
         self.record = record
-        cmd = [sys.executable, os.path.join(peers, "printer.py"), "--port", "0",
+        # Only the standard library: no site start-up hooks.
+        cmd = [sys.executable, "-S", os.path.join(peers, "printer.py"), "--port", "0",
                "--record", record, "--lifetime", str(lifetime)]
         if script:
             cmd += ["--script", script]
         self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        self.port = self._read_port()
+        self._port = None
+
+    @property
+    def port(self):
+        if self._port is None:
+            self._port = self._read_port()
+        return self._port
 
     def _read_port(self):
         deadline = time.monotonic() + 10
@@ -284,12 +294,12 @@ def case_raw(args, sched, work):
     os.chmod(raw, 0o644)
     try:
         for model in MODELS:
-            peer = StandIn(args.peers, None, os.path.join(work, model + ".rec"), 90)
-            peers.append(peer)
+            peers.append(StandIn(args.peers, None, os.path.join(work, model + ".rec"), 90))
+        for model, peer in zip(MODELS, peers):
             sched.add_queue(model, os.path.join(args.ppd_dir, model + ".ppd"), peer.port)
             jobs.append((model, peer) + sched.submit(model, raw, ["-o", "raw"]))
         for model, peer, request, job_id in jobs:
-            end = sched.wait_job_end(job_id, JOB_END_BOUND)
+            end = sched.wait_job_end(job_id, JOB_END_BOUND, JOB_POLL)
             if "Job completed." not in end:
                 raise Failure("%s: %s" % (request, end))
             got = [(c, s, p) for _, c, s, _, p in peer.frames()]
@@ -318,12 +328,12 @@ def case_print(args, sched, work):
     jobs = []
     try:
         for model in MODELS:
-            peer = StandIn(args.peers, script, os.path.join(work, model + ".rec"), 150)
-            peers.append(peer)
+            peers.append(StandIn(args.peers, script, os.path.join(work, model + ".rec"), 150))
+        for model, peer in zip(MODELS, peers):
             sched.add_queue(model, os.path.join(args.ppd_dir, model + ".ppd"), peer.port)
             jobs.append((model, peer) + sched.submit(model, raster, RASTER))
         for model, peer, request, job_id in jobs:
-            end = sched.wait_job_end(job_id, JOB_END_BOUND)
+            end = sched.wait_job_end(job_id, JOB_END_BOUND, JOB_POLL)
             if "Job completed." not in end:
                 raise Failure("%s: %s" % (request, end))
             sizes = check_card_jobs(peer.frames(), 1)
@@ -422,7 +432,7 @@ def case_fault(args, sched, work):
         sched.add_queue("RK760", os.path.join(args.ppd_dir, "RK760.ppd"), peer.port)
         request, job_id = sched.submit("RK760", raster, RASTER)
         started = time.monotonic()
-        end = sched.wait_job_end(job_id, FAULT_END_BOUND)
+        end = sched.wait_job_end(job_id, FAULT_END_BOUND, JOB_POLL)
         got_state, reasons, message = sched.job_attributes(job_id)
         log("%s ended after %.1f s: %s; state %s %s, message %r" % (
             request, time.monotonic() - started, end, got_state, reasons, message))
@@ -440,7 +450,7 @@ def case_fault(args, sched, work):
 
         # The next job on the same queue goes to the printer's second connection.
         request2, job2 = sched.submit("RK760", raster, RASTER)
-        end2 = sched.wait_job_end(job2, JOB_END_BOUND)
+        end2 = sched.wait_job_end(job2, JOB_END_BOUND, JOB_POLL)
         if "Job completed." not in end2:
             raise Failure("%s after the failed job: %s" % (request2, end2))
         check_card_jobs([f for f in peer.frames() if f[0] == 2], 1)
@@ -479,7 +489,7 @@ def case_cards_counted(args, sched, work):
     try:
         sched.add_queue("RK410", os.path.join(args.ppd_dir, "RK410.ppd"), peer.port)
         request, job_id = sched.submit("RK410", three_card_raster(work), RASTER)
-        end = sched.wait_job_end(job_id, JOB_END_BOUND)
+        end = sched.wait_job_end(job_id, JOB_END_BOUND, JOB_POLL)
         if "Job completed." not in end:
             raise Failure("%s: %s" % (request, end))
         check_card_jobs(peer.frames(), 3)
@@ -507,7 +517,7 @@ def case_connection_drop(args, sched, work):
     try:
         sched.add_queue("RK460", os.path.join(args.ppd_dir, "RK460.ppd"), peer.port)
         request, job_id = sched.submit("RK460", three_card_raster(work), RASTER)
-        end = sched.wait_job_end(job_id, FAULT_END_BOUND)
+        end = sched.wait_job_end(job_id, FAULT_END_BOUND, JOB_POLL)
         state, reasons, message = sched.job_attributes(job_id)
         log("%s ended: %s; state %s %s, message %r" % (request, end, state, reasons, message))
         if state == "completed":
@@ -552,7 +562,7 @@ def case_printer_error(args, sched, work):
         # The jam is cleared at the printer: the card prints.
         with open(cleared, "w", encoding="ascii"):
             pass
-        end = sched.wait_job_end(job_id, JOB_END_BOUND)
+        end = sched.wait_job_end(job_id, JOB_END_BOUND, JOB_POLL)
         if "Job completed." not in end:
             raise Failure("%s: %s" % (request, end))
         check_card_jobs(peer.frames(), 1)
@@ -686,7 +696,7 @@ def case_install(args):
             raise Failure("the filter ran with a library path set")
         with open(looked, "w", encoding="ascii"):
             pass
-        end = sched.wait_job_end(job_id, JOB_END_BOUND)
+        end = sched.wait_job_end(job_id, JOB_END_BOUND, JOB_POLL)
         if "Job completed." not in end:
             raise Failure("%s: %s" % (request, end))
         check_card_jobs(peer.frames(), 1)

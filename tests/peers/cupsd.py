@@ -405,8 +405,8 @@ class Scheduler:
                     return line
         return None
 
-    def wait_job_end(self, job_id, timeout):
-        return wait_for("job %d to end" % job_id, lambda: self.job_end(job_id), timeout, 0.2)
+    def wait_job_end(self, job_id, timeout, step=0.2):
+        return wait_for("job %d to end" % job_id, lambda: self.job_end(job_id), timeout, step)
 
     def active_jobs(self, queue):
         r = self.client(["lpstat", "-W", "not-completed", "-o", queue], check=False)
