@@ -22,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PeerProcess.h"
@@ -33,7 +34,9 @@
 
 namespace e2e {
 
-// Xvfb on the first free display; its chatter goes to log.
+// Xvfb on the first free display; its chatter goes to log. It starts at
+// once and is waited for when its display is first asked for, so that the
+// other peers start meanwhile.
 class Xvfb {
 public:
     explicit Xvfb(const std::string& log)
@@ -58,31 +61,45 @@ public:
             _exit(127);
         }
         close(fds[1]);
+        m_displayFd = fds[0];
+        m_until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    }
+    ~Xvfb()
+    {
+        if (m_displayFd >= 0)
+            close(m_displayFd);
+        dvtest::StopPeer(m_pid);
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // ":<n>", empty when the server did not start (within 20 s of its start).
+    const std::string& Display()
+    {
+        if (m_displayFd < 0)
+            return m_display;
         std::string text;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_pid > 0 && text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-            pollfd p = {fds[0], POLLIN, 0};
+        while (m_pid > 0 && text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < m_until) {
+            pollfd p = {m_displayFd, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0)
                 continue;
             char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
+            const ssize_t n = read(m_displayFd, buf, sizeof buf);
             if (n <= 0)
                 break;
             text.append(buf, static_cast<size_t>(n));
         }
-        close(fds[0]);
+        close(m_displayFd);
+        m_displayFd = -1;
         if (text.find('\n') != std::string::npos)
             m_display = ":" + text.substr(0, text.find('\n'));
+        return m_display;
     }
-    ~Xvfb() { dvtest::StopPeer(m_pid); }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-
-    // ":<n>", empty when the server did not start.
-    const std::string& Display() const { return m_display; }
 
 private:
     pid_t m_pid = -1;
+    int m_displayFd = -1;
+    std::chrono::steady_clock::time_point m_until;
     std::string m_display;
 };
 
@@ -131,27 +148,28 @@ inline std::string StandInScript()
 
 class SettingsHarness {
 public:
-    SettingsHarness()
-        : m_dir("dve2e.")
-        , m_xvfb(m_dir.File("xvfb.log"))
-        , m_cups({"--filter", DV_E2E_FILTER, "--shapes", DV_E2E_SHAPES, "--pdf-filters"})
+    SettingsHarness() : m_dir("dve2e."), m_xvfb(m_dir.File("xvfb.log"))
     {
         chmod(m_dir.Path().c_str(), 0755);
         mkdir(Tmp().c_str(), 0700);
-        if (m_xvfb.Display().empty() || !m_cups.Ok())
-            return;
+        // The scheduler, the slowest to start, starts beside the X server and
+        // the printer stand-in.
+        std::thread cups([this] {
+            m_cups.reset(new dvtest::PrivateCups({"--filter", DV_E2E_FILTER, "--shapes", DV_E2E_SHAPES, "--pdf-filters"}));
+        });
         PrinterPeer::Options options;
         options.scriptJson = StandInScript();
         options.lifetimeSeconds = 600;
         m_printer.reset(new PrinterPeer(options));
-        if (!m_printer->Started())
+        cups.join();
+        if (m_xvfb.Display().empty() || !m_cups->Ok() || !m_printer->Started())
             return;
         // The queues name the stand-in by its address and port, as a
         // socket queue names a network printer. No SNMP agent answers on
         // loopback: the backend would wait for one before each job connects.
         const std::string uri = "socket://127.0.0.1:" + std::to_string(m_printer->Port()) + "/?snmp=false";
         const std::string ppds = DV_E2E_PPDS;
-        const std::string other = m_cups.Work() + "/other.ppd";
+        const std::string other = m_cups->Work() + "/other.ppd";
         {
             std::ifstream in(ppds + "/RK710.ppd");
             std::stringstream text;
@@ -159,10 +177,10 @@ public:
             std::ofstream(other) << std::regex_replace(text.str(), std::regex("\\*PCFileName: \"RK710.PPD\""),
                                                        "*PCFileName: \"LASER.PPD\"");
         }
-        if (!m_cups.AddQueue(Queues::First(), ppds + "/RK760.ppd", uri) ||
-            !m_cups.AddQueue(Queues::Second(), ppds + "/RK460.ppd", uri) || !m_cups.AddQueue(Queues::Other(), other, uri))
+        if (!m_cups->AddQueue(Queues::First(), ppds + "/RK760.ppd", uri) ||
+            !m_cups->AddQueue(Queues::Second(), ppds + "/RK460.ppd", uri) || !m_cups->AddQueue(Queues::Other(), other, uri))
             return;
-        m_rootcopy.reset(new dvtest::RootCopyDaemon({}, PPDDir(), m_cups.Address()));
+        m_rootcopy.reset(new dvtest::RootCopyDaemon({}, PPDDir(), m_cups->Address()));
         if (m_rootcopy->Port() <= 0)
             return;
 
@@ -171,7 +189,7 @@ public:
         Set("DISPLAY", m_xvfb.Display());
         Set("QT_QPA_PLATFORM", "xcb");
         Set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        Set("CUPS_SERVER", m_cups.Address());
+        Set("CUPS_SERVER", m_cups->Address());
         Set("DV_PRINTER_PORT", std::to_string(m_printer->Port()));
         Set("DV_ROOTCOPY_HOST", "127.0.0.1");
         Set("DV_ROOTCOPY_PORT", std::to_string(m_rootcopy->Port()));
@@ -184,11 +202,11 @@ public:
     SettingsHarness& operator=(const SettingsHarness&) = delete;
 
     // What did not start, empty when everything did.
-    std::string Missing() const
+    std::string Missing()
     {
         if (m_xvfb.Display().empty())
             return "Xvfb (see " + m_dir.File("xvfb.log") + ")";
-        if (!m_cups.Ok())
+        if (!m_cups || !m_cups->Ok())
             return "the private scheduler";
         if (!m_printer || !m_printer->Started())
             return "the printer stand-in";
@@ -197,9 +215,9 @@ public:
         return m_ready ? "" : "the settings";
     }
 
-    dvtest::PrivateCups& Cups() { return m_cups; }
+    dvtest::PrivateCups& Cups() { return *m_cups; }
     PrinterPeer& Printer() { return *m_printer; }
-    std::string PPDDir() const { return m_cups.ServerRoot() + "/ppd/"; }
+    std::string PPDDir() const { return m_cups->ServerRoot() + "/ppd/"; }
     std::string Images() const { return m_rootcopy->Images(); }
     std::string DriverDir() const
     {
@@ -211,7 +229,7 @@ public:
     // Job-list requests the scheduler has served so far.
     int JobQueries() const
     {
-        std::ifstream in(m_cups.Dir() + "/log/access_log");
+        std::ifstream in(m_cups->Dir() + "/log/access_log");
         int n = 0;
         for (std::string line; std::getline(in, line);)
             n += line.find("Get-Jobs") != std::string::npos;
@@ -224,7 +242,7 @@ private:
 
     dvtest::TempDir m_dir;
     Xvfb m_xvfb;
-    dvtest::PrivateCups m_cups;
+    std::unique_ptr<dvtest::PrivateCups> m_cups;
     std::unique_ptr<PrinterPeer> m_printer;
     std::unique_ptr<dvtest::RootCopyDaemon> m_rootcopy;
     std::vector<std::unique_ptr<dvtest::EnvOverride>> m_env;
