@@ -344,9 +344,9 @@ public:
                 return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
             },
             5000, "the screen to show " + name.toStdString() + " alone");
-        // Each sync is a round trip to the X server: once it returns, the
-        // server has restacked the window and its exposures are handled, and
-        // then has the repainted window before the grab asks for it.
+        // Round trips to the X server, not sleeps: after the first the window
+        // is on top and its exposures are handled; after the second the
+        // server holds the repainted pixels the grab then reads.
         window->raise();
         QGuiApplication::sync();
         window->repaint();
