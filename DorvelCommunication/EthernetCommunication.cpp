@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 namespace {
 
 int g_portOverride = 0;
+std::atomic<int> g_readTimeoutOverrideMs{0};
 
 const int kTcpSendBuffer = 65536;
 const int kUdpSendBuffer = 65500;
@@ -105,6 +107,17 @@ int EthernetCommunication::PrinterPort()
 void EthernetCommunication::SetPrinterPort(int port)
 {
     g_portOverride = (port > 0 && port < 65536) ? port : 0;
+}
+
+int EthernetCommunication::ReadTimeoutMs()
+{
+    const int ms = g_readTimeoutOverrideMs;
+    return ms > 0 ? ms : kReadTimeoutMs;
+}
+
+void EthernetCommunication::SetReadTimeoutMs(int ms)
+{
+    g_readTimeoutOverrideMs = ms > 0 && ms <= kReadTimeoutMs ? ms : 0;
 }
 
 std::string EthernetCommunication::SnmpCommunity()
@@ -301,7 +314,7 @@ int EthernetCommunication::GetDataFromPrinter(char* buf, int len)
     char header[SKC_RESPONSE_HEADER_SIZE];
     for (;;) {
         // The exchange's deadline holds however the answer trickles in.
-        int ready = ExchangeDeadlinePassed() ? 0 : WaitReadable(m_fd, WaitBoundMs(kReadTimeoutMs));
+        int ready = ExchangeDeadlinePassed() ? 0 : WaitReadable(m_fd, WaitBoundMs(ReadTimeoutMs()));
         if (ready <= 0) {
             hDebugPrint("Timeout %d\n", static_cast<int>(last));
             perror("read");
@@ -359,7 +372,7 @@ int EthernetCommunication::ReadDatagramAnswer(char* buf, int len)
     long long received = 0;
     long long expected = -1;
     for (;;) {
-        if (ExchangeDeadlinePassed() || WaitReadable(m_fd, WaitBoundMs(kReadTimeoutMs)) <= 0) {
+        if (ExchangeDeadlinePassed() || WaitReadable(m_fd, WaitBoundMs(ReadTimeoutMs())) <= 0) {
             errno = ETIMEDOUT;
             return received > 0 && expected < 0 ? static_cast<int>(received) : -1;
         }

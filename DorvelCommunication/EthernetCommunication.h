@@ -45,8 +45,11 @@ public:
     static void SetPrinterPort(int port); // 0 goes back to the default
 
     // How long a read waits for each piece of an answer; the exchange's
-    // deadline (DeviceCommunication) bounds the whole answer.
+    // deadline (DeviceCommunication) bounds the whole answer. Tests shorten
+    // it with SetReadTimeoutMs (0 goes back to kReadTimeoutMs).
     static const int kReadTimeoutMs = 3000;
+    static int ReadTimeoutMs();
+    static void SetReadTimeoutMs(int ms);
     // Largest piece taken by one read.
     static const int kPieceSize = 65500;
 

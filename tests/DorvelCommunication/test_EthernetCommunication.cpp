@@ -37,6 +37,7 @@ protected:
         dev.reset();
         peer.reset();
         EthernetCommunication::SetPrinterPort(0);
+        EthernetCommunication::SetReadTimeoutMs(0);
     }
     std::unique_ptr<PrinterPeer> peer;
     std::unique_ptr<DeviceCommunication> dev;
@@ -91,16 +92,32 @@ TEST_F(TcpLink, HeaderOnlyAnswerIs32Bytes)
 
 TEST_F(TcpLink, SilentPrinterFailsAfterOneReadTimeOut)
 {
-    // The read's own 3 s, within the exchange's deadline; the time-out is not
-    // tried again.
+    // The read's own wait for a piece (shortened from its 3 s), well within
+    // the exchange's deadline; the time-out is not tried again, which would
+    // take twice as long.
+    const int pieceWaitMs = 500;
+    EthernetCommunication::SetReadTimeoutMs(pieceWaitMs);
     Start(R"({"default": {"silent": true}})");
     _SKCResponseHdr hdr = {};
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(dev->SendCmdInData(&hdr, SKC_SET_CONFIGURATION, "<c/>", 4, 0, 0, 0, 0));
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GE(s, 2.5);
-    EXPECT_LT(s, 6.0);
+    EXPECT_GE(s, pieceWaitMs * 2.5 / 3000);
+    EXPECT_LT(s, pieceWaitMs * 6.0 / 3000);
     EXPECT_EQ(peer->WaitFrames(2, 500).size(), 1u);
+}
+
+TEST(TcpRead, PieceWaitIsThreeSecondsUnlessShortened)
+{
+    EXPECT_EQ(EthernetCommunication::ReadTimeoutMs(), 3000);
+    EthernetCommunication::SetReadTimeoutMs(200);
+    EXPECT_EQ(EthernetCommunication::ReadTimeoutMs(), 200);
+    // Never longer than the default, and 0 goes back to it.
+    EthernetCommunication::SetReadTimeoutMs(5000);
+    EXPECT_EQ(EthernetCommunication::ReadTimeoutMs(), 3000);
+    EthernetCommunication::SetReadTimeoutMs(200);
+    EthernetCommunication::SetReadTimeoutMs(0);
+    EXPECT_EQ(EthernetCommunication::ReadTimeoutMs(), 3000);
 }
 
 TEST_F(TcpLink, PrinterClosingTheConnection)

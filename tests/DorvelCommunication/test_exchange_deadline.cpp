@@ -22,7 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const double kDeadline = 1.5; // seconds, shortened through the setting's override
+// Seconds, shortened through the setting's override. A trickling printer
+// sends a byte every kDeadline / 15 (33 ms): the deadline comes while the
+// answer's header is still arriving.
+const double kDeadline = 0.5;
 
 double SecondsSince(Clock::time_point t)
 {
@@ -91,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     Behaviours, TcpBadPrinter,
     ::testing::Values(BadPrinter{"Silent", R"("silent": true)"},
                       // Every byte comes well within the 3 s wait for a piece.
-                      BadPrinter{"Trickling", R"("payload": "<status>ready</status>", "trickle_ms": 100)"},
+                      BadPrinter{"Trickling", R"("payload": "<status>ready</status>", "trickle_ms": 33)"},
                       BadPrinter{"AnnouncesMore", R"("payload": "<status/>", "declared_length": 900)"}),
     [](const ::testing::TestParamInfo<BadPrinter>& info) { return std::string(info.param.name); });
 
@@ -149,7 +152,7 @@ TEST_P(DatagramBadPrinter, HoldsOneExchangeUpToTheDeadline)
 
 INSTANTIATE_TEST_SUITE_P(Behaviours, DatagramBadPrinter,
                          ::testing::Values(BadPrinter{"Silent", ""},
-                                           BadPrinter{"Trickling", "--trickle-ms 100"}),
+                                           BadPrinter{"Trickling", "--trickle-ms 33"}),
                          [](const ::testing::TestParamInfo<BadPrinter>& info) { return std::string(info.param.name); });
 
 // USB: every read and write waits no longer than what is left of the

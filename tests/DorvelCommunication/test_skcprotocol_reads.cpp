@@ -383,14 +383,17 @@ INSTANTIATE_TEST_SUITE_P(Requests, NoAnswer, ::testing::Combine(
             std::get<1>(i.param).name;
     });
 
-// A printer that keeps the link open and never answers: the reads time out.
+// A printer that keeps the link open and never answers: the reads time out
+// (after a shortened wait for the answer's first piece).
 TEST(NoAnswer, SilentPrinterGivesAZeroedStatusAfterOneTry)
 {
     StandIn printer(Script({}, "{\"silent\":true}"));
     ASSERT_TRUE(printer.Started());
     std::unique_ptr<SKCProtocol> p = printer.Connect();
     SKGeneralStatus st = Filled<SKGeneralStatus>();
+    EthernetCommunication::SetReadTimeoutMs(300);
     EXPECT_FALSE(p->PxGetGeneralStatus(st));
+    EthernetCommunication::SetReadTimeoutMs(0);
     EXPECT_TRUE(IsZero(st));
     // A time-out is not tried again.
     EXPECT_EQ(ShapesOf(printer.Frames(2, 500)), (std::vector<Shape>{{kStatus, 10, 65536, 0}}));

@@ -395,18 +395,20 @@ TEST(ToolsCleaningStatus, WaysOutJoinTheThreadDuringADelayedAnswer)
 
 // On a printer that falls silent, trickles its answer or announces more than
 // it sends, every way out returns within the exchange's deadline and the
-// thread's own sleep.
+// thread's own sleep. The deadline is shortened.
 TEST(ToolsCleaningStatus, WaysOutReturnWithinTheDeadlineOnASlowPrinter)
 {
     FastPolling fast;
-    const double deadline = 1.5;
+    const double deadline = 0.5;
+    // Two deadlines and a third of one more: the room of 2 s and 1 s at 1.5 s.
+    const double room = 2 * deadline + deadline / 1.5;
     DeviceCommunication::SetExchangeSeconds(deadline);
     const struct {
         const char* name;
         std::string rule;
     } printers[] = {
         {"silent", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, "\"silent\":true")},
-        {"trickling", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, TextAnswer("<get_cleaning_status/>") + ",\"trickle_ms\":100")},
+        {"trickling", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, TextAnswer("<get_cleaning_status/>") + ",\"trickle_ms\":33")},
         {"announcesMore", Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, TextAnswer("<a/>") + ",\"declared_length\":900")},
     };
     for (const auto& printerCase : printers) {
@@ -428,7 +430,7 @@ TEST(ToolsCleaningStatus, WaysOutReturnWithinTheDeadlineOnASlowPrinter)
                 dialog.exec();
                 const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - left).count();
                 EXPECT_TRUE(script.Finished());
-                EXPECT_LT(took, 2 * deadline + 1);
+                EXPECT_LT(took, room);
                 EXPECT_FALSE(dialog.isVisible());
             }
             link.reset();

@@ -334,14 +334,17 @@ TEST(ToolsProgress, EveryWayOutJoinsThePollingThreadBeforeReturning)
 // it sends, every way out returns within the exchange's deadline and the
 // thread's own sleep, and Close unlocks as soon as the polls have failed
 // their way through the progress, each failing at once after the first.
+// The deadline is shortened, the sleeps with it (a seventh and a half of it).
 TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
 {
-    const double deadline = 1.5;
+    const double deadline = 0.5;
+    // Two deadlines and a third of one more: the room of 2 s and 1 s at 1.5 s.
+    const double room = 2 * deadline + deadline / 1.5;
     DeviceCommunication::SetExchangeSeconds(deadline);
-    FastPolling fast(200);
+    FastPolling fast(67);
     const std::string printers[] = {
         Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, "\"silent\":true"),
-        Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, TextAnswer("<get_general_status/>") + ",\"trickle_ms\":100"),
+        Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, TextAnswer("<get_general_status/>") + ",\"trickle_ms\":33"),
         Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, TextAnswer("<a/>") + ",\"declared_length\":900"),
     };
     enum Way { kEscape, kCloseButton, kWindowClose, kCloseUnlocked };
@@ -374,11 +377,11 @@ TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
                 dialog.exec();
                 const auto now = std::chrono::steady_clock::now();
                 EXPECT_TRUE(script.Finished());
-                EXPECT_LT(std::chrono::duration<double>(now - left).count(), 2 * deadline + 1);
+                EXPECT_LT(std::chrono::duration<double>(now - left).count(), room);
                 if (way == kCloseUnlocked) {
                     // Four failed polls from 60 % in steps of 10: the first
                     // one's deadline and four sleeps.
-                    EXPECT_LT(std::chrono::duration<double>(left - opened).count(), 2 * deadline + 1);
+                    EXPECT_LT(std::chrono::duration<double>(left - opened).count(), room);
                 }
             }
             link.reset();

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "DeviceCommunication.h"
+#include "DvWaitUnit.h"
 #include "PrinterContext.h"
 #include "SensorsTab.h"
 #include "ToolsDlg.h"
@@ -195,8 +196,12 @@ TEST(ToolsSensors, TicksReadOnlyOnTheShownSensorsPage)
     EXPECT_EQ(Connections(printer.AllFrames(2)), 2);
 }
 
+// Two seconds of the program's waits, here shortened to 200 ms each (the
+// length of a whole one is pinned with the wait unit's own tests).
 TEST(ToolsSensors, TimerReadsAgainAfterTwoSeconds)
 {
+    const int unitMs = 200;
+    DvSetWaitUnitMs(unitMs);
     StandIn printer(SensorScript(kAllNo));
     ASSERT_TRUE(printer.Started());
     ToolsForm form;
@@ -205,23 +210,28 @@ TEST(ToolsSensors, TimerReadsAgainAfterTwoSeconds)
     SensorsTab tab(form.ui);
     OnSensorsPage(form);
     ASSERT_EQ(SensorReads(printer, 1), 1);
-    while (SensorReads(printer) < 2 && clock.elapsed() < 8000)
-        QTest::qWait(100);
+    while (SensorReads(printer) < 2 && clock.elapsed() < 8 * unitMs)
+        QTest::qWait(10);
     EXPECT_EQ(SensorReads(printer), 2);
-    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_GE(clock.elapsed(), 1900 * unitMs / 1000);
+    DvSetWaitUnitMs(0);
 }
 
 // The Tools dialog on a printer that falls silent, trickles its answer or
 // announces more than it sends: it opens within the exchange's deadline, its
 // 2 s refresh then rests until the sensors page is chosen again, and a printer
-// that answers again is read and refreshed as before.
+// that answers again is read and refreshed as before. The deadline and the
+// refresh run shortened: a second of the program's waits is 200 ms.
 TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
 {
-    const double deadline = 1.5;
+    const double deadline = 0.5;
+    const int unitMs = 200;
+    const int tickMs = 2 * unitMs;
     DeviceCommunication::SetExchangeSeconds(deadline);
+    DvSetWaitUnitMs(unitMs);
     const char* const misbehaviours[] = {
         "\"silent\":true",
-        "\"payload\":\"<a/>\",\"trickle_ms\":100",
+        "\"payload\":\"<a/>\",\"trickle_ms\":33",
         "\"payload\":\"<a/>\",\"declared_length\":900",
     };
     for (const char* bad : misbehaviours) {
@@ -238,24 +248,29 @@ TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2 * deadline);
         dialog.show();
         // A tick's time: nothing read.
-        QTest::qWait(2500);
+        QTest::qWait(tickMs * 5 / 4);
         EXPECT_EQ(SensorReads(printer), 1);
 
         start = std::chrono::steady_clock::now();
         dialog.btnSensorsClicked();
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2 * deadline);
         EXPECT_EQ(SensorReads(printer, 2), 2);
-        QTest::qWait(2500);
+        QTest::qWait(tickMs * 5 / 4);
         EXPECT_EQ(SensorReads(printer), 2);
 
         dialog.btnSensorsClicked();
         EXPECT_EQ(SensorReads(printer, 3), 3);
         EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
-        QTest::qWait(2500);
+        // The next tick reads again.
+        QElapsedTimer clock;
+        clock.start();
+        while (SensorReads(printer) < 4 && clock.elapsed() < tickMs * 5 / 4)
+            QTest::qWait(10);
         EXPECT_EQ(SensorReads(printer, 4), 4);
         g_CurrentToolsTab = -1;
         SetPrinterName(std::string());
     }
+    DvSetWaitUnitMs(0);
     DeviceCommunication::SetExchangeSeconds(0);
 }
 
