@@ -2,6 +2,7 @@
 // scripted cleaning states.
 #include <chrono>
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTest>
 
@@ -210,10 +211,12 @@ TEST(ToolsCleaningStatus, NotInProgressAfterTheCleaning)
             CleaningThread* thread = dialog.findChild<CleaningThread*>();
             CleaningScript script({
                 // Hold the GUI back so that the 7 and the 9 after it are both
-                // read before the 7 is shown.
+                // read before the 7 is shown: the thread ends on that 9.
                 {[](CleaningView&) { return true; }, [&](CleaningView&) {
-                     if (afterSeven)
-                         QThread::msleep(400);
+                     QElapsedTimer held;
+                     held.start();
+                     while (afterSeven && !thread->isFinished() && held.elapsed() < 5000)
+                         QThread::msleep(5);
                  }},
                 {[&](CleaningView& v) {
                      if (v.status->text() != status)
@@ -375,7 +378,7 @@ TEST(ToolsCleaningStatus, WaysOutJoinTheThreadDuringADelayedAnswer)
     FastPolling fast;
     for (const auto& way : kWaysOut) {
         SCOPED_TRACE(way.name);
-        StandIn printer(Script({Cleaning("reload_ribbon", 1), Cleaning("reload_ribbon", -1, 700)}));
+        StandIn printer(Script({Cleaning("reload_ribbon", 1), Cleaning("reload_ribbon", -1, 350)}));
         ASSERT_TRUE(printer.Started());
         auto link = printer.Connect();
         {
