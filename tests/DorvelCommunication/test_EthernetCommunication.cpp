@@ -104,7 +104,9 @@ TEST_F(TcpLink, SilentPrinterFailsAfterOneReadTimeOut)
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(s, pieceWaitMs * 2.5 / 3000);
     EXPECT_LT(s, pieceWaitMs * 6.0 / 3000);
-    EXPECT_EQ(peer->WaitFrames(2, 500).size(), 1u);
+    dev.reset();
+    EXPECT_TRUE(peer->WaitClosed(1));
+    EXPECT_EQ(peer->Frames().size(), 1u);
 }
 
 TEST(TcpRead, PieceWaitIsThreeSecondsUnlessShortened)

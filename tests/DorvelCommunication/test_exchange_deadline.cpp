@@ -62,26 +62,29 @@ TEST_P(TcpBadPrinter, HoldsOneExchangeUpToTheDeadlineThenTheLinkRefusesAtOnce)
     PrinterPeer peer(script);
     ASSERT_TRUE(peer.Started());
     EthernetCommunication::SetPrinterPort(peer.Port());
-    DeviceCommunication dev("q", new EthernetCommunication("127.0.0.1", true), true);
-    ASSERT_GT(dev.GetDeviceStatusInfo(), 0);
+    std::unique_ptr<DeviceCommunication> dev(new DeviceCommunication("q", new EthernetCommunication("127.0.0.1", true), true));
+    ASSERT_GT(dev->GetDeviceStatusInfo(), 0);
 
     std::vector<char> buf(4096);
     _SKCResponseHdr hdr = {};
     Clock::time_point start = Clock::now();
-    EXPECT_FALSE(dev.SendCmdOutData(&hdr, SKC_GET_STATUS, buf.data(), 4000, 0, 0, SKC_STATUS_GENERAL));
+    EXPECT_FALSE(dev->SendCmdOutData(&hdr, SKC_GET_STATUS, buf.data(), 4000, 0, 0, SKC_STATUS_GENERAL));
     const double first = SecondsSince(start);
     EXPECT_LT(first, 2 * kDeadline);
-    EXPECT_TRUE(dev.TimedOut());
+    EXPECT_TRUE(dev->TimedOut());
     EXPECT_TRUE(hdr.flags & SKC_FLAG_OUT_FAILED);
 
     // Every later exchange fails at once and sends nothing.
     start = Clock::now();
-    EXPECT_FALSE(dev.SendCmdOutData(&hdr, SKC_GET_CONFIGURATION, buf.data(), 4000, 0, 0, 0));
+    EXPECT_FALSE(dev->SendCmdOutData(&hdr, SKC_GET_CONFIGURATION, buf.data(), 4000, 0, 0, 0));
     _SKCResponseHdr in = {};
-    EXPECT_FALSE(dev.SendCmdInData(&in, SKC_SET_CONFIGURATION, "<x/>", 4, 0, 0, 0, 0));
-    EXPECT_FALSE(dev.EndAction(&in));
+    EXPECT_FALSE(dev->SendCmdInData(&in, SKC_SET_CONFIGURATION, "<x/>", 4, 0, 0, 0, 0));
+    EXPECT_FALSE(dev->EndAction(&in));
     EXPECT_LT(SecondsSince(start), 0.5);
-    EXPECT_EQ(peer.WaitFrames(2, 300).size(), 1u);
+    // All it sent is recorded once the stand-in saw the link close.
+    dev.reset();
+    EXPECT_TRUE(peer.WaitClosed(1));
+    EXPECT_EQ(peer.Frames().size(), 1u);
 
     // A new link to the same printer works normally.
     DeviceCommunication again("q", new EthernetCommunication("127.0.0.1", true), true);

@@ -396,7 +396,9 @@ TEST(NoAnswer, SilentPrinterGivesAZeroedStatusAfterOneTry)
     EthernetCommunication::SetReadTimeoutMs(0);
     EXPECT_TRUE(IsZero(st));
     // A time-out is not tried again.
-    EXPECT_EQ(ShapesOf(printer.Frames(2, 500)), (std::vector<Shape>{{kStatus, 10, 65536, 0}}));
+    p.reset();
+    EXPECT_TRUE(printer.WaitClosed(1));
+    EXPECT_EQ(ShapesOf(printer.AllFrames()), (std::vector<Shape>{{kStatus, 10, 65536, 0}}));
 }
 
 } // namespace

@@ -215,7 +215,9 @@ TEST(ConfigWrite, NothingToComposeSendsNothing)
     ASSERT_TRUE(printer.Started());
     std::unique_ptr<SKCProtocol> p = printer.Connect();
     EXPECT_FALSE(p->SKWSetConfig(SampleConfig(), 0));
-    EXPECT_TRUE(printer.Frames(1, 300).empty());
+    p.reset();
+    EXPECT_TRUE(printer.WaitClosed(1));
+    EXPECT_TRUE(printer.AllFrames().empty());
 }
 
 std::mutex g_logLock;
@@ -330,9 +332,11 @@ TEST_P(Upgrade, StopsAtTheFirstFailedStep)
     std::vector<unsigned char> image(3000, 0xEE);
     EXPECT_EQ(p->UpgradeFirmware(image.data(), static_cast<int>(image.size()), 9), c.expected);
 
-    // Wait a little past the expected frames, so a frame sent after a
-    // failed step shows.
-    std::vector<PrinterPeer::Frame> frames = printer.Frames(c.commands.size() + 1, 400);
+    // Every frame the link sent, a frame sent after a failed step too: all
+    // are recorded once the stand-in has seen the link close.
+    p.reset();
+    EXPECT_TRUE(printer.WaitClosed(1));
+    std::vector<PrinterPeer::Frame> frames = printer.AllFrames();
     std::vector<int> commands;
     for (const PrinterPeer::Frame& f : frames)
         commands.push_back(f.command);

@@ -128,6 +128,10 @@ public:
         return m_peer->WaitFrames(count, timeoutMs);
     }
 
+    // Waits (bounded) until connection `n` has ended at the stand-in: once the
+    // link is closed, everything it sent on that connection is recorded.
+    bool WaitClosed(int connection, int timeoutMs = 3000) const { return m_peer->WaitClosed(connection, timeoutMs); }
+
 private:
     std::unique_ptr<PrinterPeer> m_peer;
 };
