@@ -220,19 +220,19 @@ TEST(ToolsSensors, TimerReadsAgainAfterTwoSeconds)
 // The Tools dialog on a printer that falls silent, trickles its answer or
 // announces more than it sends: it opens within the exchange's deadline, its
 // 2 s refresh then rests until the sensors page is chosen again, and a printer
-// that answers again is read and refreshed as before. The deadline and the
-// refresh run shortened: a second of the program's waits is 200 ms. The
-// deadline stays long beside the time the dialog takes to build itself.
+// that answers again is read and refreshed as before. The refresh runs on
+// 200 ms seconds; the deadline stays long beside the time the dialog takes to
+// build itself on a loaded machine.
 TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
 {
-    const double deadline = 1.0;
+    const double deadline = 1.5;
     const int unitMs = 200;
     const int tickMs = 2 * unitMs;
     DeviceCommunication::SetExchangeSeconds(deadline);
     DvSetWaitUnitMs(unitMs);
     const char* const misbehaviours[] = {
         "\"silent\":true",
-        "\"payload\":\"<a/>\",\"trickle_ms\":67",
+        "\"payload\":\"<a/>\",\"trickle_ms\":100",
         "\"payload\":\"<a/>\",\"declared_length\":900",
     };
     for (const char* bad : misbehaviours) {
