@@ -3,7 +3,7 @@
 
 Usage:
   printer.py [--host 127.0.0.1] [--port 0] [--script FILE] [--record FILE]
-             [--lifetime SECONDS]
+             [--lifetime SECONDS] [--quick-ack]
 
   --host      loopback address to listen on (127.0.0.0/8 only; default 127.0.0.1)
   --port      port to listen on; 0 (default) picks a free one
@@ -15,6 +15,10 @@ Usage:
                 CLOSE <conn>
               numbers are decimal; <magic> is the 4 header bytes as hex
   --lifetime  seconds after which the stand-in stops by itself (default 30)
+  --quick-ack acknowledge every received segment at once instead of after
+              the delayed-ACK timer: a client that writes a frame's header
+              and payload separately (with Nagle) then waits no 40 ms per
+              frame; off by default, as a printer's stack may delay its ACKs
 
 On start it prints "PORT <n>" on its own line on standard output and flushes.
 It serves any number of connections, one thread each, and closes each when
@@ -66,6 +70,7 @@ Script (JSON):
     close        true: close the connection instead of answering
 """
 
+import argparse
 import os
 import socket
 import struct
@@ -76,6 +81,7 @@ import peerlib
 
 NO_ANSWER = (0xA1, 0xA3)
 MAX_PAYLOAD = 64 * 1024 * 1024
+QUICK_ACK = [False]
 
 
 def parse_number(value):
@@ -137,6 +143,9 @@ def response(rule, payload):
 def read_exact(conn, n):
     data = bytearray()
     while len(data) < n:
+        if QUICK_ACK[0]:
+            # Linux leaves quick-ACK mode by itself: set again before each read.
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
         piece = conn.recv(min(n - len(data), 1 << 20))
         if not piece:
             return None
@@ -214,7 +223,11 @@ def serve(conn, number, script, recorder, deadline):
 
 
 def main(argv=None):
-    peerlib.run("Card printer stand-in on loopback TCP", serve, Script, 8, argv)
+    pre = argparse.ArgumentParser(add_help=False)
+    pre.add_argument("--quick-ack", action="store_true")
+    mine, rest = pre.parse_known_args(argv)
+    QUICK_ACK[0] = mine.quick_ack
+    peerlib.run("Card printer stand-in on loopback TCP", serve, Script, 8, rest)
 
 
 if __name__ == "__main__":

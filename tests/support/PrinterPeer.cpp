@@ -68,6 +68,8 @@ void PrinterPeer::Start(const Options& options)
 
     std::vector<std::string> args = {"python3", program, "--host", options.host, "--port", "0",
         "--record", m_record, "--lifetime", FormatSeconds(options.lifetimeSeconds)};
+    if (options.quickAck)
+        args.push_back("--quick-ack");
     if (!script.empty()) {
         args.push_back("--script");
         args.push_back(script);

@@ -30,6 +30,7 @@ public:
         std::string host = "127.0.0.1";
         double lifetimeSeconds = 30;
         std::string peersDir;         // empty: tests/peers of this source tree
+        bool quickAck = false;        // ACK each segment at once (printer.py --quick-ack)
     };
 
     explicit PrinterPeer(const Options& options);
