@@ -4,15 +4,23 @@
 #ifndef DV_TEST_PROPERTIESWINDOWTEST_H
 #define DV_TEST_PROPERTIESWINDOWTEST_H
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +132,9 @@ public:
         PrinterPeer::Options options;
         options.scriptJson = script;
         options.lifetimeSeconds = 120;
+        // The link writes a frame's header and payload apart: without quick
+        // ACKs each write to the printer would wait out the delayed-ACK timer.
+        options.quickAck = true;
         m_peer.reset(new PrinterPeer(options));
         const int port = m_peer->Port();
         EthernetCommunication::SetPrinterPort(port);
@@ -142,20 +153,57 @@ public:
     bool Started() const { return m_peer && m_peer->Started(); }
     PrinterPeer& Peer() { return *m_peer; }
 
-    // Connections the stand-in accepted so far.
-    int Connections() const
+    // Connections the stand-in accepted so far, the test's probes aside.
+    int Connections() const { return Opened(false); }
+    // Connects, sends one frame of the magic "PROB" (recorded, never
+    // answered) and closes; the number the stand-in gave that connection (0
+    // when it was not seen within 5 s). The stand-in numbers connections as
+    // it accepts them, so every connection made before has a lower number.
+    int Probe()
     {
         if (!m_peer)
             return 0;
-        int n = 0;
-        for (const std::string& line : Lines(ReadFile(m_peer->RecordPath())))
-            n += line.compare(0, 5, "OPEN ") == 0;
-        return n;
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(m_peer->Port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        char frame[16] = {'P', 'R', 'O', 'B'};
+        const bool sent = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                          send(fd, frame, sizeof frame, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame);
+        close(fd);
+        if (!sent)
+            return 0;
+        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 5000;) {
+            if (!clock.isValid())
+                clock.start();
+            for (const PrinterPeer::Frame& f : m_peer->WaitFrames(0, 0))
+                if (IsProbe(f) && f.connection > m_lastProbe) {
+                    m_probes.insert(f.connection);
+                    return m_lastProbe = f.connection;
+                }
+            usleep(5000);
+        }
+        return 0;
     }
+    static bool IsProbe(const PrinterPeer::Frame& f) { return f.magic == "PROB"; }
+
+    // Waits (bounded) until every connection made so far was closed again:
+    // then every frame sent on them is in the record. A wait for a
+    // condition, not for a quiet moment.
+    void Settle()
+    {
+        const int probe = Probe();
+        for (int c = 1; c < probe; ++c)
+            m_peer->WaitClosed(c, 5000);
+    }
+
     // Waits (bounded) until every accepted connection was closed again.
     bool AllClosed(int timeoutMs = 5000) const
     {
-        const int opened = Connections();
+        const int opened = Opened(true);
         for (int c = 1; c <= opened; ++c)
             if (!m_peer->WaitClosed(c, timeoutMs))
                 return false;
@@ -163,6 +211,15 @@ public:
     }
 
 private:
+    int Opened(bool withProbes) const
+    {
+        if (!m_peer)
+            return 0;
+        int n = 0;
+        for (const std::string& line : Lines(ReadFile(m_peer->RecordPath())))
+            n += line.compare(0, 5, "OPEN ") == 0 && (withProbes || m_probes.count(std::atoi(line.c_str() + 5)) == 0);
+        return n;
+    }
     static std::vector<std::string> Lines(const std::string& text)
     {
         std::vector<std::string> lines;
@@ -177,6 +234,8 @@ private:
         return lines;
     }
     std::unique_ptr<PrinterPeer> m_peer;
+    int m_lastProbe = 0;
+    std::set<int> m_probes;
 };
 
 // Answer rules of a printer that answers every read the window makes at

@@ -148,11 +148,17 @@ public:
         return saved;
     }
 
-    // Frames the printer received since `from` frames.
-    std::vector<PrinterPeer::Frame> FramesSince(size_t from, int waitMs = 300) const
+    // Frames the printer received since `from` frames (the test's probes
+    // left out), once every link made so far has ended.
+    std::vector<PrinterPeer::Frame> FramesSince(size_t from) const
     {
-        std::vector<PrinterPeer::Frame> all = m_links->Peer().WaitFrames(from + 1, waitMs);
-        return std::vector<PrinterPeer::Frame>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+        m_links->Settle();
+        const std::vector<PrinterPeer::Frame> all = m_links->Peer().WaitFrames(0, 0);
+        std::vector<PrinterPeer::Frame> since;
+        for (size_t i = from; i < all.size(); ++i)
+            if (!PrinterLinks::IsProbe(all[i]))
+                since.push_back(all[i]);
+        return since;
     }
     size_t FrameCount() const { return m_links->Peer().WaitFrames(0, 0).size(); }
 

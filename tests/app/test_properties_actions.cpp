@@ -66,33 +66,7 @@ protected:
         m_opened = probe;
         return n;
     }
-    // Connects, sends one frame of the magic "PROB" (recorded, never
-    // answered) and closes; the number the stand-in gave that connection.
-    int Probe()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return 0;
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(m_links->Peer().Port()));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        char frame[16] = {'P', 'R', 'O', 'B'};
-        const bool sent = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-                          send(fd, frame, sizeof frame, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame);
-        close(fd);
-        if (!sent)
-            return 0;
-        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 5000;) {
-            if (!clock.isValid())
-                clock.start();
-            for (const PrinterPeer::Frame& f : m_links->Peer().WaitFrames(0, 0))
-                if (f.magic == "PROB" && f.connection > m_opened)
-                    return f.connection;
-            usleep(5000);
-        }
-        return 0;
-    }
+    int Probe() { return m_links->Probe(); }
     QString Status() { return m_w->Form().PrinterStatusLabel->text(); }
 
     std::unique_ptr<PrinterLinks> m_links;
@@ -142,10 +116,11 @@ TEST_F(Actions, StatusRefreshOnlyOnDeviceInfoWhenNothingElseRuns)
 
 TEST_F(Actions, StatusTimerDrivesTheRefresh)
 {
+    const int before = m_links->Connections();
     m_w->m_pStatusTimer->start(20);
     QElapsedTimer clock;
     clock.start();
-    while (m_links->Connections() == m_opened && clock.elapsed() < 5000)
+    while (m_links->Connections() == before && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     m_w->m_pStatusTimer->stop();
     EXPECT_GT(NewConnections(), 0);

@@ -864,7 +864,7 @@ TEST_P(FeederMode, GoesOnEverySaveOnlyWhenTheSourceDiffersFromTheOneAtOpen)
         const size_t frames = FrameCount();
         ASSERT_TRUE(RunSave(false));
         std::vector<std::string> feeder;
-        for (const std::string& doc : ConfigWrites(FramesSince(frames, 1500)))
+        for (const std::string& doc : ConfigWrites(FramesSince(frames)))
             if (doc.find("<feeder_mode>") != std::string::npos)
                 feeder.push_back(doc);
         if (GetParam().mode[0] == '\0') {
@@ -913,7 +913,7 @@ TEST_F(Save, SendsTheIntensitiesOnlyWhenOneOfThemChanged)
     m_window->m_nXIntensityValue = 100; // as the silver dialog leaves it for the stored 100
     auto imagingWrites = [this](size_t from) {
         std::vector<std::string> docs;
-        for (const std::string& doc : ConfigWrites(FramesSince(from, 1500)))
+        for (const std::string& doc : ConfigWrites(FramesSince(from)))
             if (doc.find("<imaging_parameters>") != std::string::npos)
                 docs.push_back(doc);
         return docs;

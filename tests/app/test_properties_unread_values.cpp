@@ -113,7 +113,7 @@ protected:
     std::vector<std::string> ConfigWrites(size_t from)
     {
         std::vector<std::string> docs;
-        for (const PrinterPeer::Frame& f : FramesSince(from, 1000))
+        for (const PrinterPeer::Frame& f : FramesSince(from))
             if (f.command == SKC_SET_CONFIGURATION)
                 docs.push_back(f.payload);
         return docs;
@@ -190,7 +190,7 @@ TEST_F(Unread, AnEditedIntensityReachesThePPDAndThePrinterOnlyFromAWholeRead)
         const std::vector<LineChange> changes = ChangedLines(m_before, QueuePPDText());
         EXPECT_NE(std::find(changes.begin(), changes.end(), LineChange("*IntensityYellow:100", "*IntensityYellow:110")),
                   changes.end());
-        const std::vector<PrinterPeer::Frame> seen = FramesSince(frames, 1000);
+        const std::vector<PrinterPeer::Frame> seen = FramesSince(frames);
         const std::vector<std::string> writes = ConfigWrites(frames);
         ASSERT_EQ(m_boxes.size(), 1u);
         if (c.unsent == nullptr) {
@@ -331,7 +331,7 @@ TEST_F(Unread, AReplyTimeoutIsDecidedByThePPDReadBack)
         m_before = ReadFile(ModelPPD("RK710"));
         PutPPD(m_before);
         StartCopyService("{\"reply\":\"silence\"}", c.copies ? "" : m_scratch.File("elsewhere"));
-        DvRootCopyService::SetReplyTimeout(1);
+        DvRootCopyService::SetReplyTimeout(0.5); // the silent service is waited for
         ASSERT_NE(OpenOnPrinter(FullPrinterScript()), nullptr);
         Form().cmboOrientation->setCurrentIndex(1);
         Form().cmboCardSource->setCurrentIndex(2);
