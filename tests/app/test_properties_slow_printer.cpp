@@ -21,7 +21,10 @@ namespace {
 using namespace dvtest;
 using Clock = std::chrono::steady_clock;
 
-const double kDeadline = 1.5;
+// A short exchange deadline: the waits below are the deadline's.
+const double kDeadline = 0.5;
+// Building the window (pages, pictures) beside its reads: work, not waiting.
+const double kOpenWork = 1.0;
 
 double SecondsSince(Clock::time_point t)
 {
@@ -65,7 +68,7 @@ TEST_P(SlowPrinterWindow, OpensAndRefreshesWithinTheDeadlineThenWaitsForTheTab)
 {
     Clock::time_point start = Clock::now();
     PropertiesView* w = Open("RK710-B");
-    EXPECT_LT(SecondsSince(start), 2 * kDeadline);
+    EXPECT_LT(SecondsSince(start), 2 * kDeadline + kOpenWork);
     EXPECT_FALSE(w->m_bOffline);
     EXPECT_TRUE(w->m_statusPaused);
 
