@@ -30,7 +30,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         DvPaths::SetTmpDir(m_tmp.Path());
-        DvSetWaitUnitMs(100); // the watch ticks every 0.3 s
+        DvSetWaitUnitMs(30); // the watch ticks every 0.09 s
         m_links.reset(new PrinterLinks(FullPrinterScript()));
         ASSERT_TRUE(m_links->Started());
     }
