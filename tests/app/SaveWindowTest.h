@@ -105,7 +105,9 @@ public:
         std::ofstream(script) << "{\"rules\": [], \"default\": " << rule << "}";
         const int port =
             StartPeer({"python3", std::string(DV_PEERS) + "/rootcopy.py", "--folder", folder.empty() ? m_ppdDir : folder,
-                       "--script", script, "--record", m_scratch.File("copyrecord"), "--lifetime", "120"},
+                       "--script", script, "--record", m_scratch.File("copyrecord"), "--lifetime", "120",
+                       // The window sends its request in one write.
+                       "--quiet-ms", "5"},
                       m_copyPid);
         ASSERT_GT(port, 0);
         DvRootCopyService::SetAddress("127.0.0.1", port);

@@ -4,7 +4,7 @@ the folder it is given, answers as scripted.
 
 Usage:
   rootcopy.py --folder DIR [--host 127.0.0.1] [--port 0] [--script FILE]
-              [--record FILE] [--lifetime SECONDS]
+              [--record FILE] [--lifetime SECONDS] [--quiet-ms MS]
 
   --folder    the only folder it copies into; a destination anywhere else
               (after resolving links) is refused, nothing is written
@@ -19,6 +19,8 @@ Usage:
                 REPLY <conn> <bytes as hex>
                 CLOSE <conn>
   --lifetime  seconds after which the stand-in stops by itself (default 30)
+  --quiet-ms  how long the client must be quiet before its request counts as
+              over (default 30)
 
 On start it prints "PORT <n>" on its own line and flushes.
 
@@ -49,7 +51,7 @@ import peerlib
 
 # The client sends its request in one write, which loopback delivers whole;
 # the gap only has to outlast the scheduling of the two ends.
-QUIET = 0.03
+QUIET = [0.03]
 LONG_REPLY = bytes((0x41 + i % 26) for i in range(300))
 FOLDER = [None]
 
@@ -88,7 +90,7 @@ def copy(request):
 def read_request(conn, deadline):
     request = b""
     while time.monotonic() < deadline:
-        conn.settimeout(QUIET)
+        conn.settimeout(QUIET[0])
         try:
             piece = conn.recv(4096)
         except socket.timeout:
@@ -146,7 +148,9 @@ def serve(conn, number, script, recorder, deadline):
 def main(argv=None):
     pre = argparse.ArgumentParser(add_help=False)
     pre.add_argument("--folder", required=True)
+    pre.add_argument("--quiet-ms", type=float, default=30.0)
     mine, rest = pre.parse_known_args(argv)
+    QUIET[0] = min(max(mine.quiet_ms, 1.0), 1000.0) / 1000.0
     FOLDER[0] = os.path.realpath(mine.folder)
     peerlib.run("Root copy service stand-in on loopback TCP", serve, Script, 16, rest)
 
