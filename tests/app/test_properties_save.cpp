@@ -140,12 +140,15 @@ std::vector<std::string> OurTemporaryFiles(const std::string& dir)
 
 class Save : public SaveWindowTest {
 protected:
-    // The shipped RK710 PPD, the copy service, a printer feeding from the
-    // hopper; the window open.
-    void OpenShipped(const std::string& model = "RK710")
+    // The shipped RK710 PPD, the copy service (answering by copyRule when
+    // given), a printer feeding from the hopper; the window open.
+    void OpenShipped(const std::string& model = "RK710", const std::string& copyRule = "")
     {
         PutPPD(ReadFile(ModelPPD(model)));
-        StartCopyService();
+        if (copyRule.empty())
+            StartCopyService();
+        else
+            StartCopyService(copyRule);
         ASSERT_NE(OpenOnPrinter(PrinterFeeding(m_scratch)), nullptr);
         ASSERT_FALSE(m_window->m_bOffline);
     }
@@ -178,7 +181,9 @@ protected:
 
 TEST_F(Save, CopiesAFileOfItsOwnOverTheQueuePPDAndReloads)
 {
-    OpenShipped();
+    // The service answers 0.2 s after its copy: the temporary file lives that
+    // long at least, so the watcher below sees it however busy the machine.
+    OpenShipped("RK710", "{\"reply\":\"bytes\",\"data\":\"OK\",\"delay_ms\":200}");
     // A planted link at the old fixed name must be neither followed nor removed.
     const std::string victim = m_scratch.File("victim");
     std::ofstream(victim) << "untouched";

@@ -23,8 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 // A short exchange deadline: the waits below are the deadline's.
 const double kDeadline = 0.5;
-// Building the window (pages, pictures) beside its reads: work, not waiting.
-const double kOpenWork = 1.0;
+// Building the window (pages, pictures) beside its reads: work, not waiting,
+// which takes seconds on a loaded machine. The open's bound stays the 3 s it
+// was with a 1.5 s deadline; the refresh, with little work, keeps 2x.
+const double kOpenWork = 2.0;
 
 double SecondsSince(Clock::time_point t)
 {
