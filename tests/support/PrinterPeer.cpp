@@ -10,13 +10,32 @@
 
 namespace {
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Records hold megabytes of card data: decoded digit by digit, not through
+// a string conversion per byte (seconds per card in a sanitizer build).
 std::string FromHex(const std::string& hex)
 {
     std::string out;
     if (hex == "-")
         return out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    out.reserve(hex.size() / 2);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        else
+            out += static_cast<char>(high << 4 | low);
+    }
     return out;
 }
 
