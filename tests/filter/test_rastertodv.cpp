@@ -43,6 +43,8 @@ const int kStartAction = 0xA0;
 const int kActionData = 0xA1;
 const int kEndAction = 0xA2;
 const int kCancelJob = 0xA3;
+const int kGetStatus = 0xA8;
+const int kJobStatusSub = 2;
 
 using dvtest::ReadFile;
 
@@ -376,7 +378,9 @@ protected:
         std::string script;                 // printer answers; empty: the ready printer
         // Magnetic tracks by page, written to the segment before the run.
         std::map<int, std::vector<std::string>> magPages;
-        int sigtermAfterStarts = 0;         // SIGTERM once this many jobs were started
+        // SIGTERM once this many jobs were started and the last one's
+        // status was asked: the job is in its status loop.
+        int sigtermAfterStarts = 0;
         bool outputGone = false;            // standard output's reader has gone before the start
         int timeoutSeconds = 120;
         std::map<std::string, std::string> env; // further settings of the filter
@@ -457,12 +461,15 @@ protected:
                 break;
             }
             if (options.sigtermAfterStarts > 0 && !signalled) {
-                int starts = 0;
-                for (const PrinterPeer::Frame& f : peer.Frames())
-                    starts += f.command == kStartAction;
-                if (starts >= options.sigtermAfterStarts) {
-                    // Let the job reach its status loop first.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                int starts = 0, polls = 0;
+                for (const PrinterPeer::Frame& f : peer.Frames()) {
+                    if (f.command == kStartAction) {
+                        ++starts;
+                        polls = 0;
+                    }
+                    polls += f.command == kGetStatus && f.sub == kJobStatusSub;
+                }
+                if (starts >= options.sigtermAfterStarts && polls > 0) {
                     kill(pid, SIGTERM);
                     signalled = true;
                 }
@@ -968,6 +975,8 @@ TEST_P(NotPrinted, JobStopsAtTheCardWithAnErrorThatSaysWhy)
     options.stdinPath = RasterFile(Pages("RG"));
     options.script = WithRules(PrinterScript(), c.rules);
     options.outputGone = c.outputGone;
+    // The silent and garbled printers hold the card for one exchange.
+    options.env["DV_PRINTER_TIMEOUT"] = "1";
     FilterRun run = RunFilter(options);
     ASSERT_TRUE(run.finished);
     ExpectCardNotPrinted(run, c);
@@ -1016,14 +1025,14 @@ class SlowPrinter : public FilterTest, public ::testing::WithParamInterface<NotP
 
 TEST_P(SlowPrinter, HoldsTheCardNoLongerThanTheDeadline)
 {
-    const double deadline = 3;
+    const double deadline = 1;
     const NotPrintedCase& c = GetParam();
     WritePpd({{"DualSidePrinting", "0false"}});
     Options options;
     options.args = kSingleSided;
     options.stdinPath = RasterFile(Pages("R"));
     options.script = WithRules(PrinterScript(), c.rules);
-    options.env["DV_PRINTER_TIMEOUT"] = "3";
+    options.env["DV_PRINTER_TIMEOUT"] = "1";
     options.timeoutSeconds = 60;
     const auto start = std::chrono::steady_clock::now();
     FilterRun run = RunFilter(options);
@@ -1038,7 +1047,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NotPrintedCase{"silentFromTheStart", {"{\"silent\": true}"},
                        "ERROR: Card 1 (page 1) was not printed: the printer is not answering. Cards printed: 0.", 0},
-        NotPrintedCase{"trickling", {"{\"payload\": \"<a/>\", \"trickle_ms\": 200}"},
+        // A byte every 70 ms: the answer would take 2.5 s.
+        NotPrintedCase{"trickling", {"{\"payload\": \"<a/>\", \"trickle_ms\": 70}"},
                        "ERROR: Card 1 (page 1) was not printed: the printer's answer was not understood. "
                        "Cards printed: 0.", 0},
         NotPrintedCase{"announcesMore", {"{\"payload\": \"<a/>\", \"declared_length\": 5000}"},
