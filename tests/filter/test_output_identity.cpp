@@ -24,6 +24,7 @@
 #include "DvComposeJob.h"
 #include "DvPaths.h"
 #include "DvUtil.h"
+#include "Files.h"
 #include "RasterWriter.h"
 
 namespace {
@@ -119,7 +120,10 @@ void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
         b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-std::vector<unsigned char> BmpFile(int w, int h, int depth, const std::function<int(int, int, int)>& px)
+// The pixel function is called straight, not through std::function: three
+// calls a pixel of three files make a good part of a case's time unoptimised.
+template <typename Pixel>
+std::vector<unsigned char> BmpFile(int w, int h, int depth, const Pixel& px)
 {
     const int stride = depth == 24 ? (3 * w + 3) & ~3 : 4 * ((w + 31) / 32);
     const int offset = depth == 24 ? 54 : 62;
@@ -602,8 +606,9 @@ TEST_P(OutputIdentity, PanelsAndCardJobsKeepTheirBytes)
     for (const std::string& name : cache_.Files()) {
         if (name == "DvFilter.log" || name == "card.ras")
             continue;
-        const std::vector<unsigned char> bytes = cache_.Read(name);
-        copies.push_back(Fnv1a(bytes.data(), bytes.size()));
+        // Read whole: megabytes of copies a card, byte-wise reads took seconds.
+        const std::string bytes = dvtest::ReadFile(cache_.File(name));
+        copies.push_back(Fnv1a(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     }
     std::sort(copies.begin(), copies.end());
     uint64_t all = 1469598103934665603ull;

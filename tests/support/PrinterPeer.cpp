@@ -21,20 +21,28 @@ int HexDigit(char c)
     return -1;
 }
 
-// Records hold megabytes of card data: decoded digit by digit, not through
+// Records hold megabytes of card data: decoded through a table, not through
 // a string conversion per byte (seconds per card in a sanitizer build).
 std::string FromHex(const std::string& hex)
 {
     std::string out;
     if (hex == "-")
         return out;
-    out.reserve(hex.size() / 2);
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+    static const std::vector<int> digits = [] {
+        std::vector<int> table(256);
+        for (int c = 0; c < 256; ++c)
+            table[static_cast<size_t>(c)] = HexDigit(static_cast<char>(c));
+        return table;
+    }();
+    out.resize(hex.size() / 2);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(hex.data());
+    char* to = &out[0];
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int high = digits[in[2 * i]], low = digits[in[2 * i + 1]];
         if (high < 0 || low < 0)
-            out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            to[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
         else
-            out += static_cast<char>(high << 4 | low);
+            to[i] = static_cast<char>(high << 4 | low);
     }
     return out;
 }
