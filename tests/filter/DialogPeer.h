@@ -64,6 +64,8 @@ public:
                 words >> e.queue >> e.job >> e.code >> e.count;
             else if (e.kind == "BAD" || e.kind == "REPLY")
                 words >> e.hex;
+            if (m_marker > 0 && e.connection == m_marker)
+                continue;
             events.push_back(e);
         }
         return events;
@@ -98,6 +100,47 @@ public:
         return Of(kind).size() >= n;
     }
 
+    // Waits (bounded) until every connection made before this call has been
+    // taken in and closed, each with all it carried recorded: a connection
+    // of our own, marked by bytes no client sends, goes in behind them (the
+    // stand-in takes connections in order) and is left out of Events().
+    // Only for when the clients have closed theirs.
+    bool Settle(int timeoutMs = 10000)
+    {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(m_port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool sent = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+            && send(s, kMarker, sizeof kMarker - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kMarker - 1);
+        close(s);
+        if (!sent)
+            return false;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            m_marker = 0;
+            std::vector<Event> events = Events();
+            for (const Event& e : events)
+                if (e.kind == "BAD" && e.hex == kMarkerHex)
+                    m_marker = e.connection;
+            if (m_marker > 0) {
+                size_t open = 0, closed = 0;
+                for (const Event& e : events) {
+                    if (e.connection > m_marker)
+                        continue;
+                    open += e.kind == "OPEN";
+                    closed += e.kind == "CLOSE";
+                }
+                if (open == static_cast<size_t>(m_marker) && closed == open)
+                    return true;
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     void Stop() { dvtest::StopPeer(m_pid); }
 
     // A loopback port with nobody listening.
@@ -117,7 +160,11 @@ public:
     }
 
 private:
+    static constexpr char kMarker[] = "settled";
+    static constexpr const char* kMarkerHex = "736574746c6564";
+
     pid_t m_pid = -1;
+    int m_marker = 0; // the connection Settle() made, once seen
     int m_port = 0;
     dvtest::TempDir m_dir{ "dvdialog." };
     std::string m_record;

@@ -281,12 +281,13 @@ Outcome RunJob(const JobRun& run)
     // does: a filter that ends with answers still unread (a poll cut short by
     // a cancel) must not reset it under frames the printer has yet to read.
     shutdown(link, SHUT_WR);
-    // The printer stand-in has recorded every frame once it saw the link close;
-    // the dialog stand-in gets a moment for what was still in flight.
+    // The printer stand-in has recorded every frame once it saw the link close.
     EXPECT_TRUE(printer.WaitClosed(1, 10000));
     close(link);
-    if (dialog)
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The dialog stand-in has recorded all that reached it.
+    if (dialog) {
+        EXPECT_TRUE(dialog->Settle());
+    }
     out.frames = printer.Frames();
     if (dialog) {
         out.dialog = dialog->Events();
@@ -916,7 +917,7 @@ TEST(PrintJobInsertCard, PausesBetweenPassesAndSigtermEndsItAtOnce)
         size_t first = 0;
         for (const auto& f : printer.Frames())
             first += f.command == kStatus && f.sub == kGeneral;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         size_t now = 0;
         for (const auto& f : printer.Frames())
             now += f.command == kStatus && f.sub == kGeneral;
@@ -928,9 +929,9 @@ TEST(PrintJobInsertCard, PausesBetweenPassesAndSigtermEndsItAtOnce)
     auto took = std::chrono::steady_clock::now() - termAt;
 
     EXPECT_EQ(o.exit, kEndedProgram) << o.log;
-    // At most 50 one-second pauses fit; without them it was thousands.
+    // At most 25 one-second pauses fit; without them it was hundreds.
     EXPECT_GE(passes, 1u);
-    EXPECT_LE(passes, 55u);
+    EXPECT_LE(passes, 27u);
     EXPECT_EQ(o.shown, std::vector<int>{221282});
     EXPECT_TRUE(o.Of(kStatus, kJob).empty());
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2500);
@@ -950,7 +951,8 @@ TEST(PrintJobSilentPrinter, SigtermDuringTheUnansweredReadEndsItAtOnce)
     run.during = [&](pid_t pid, const PrinterPeer& printer, const DialogPeer*) {
         // The third general read is the first one left unanswered.
         ASSERT_TRUE(WaitForFrames(printer, kStatus, kGeneral, 3, 40000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Well inside the 3 s read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         termAt = std::chrono::steady_clock::now();
         kill(pid, SIGTERM);
     };
