@@ -21,24 +21,30 @@ int HexDigit(char c)
     return -1;
 }
 
-// Records hold megabytes of card data: decoded through a table, not through
-// a string conversion per byte (seconds per card in a sanitizer build).
+// Records hold megabytes of card data: decoded through a plain table, not
+// through a string conversion per byte (seconds per card in a sanitizer
+// build), and optimised even in a debug build where the compiler allows it.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O2")))
+#endif
 std::string FromHex(const std::string& hex)
 {
     std::string out;
     if (hex == "-")
         return out;
-    static const std::vector<int> digits = [] {
-        std::vector<int> table(256);
+    static signed char digits[256];
+    static const bool filled = [] {
         for (int c = 0; c < 256; ++c)
-            table[static_cast<size_t>(c)] = HexDigit(static_cast<char>(c));
-        return table;
+            digits[c] = static_cast<signed char>(HexDigit(static_cast<char>(c)));
+        return true;
     }();
+    (void)filled;
     out.resize(hex.size() / 2);
     const unsigned char* in = reinterpret_cast<const unsigned char*>(hex.data());
     char* to = &out[0];
-    for (size_t i = 0; i < out.size(); ++i) {
-        const int high = digits[in[2 * i]], low = digits[in[2 * i + 1]];
+    const size_t n = out.size();
+    for (size_t i = 0; i < n; ++i, in += 2) {
+        const int high = digits[in[0]], low = digits[in[1]];
         if (high < 0 || low < 0)
             to[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
         else
