@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -195,6 +197,10 @@ int ConnectTo(int port)
         close(s);
         return -1;
     }
+    // The backend's link to the filter is a pipe: no small write waits here
+    // for the printer's delayed acknowledgement (40 ms an exchange).
+    int on = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return s;
 }
 
@@ -246,7 +252,7 @@ Outcome RunJob(const JobRun& run)
         struct sigaction sa = {};
         sa.sa_handler = OnTerm;
         sigaction(SIGTERM, &sa, nullptr);
-        DvSetSleepUnit(20);
+        DvSetSleepUnit(10);
         DvErrorDialogService::SetAddress("127.0.0.1", dialogPort);
         DvErrorDialogService::SetReplyTimeout(run.replyTimeout);
         DvJobSystem system;
@@ -299,8 +305,8 @@ Outcome RunJob(const JobRun& run)
         out.end = std::stoi(end);
     out.log = ReadFile(dir + "/DvFilter.log");
     out.err = ReadFile(dir + "/stderr.txt");
-    std::string rm = "rm -rf '" + dir + "'";
-    (void)system(rm.c_str());
+    std::error_code removing;
+    std::filesystem::remove_all(dir, removing);
     return out;
 }
 
@@ -903,7 +909,7 @@ TEST(PrintJobCancel, UnansweredMessageEndsTheWaitAfterTheReplyTimeout)
     EXPECT_NE(o.err.find("WARNING: Printer message 13006"), std::string::npos) << o.err;
 }
 
-// A card waiting to be inserted is looked at once a (20 ms) second, not as
+// A card waiting to be inserted is looked at once a (10 ms) second, not as
 // fast as the link allows; SIGTERM still ends the wait at once.
 TEST(PrintJobInsertCard, PausesBetweenPassesAndSigtermEndsItAtOnce)
 {
@@ -929,9 +935,9 @@ TEST(PrintJobInsertCard, PausesBetweenPassesAndSigtermEndsItAtOnce)
     auto took = std::chrono::steady_clock::now() - termAt;
 
     EXPECT_EQ(o.exit, kEndedProgram) << o.log;
-    // At most 25 one-second pauses fit; without them it was hundreds.
+    // At most 50 one-second pauses fit; without them it was hundreds.
     EXPECT_GE(passes, 1u);
-    EXPECT_LE(passes, 27u);
+    EXPECT_LE(passes, 55u);
     EXPECT_EQ(o.shown, std::vector<int>{221282});
     EXPECT_TRUE(o.Of(kStatus, kJob).empty());
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2500);

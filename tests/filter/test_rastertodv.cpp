@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -273,6 +274,11 @@ int ConnectTo(int port)
         close(s);
         return -1;
     }
+    // What the relay passes on goes at once, as through the backend's pipe:
+    // no small piece waits for the stand-in's delayed acknowledgement (40 ms
+    // an exchange).
+    int on = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return s;
 }
 
