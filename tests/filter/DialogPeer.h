@@ -29,7 +29,10 @@ public:
         std::string hex;
     };
 
-    explicit DialogPeer(const std::string& scriptJson = std::string(), double lifetime = 60)
+    // With waitForPort false the constructor returns while the stand-in
+    // starts, and the first Port() waits for it: something else can start
+    // meanwhile.
+    explicit DialogPeer(const std::string& scriptJson = std::string(), double lifetime = 60, bool waitForPort = true)
     {
         if (m_dir.Path().empty())
             return;
@@ -41,15 +44,29 @@ public:
             args.push_back("--script");
             args.push_back(m_dir.File("script.json"));
         }
-        m_port = dvtest::StartPeer(args, m_pid);
+        m_output = dvtest::SpawnPeer(args, m_pid);
+        if (waitForPort)
+            Port();
     }
 
-    ~DialogPeer() { Stop(); }
+    ~DialogPeer()
+    {
+        if (m_output >= 0)
+            close(m_output);
+        Stop();
+    }
 
     DialogPeer(const DialogPeer&) = delete;
     DialogPeer& operator=(const DialogPeer&) = delete;
 
-    int Port() const { return m_port; }
+    int Port() const
+    {
+        if (m_output >= 0) {
+            m_port = dvtest::WaitPeerPort(m_output);
+            m_output = -1;
+        }
+        return m_port;
+    }
 
     std::vector<Event> Events() const
     {
@@ -110,7 +127,7 @@ public:
         int s = socket(AF_INET, SOCK_STREAM, 0);
         struct sockaddr_in a = {};
         a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(m_port));
+        a.sin_port = htons(static_cast<uint16_t>(Port()));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const bool sent = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
             && send(s, kMarker, sizeof kMarker - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kMarker - 1);
@@ -165,7 +182,8 @@ private:
 
     pid_t m_pid = -1;
     int m_marker = 0; // the connection Settle() made, once seen
-    int m_port = 0;
+    mutable int m_output = -1; // the stand-in's output until its port was read
+    mutable int m_port = 0;
     dvtest::TempDir m_dir{ "dvdialog." };
     std::string m_record;
 };

@@ -217,13 +217,15 @@ Outcome RunJob(const JobRun& run)
     PrinterPeer::Options po;
     po.scriptJson = run.printer;
     po.lifetimeSeconds = 60;
+    // The dialog stand-in starts while the printer stand-in does.
+    std::unique_ptr<DialogPeer> dialog;
+    if (run.dialog)
+        dialog.reset(new DialogPeer(run.dialogScript, 60, false));
     PrinterPeer printer(po);
     EXPECT_TRUE(printer.Started());
     if (!printer.Started())
         return out;
-    std::unique_ptr<DialogPeer> dialog;
-    if (run.dialog) {
-        dialog.reset(new DialogPeer(run.dialogScript));
+    if (dialog) {
         EXPECT_GT(dialog->Port(), 0);
     }
     char tmpl[] = "/tmp/dvjob.XXXXXX";

@@ -14,9 +14,14 @@ namespace dvtest {
 
 int StartPeer(std::vector<std::string> args, pid_t& pid)
 {
+    return WaitPeerPort(SpawnPeer(std::move(args), pid));
+}
+
+int SpawnPeer(std::vector<std::string> args, pid_t& pid)
+{
     pid = -1;
     if (args.empty())
-        return 0;
+        return -1;
     // The stand-ins use only the standard library: no site start-up hooks.
     if (args[0] == "python3") {
         args[0] = DV_PYTHON;
@@ -24,14 +29,14 @@ int StartPeer(std::vector<std::string> args, pid_t& pid)
     }
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
-        return 0;
+        return -1;
     fflush(stdout);
     fflush(stderr);
     const pid_t child = fork();
     if (child < 0) {
         close(out[0]);
         close(out[1]);
-        return 0;
+        return -1;
     }
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
@@ -44,22 +49,28 @@ int StartPeer(std::vector<std::string> args, pid_t& pid)
     }
     close(out[1]);
     pid = child;
+    return out[0];
+}
 
+int WaitPeerPort(int output)
+{
+    if (output < 0)
+        return 0;
     std::string line;
     // A Python start takes seconds on a loaded machine; the bound only keeps
     // a peer that never starts from hanging the test.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        struct pollfd p = {out[0], POLLIN, 0};
+        struct pollfd p = {output, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0)
             continue;
         char buf[64];
-        ssize_t n = read(out[0], buf, sizeof buf);
+        ssize_t n = read(output, buf, sizeof buf);
         if (n <= 0)
             break;
         line.append(buf, static_cast<size_t>(n));
     }
-    close(out[0]);
+    close(output);
     int port = 0;
     if (sscanf(line.c_str(), "PORT %d", &port) != 1 || port <= 0)
         port = 0;

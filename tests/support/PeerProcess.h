@@ -15,6 +15,13 @@ namespace dvtest {
 // (-1 when it could not start); the caller stops it with StopPeer.
 int StartPeer(std::vector<std::string> args, pid_t& pid);
 
+// StartPeer in two halves, so that stand-ins start side by side: SpawnPeer
+// runs the program and returns the read end of its output pipe (-1, with pid
+// -1, when it could not start); WaitPeerPort waits for the "PORT <n>" line as
+// StartPeer does, closes the pipe and returns n or 0.
+int SpawnPeer(std::vector<std::string> args, pid_t& pid);
+int WaitPeerPort(int output);
+
 // SIGTERM, then SIGKILL when the peer is not gone after 2 s; pid becomes -1.
 void StopPeer(pid_t& pid);
 
