@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include "DvPrintJob.h"
 #include "DvUtil.h"
 #include "FilterChild.h"
+#include "PeerProcess.h"
 #include "PrinterPeer.h"
 #include "SKCProtocol.h"
 
@@ -186,24 +186,6 @@ uint32_t U32(const std::string& bytes)
     return v;
 }
 
-int ConnectTo(int port)
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
-    // The backend's link to the filter is a pipe: no small write waits here
-    // for the printer's delayed acknowledgement (40 ms an exchange).
-    int on = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return s;
-}
-
 void OnTerm(int)
 {
     Canceled = 1;
@@ -235,7 +217,7 @@ Outcome RunJob(const JobRun& run)
     if (run.cupsCancelled)
         std::ofstream(dir + "/cupsstate") << "7";
 
-    int link = ConnectTo(printer.Port());
+    int link = dvtest::ConnectToPeer(printer.Port());
     int devnull = open("/dev/null", O_RDWR);
     int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int dialogPort = dialog ? dialog->Port() : DialogPeer::ClosedPort();

@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "PeerProcess.h"
 #include "PrinterPeer.h"
 #include "RasterWriter.h"
 
@@ -263,25 +263,6 @@ int QuietPort()
     return ntohs(a.sin_port);
 }
 
-int ConnectTo(int port)
-{
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-        close(s);
-        return -1;
-    }
-    // What the relay passes on goes at once, as through the backend's pipe:
-    // no small piece waits for the stand-in's delayed acknowledgement (40 ms
-    // an exchange).
-    int on = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return s;
-}
-
 // Stands where the CUPS backend stands: what the filter writes goes to the
 // printer, what the printer answers comes back on the filter's descriptor 3.
 // Once the filter's output ends, the printer side is shut for writing and its
@@ -409,7 +390,7 @@ protected:
             ADD_FAILURE() << "printer stand-in did not start";
             return run;
         }
-        int sock = ConnectTo(peer.Port());
+        int sock = dvtest::ConnectToPeer(peer.Port());
         int out[2], back[2];
         if (sock < 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(back, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "no connection to the printer stand-in";

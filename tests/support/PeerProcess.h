@@ -22,6 +22,11 @@ int StartPeer(std::vector<std::string> args, pid_t& pid);
 int SpawnPeer(std::vector<std::string> args, pid_t& pid);
 int WaitPeerPort(int output);
 
+// A loopback connection to a stand-in's port, -1 when refused. Small writes
+// go at once, as through the backend's pipe to the filter: none waits for the
+// stand-in's delayed acknowledgement (40 ms an exchange).
+int ConnectToPeer(int port);
+
 // SIGTERM, then SIGKILL when the peer is not gone after 2 s; pid becomes -1.
 void StopPeer(pid_t& pid);
 
