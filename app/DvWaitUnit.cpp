@@ -1,5 +1,7 @@
 #include "DvWaitUnit.h"
 
+#include "DvEnv.h"
+
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -16,15 +18,8 @@ int UnitMs()
     int unit = g_unitMs.load();
     if (unit != 0)
         return unit;
-    long value = 0;
-    if (const char* text = std::getenv("DV_SLEEP_UNIT_MS")) {
-        char* end = nullptr;
-        value = std::strtol(text, &end, 10);
-        if (end == text || *end != '\0')
-            value = 0;
-    }
     int expected = 0;
-    g_unitMs.compare_exchange_strong(expected, Valid(value));
+    g_unitMs.compare_exchange_strong(expected, static_cast<int>(DvEnvWhole("DV_SLEEP_UNIT_MS", 1, 1000, 1000)));
     return g_unitMs.load();
 }
 

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "DvEnv.h"
 #include "DvPrintJob.h"
 #include "DvPrinterCondition.h"
 #include "DvUtil.h"
@@ -330,15 +331,7 @@ int DvSleepUnit()
 
 void DvSetSleepUnitFromEnvironment()
 {
-    int unit = 1000;
-    const char* text = getenv("DV_SLEEP_UNIT_MS");
-    if (text != nullptr) {
-        char* end = nullptr;
-        long value = strtol(text, &end, 10);
-        if (end != text && *end == '\0' && value >= 1 && value <= 1000)
-            unit = static_cast<int>(value);
-    }
-    DvSetSleepUnit(unit);
+    DvSetSleepUnit(static_cast<int>(DvEnvWhole("DV_SLEEP_UNIT_MS", 1, 1000, 1000)));
 }
 
 void DvSleepSeconds(int seconds, const volatile sig_atomic_t* stop)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "DvEnv.h"
 #include "RootCopyJobs.h"
 #include "RootCopySource.h"
 
@@ -133,26 +134,15 @@ bool SameFile(const DvSourceFile& source, const std::string& destination)
     return lstat(destination.c_str(), &st) == 0 && st.st_dev == source.device && st.st_ino == source.inode;
 }
 
-// The environment variable's 1 to 1000 milliseconds in seconds, else
-// fallback.
-double SecondsFromMs(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    if (text == nullptr)
-        return fallback;
-    char* end = nullptr;
-    errno = 0;
-    const long ms = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || ms < 1 || ms > 1000)
-        return fallback;
-    return static_cast<double>(ms) / 1000;
-}
-
 } // namespace
 
-double DvRootCopyTimeUnit() { return SecondsFromMs("DV_ROOTCOPY_UNIT_MS", 1); }
+double DvRootCopyTimeUnit() { return DvEnvWhole("DV_ROOTCOPY_UNIT_MS", 1, 1000, 1000) / 1000.0; }
 
-double DvRootCopyQuietSeconds() { return SecondsFromMs("DV_ROOTCOPY_QUIET_MS", DvRootCopySettings().quietSeconds); }
+double DvRootCopyQuietSeconds()
+{
+    const long ms = DvEnvWhole("DV_ROOTCOPY_QUIET_MS", 1, 1000, 0);
+    return ms > 0 ? ms / 1000.0 : DvRootCopySettings().quietSeconds;
+}
 
 DvRequest DvJudgeRequest(const std::string& request)
 {
