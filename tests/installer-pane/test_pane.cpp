@@ -370,6 +370,54 @@ TEST_F(Pane, GoesAwayWhileDiscoveryRunsWithinASecond)
     }
 }
 
+// A new host answering the probe every 0.4 s of the run for 16 s, each
+// stretching the probe's wait: the pane holds Next, Previous and Refresh
+// only until the run's bound (4 s of the run).
+TEST_F(Pane, NewRespondersHoldTheControlsOnlyUntilTheBound)
+{
+    std::vector<Agent> stream;
+    for (int i = 0; i < 40; ++i) {
+        stream.push_back({"127.0.0." + std::to_string(30 + i), 1, std::nullopt});
+        stream.back().probeDelay = 0.4 * i * kQuickUnitMs / 1000.0;
+    }
+    SnmpAgent agent(stream);
+    DiscoverySettings settings(agent);
+    QSignalSpy done(pane.get(), &IpPickerPane::discoveryFinished);
+    const auto start = std::chrono::steady_clock::now();
+    Radio("radioNetworkPrinter")->click();
+    ASSERT_TRUE(done.wait(15000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.5 * kQuickUnitMs / 1000.0);
+    EXPECT_TRUE(host.next);
+    EXPECT_TRUE(host.previous);
+    EXPECT_TRUE(Widget("RefreshButton")->isEnabled());
+}
+
+// Leaving the pane while discovery runs ends the run there and then: it has
+// ended when the pane is left, and nothing more goes out. The pane, still
+// there, gets its controls back.
+TEST_F(Pane, LeavingStopsTheRun)
+{
+    SnmpAgent agent({{"127.0.0.11", 1, std::nullopt}, {"127.0.0.12", 1, std::nullopt}});
+    // Real seconds: the probe's wait ends 1 s after the answers, then both
+    // hosts would be asked.
+    DiscoverySettings settings(agent, "127.0.0.1", 1000);
+    EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "60");
+    QSignalSpy done(pane.get(), &IpPickerPane::discoveryFinished);
+    Radio("radioNetworkPrinter")->click();
+    QTest::qWait(300);
+    EXPECT_TRUE(pane->shouldExitPane(InstallerDirectionBackward));
+    const std::string log = ReadFile(home.File("Documents/DvInstall.log"));
+    EXPECT_NE(log.find("\tReturning to UI**\n"), std::string::npos) << log;
+
+    EXPECT_TRUE(done.wait(2000));
+    QTest::qWait(1500);
+    EXPECT_TRUE(agent.ReceivedAt("127.0.0.11").empty());
+    EXPECT_TRUE(agent.ReceivedAt("127.0.0.12").empty());
+    EXPECT_TRUE(host.next);
+    EXPECT_TRUE(host.previous);
+}
+
 TEST_F(Pane, TitleFromTheStringsTable)
 {
     EXPECT_EQ(pane->title(), "Printer Connection");

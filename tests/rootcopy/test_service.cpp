@@ -3,6 +3,7 @@
 // asking as another user).
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -255,6 +257,109 @@ TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
     close(opened[0]);
     int status = 0;
     waitpid(flood, &status, 0);
+}
+
+// Connections from a user who may not use the service that send without
+// pause, each coming back at once when the service closes it, until the test
+// ends. A service that reads a refused or answered connection until it is
+// empty keeps reading one of them, and the admin's request waits in the
+// queue far past its 5 s.
+TEST(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    RootCopyDaemon service({"--request-timeout", "30"});
+    ASSERT_GT(service.Port(), 0);
+    Spit(service.Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
+    const std::string request = service.Sources() + "a.bmp|" + service.Images() + "a.bmp";
+
+    const int kStreams = 8;
+    struct Stream {
+        pid_t pid = -1;
+        int report = -1; // connections made, written when it stops
+    };
+    std::vector<Stream> streams(kStreams);
+    int started[2], stop[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
+    for (Stream& stream : streams) {
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        fflush(nullptr);
+        stream.pid = fork();
+        if (stream.pid == 0) {
+            close(started[0]);
+            close(stop[1]);
+            close(report[0]);
+            if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0)
+                _exit(3);
+            sockaddr_in a = {};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(service.Port()));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const std::string block(1 << 20, 'x');
+            const timeval slice = {0, 100000};
+            // Stops when the test closes its end, after 30 s or 100000
+            // connections in any case.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            int connections = 0;
+            pollfd ended = {stop[0], POLLIN, 0};
+            while (poll(&ended, 1, 0) == 0 && connections < 100000 && std::chrono::steady_clock::now() < until) {
+                const int s = socket(AF_INET, SOCK_STREAM, 0);
+                if (s < 0)
+                    _exit(4);
+                setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice);
+                if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                    close(s);
+                    usleep(10000);
+                    continue;
+                }
+                if (++connections == 1)
+                    (void)!write(started[1], "s", 1);
+                for (;;) {
+                    const ssize_t n = send(s, block.data(), block.size(), MSG_NOSIGNAL);
+                    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                        break; // closed by the service: come back
+                    if (poll(&ended, 1, 0) != 0 || std::chrono::steady_clock::now() >= until)
+                        break;
+                }
+                close(s);
+            }
+            (void)!write(report[1], &connections, sizeof connections);
+            _exit(0);
+        }
+        ASSERT_GT(stream.pid, 0);
+        close(report[1]);
+        stream.report = report[0];
+    }
+    close(started[1]);
+    close(stop[0]);
+    for (int i = 0; i < kStreams; ++i) {
+        char c;
+        ASSERT_EQ(read(started[0], &c, 1), 1) << "a stream could not connect";
+    }
+    // In full flow before the admin asks.
+    usleep(500000);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Ask(service.Port(), request, nullptr, false, 5), "OK");
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(Slurp(service.Images() + "a.bmp"), MakeBmpFile(3, 3, 24));
+
+    close(stop[1]);
+    close(started[0]);
+    for (Stream& stream : streams) {
+        int connections = 0;
+        EXPECT_EQ(read(stream.report, &connections, sizeof connections), static_cast<ssize_t>(sizeof connections));
+        // Cut off and back again at least once: the service closed it.
+        EXPECT_GT(connections, 1);
+        close(stream.report);
+        int status = 0;
+        waitpid(stream.pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 // Not running as root, the service can only read as itself: it serves its own
