@@ -124,23 +124,41 @@ DrainOutcome DrainWaiting(int connection, size_t* budget)
     }
 }
 
+// Closes a connection that sent past its bound with a reset, whatever is
+// still queued: nothing of it is kept or read any more.
+void Abort(int connection)
+{
+    const linger now = {1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close(connection);
+}
+
+void CloseAfter(int connection, DrainOutcome outcome)
+{
+    if (outcome == DrainOutcome::Excess)
+        Abort(connection);
+    else
+        close(connection);
+}
+
 // One send of the whole line; the connection then goes to the closing set,
-// never waited on here. One that keeps sending is closed at once: its reset
-// may cost it the reply, which only a client that never stops can lose.
+// never waited on here. One that keeps sending is reset at once, which may
+// cost it the reply: only a client that never stops sending loses it.
 void Reply(int connection, const std::string& line, DvClosingConnections* closing)
 {
     const std::string text = line.size() > kDvRootCopyMaxReply ? line.substr(0, kDvRootCopyMaxReply) : line;
     size_t budget = kDrainBytes;
-    const DrainOutcome before = DrainWaiting(connection, &budget);
+    if (DrainWaiting(connection, &budget) == DrainOutcome::Excess) {
+        Abort(connection);
+        return;
+    }
     (void)send(connection, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     shutdown(connection, SHUT_WR);
-    if (closing != nullptr && before != DrainOutcome::Excess) {
+    if (closing != nullptr) {
         closing->Add(connection, budget);
-    } else {
-        if (before != DrainOutcome::Excess)
-            (void)DrainWaiting(connection, &budget);
-        close(connection);
+        return;
     }
+    CloseAfter(connection, DrainWaiting(connection, &budget));
 }
 
 Clock::duration Left(Clock::time_point deadline)
@@ -259,8 +277,8 @@ DvClosingConnections::~DvClosingConnections()
 void DvClosingConnections::Add(int connection, size_t budget)
 {
     if (m_entries.size() >= m_most) {
-        (void)DrainWaiting(m_entries.front().fd, &m_entries.front().budget);
-        close(m_entries.front().fd);
+        Entry& oldest = m_entries.front();
+        CloseAfter(oldest.fd, DrainWaiting(oldest.fd, &oldest.budget));
         m_entries.erase(m_entries.begin());
     }
     m_entries.push_back({connection, After(m_seconds), budget});
@@ -272,15 +290,16 @@ void DvClosingConnections::Drain(const std::vector<pollfd>& ready)
     std::vector<Entry> kept;
     kept.reserve(m_entries.size());
     for (Entry e : m_entries) {
-        bool done = now >= e.until;
+        const bool due = now >= e.until;
+        DrainOutcome outcome = DrainOutcome::Drained;
         for (const pollfd& p : ready) {
-            if (!done && p.fd == e.fd && p.revents != 0)
-                done = DrainWaiting(e.fd, &e.budget) != DrainOutcome::Drained;
+            if (!due && p.fd == e.fd && p.revents != 0)
+                outcome = DrainWaiting(e.fd, &e.budget);
         }
-        if (done)
-            close(e.fd);
-        else
+        if (!due && outcome == DrainOutcome::Drained)
             kept.push_back(e);
+        else
+            CloseAfter(e.fd, outcome);
     }
     m_entries.swap(kept);
 }

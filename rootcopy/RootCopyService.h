@@ -80,7 +80,7 @@ std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, co
 // is drained for a moment (at most `seconds`, and only while the service
 // waits for the next connection) until the client closes; the oldest goes
 // at once when `most` are held. Each is read at most its byte budget in
-// all and a few milliseconds a pass: one that sends more is closed.
+// all and a few milliseconds a pass: one that sends more is reset.
 class DvClosingConnections {
 public:
     explicit DvClosingConnections(double seconds, size_t most = 256);

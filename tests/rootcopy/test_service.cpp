@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -360,6 +361,61 @@ TEST(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
         waitpid(stream.pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+}
+
+// A stranger that sends 16 MiB in one go, far more than the socket buffers
+// between it and the service hold: the service reads at most 64 KiB of it and
+// resets the connection, so the send is cut off. One that read on to the end
+// would take it all.
+TEST(RootCopyFlood, StrangerSendingMoreThanTheBoundIsCutOff)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    // Answered connections are held a whole second: time enough to read
+    // 16 MiB for a service that would.
+    dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", "1000");
+    RootCopyDaemon service(kQuick);
+    ASSERT_GT(service.Port(), 0);
+    const std::string block(16 << 20, 'x');
+    int result[2];
+    ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
+    fflush(nullptr);
+    const pid_t stranger = fork();
+    if (stranger == 0) {
+        close(result[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0)
+            _exit(3);
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(service.Port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            _exit(4);
+        const timeval most = {10, 0};
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &most, sizeof most);
+        size_t sent = 0;
+        ssize_t n = 0;
+        while (sent < block.size() && (n = send(s, block.data() + sent, block.size() - sent, MSG_NOSIGNAL)) > 0)
+            sent += static_cast<size_t>(n);
+        const char* end = sent == block.size() ? "all sent"
+                          : (errno == ECONNRESET || errno == EPIPE) ? "cut off"
+                                                                     : "send failed otherwise";
+        (void)!write(result[1], end, std::strlen(end));
+        _exit(0);
+    }
+    ASSERT_GT(stranger, 0);
+    close(result[1]);
+    std::string end;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(result[0], buf, sizeof buf)) > 0)
+        end.append(buf, static_cast<size_t>(n));
+    close(result[0]);
+    int status = 0;
+    waitpid(stranger, &status, 0);
+    EXPECT_EQ(end, "cut off");
 }
 
 // Not running as root, the service can only read as itself: it serves its own
