@@ -198,20 +198,43 @@ TEST(RootCopySilence, SilentStrangerRefusedAtOnceThenAdminServed)
     EXPECT_EQ(Ask(service.Port(), service.Sources() + "a.bmp|" + service.Images() + "a.bmp", nullptr, false, 5), "OK");
 }
 
+// The service, the source of root's request, and the user nobody as the
+// stranger who tries to hold that request up.
+class RootCopyFlood : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || !nobody.found)
+            GTEST_SKIP() << "needs root and the user nobody";
+        m_service.reset(new RootCopyDaemon({"--request-timeout", "30"}));
+        ASSERT_GT(m_service->Port(), 0);
+        Spit(m_service->Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
+    }
+    int Port() const { return m_service->Port(); }
+    std::string Request() const { return m_service->Sources() + "a.bmp|" + m_service->Images() + "a.bmp"; }
+    // Root's request is answered "OK" within 5 s, with the copy made.
+    void ExpectRootServedInTime()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Ask(Port(), Request(), nullptr, false, 5), "OK");
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(took, 5.0);
+        EXPECT_EQ(Slurp(m_service->Images() + "a.bmp"), MakeBmpFile(3, 3, 24));
+    }
+
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+
+private:
+    std::unique_ptr<RootCopyDaemon> m_service;
+};
+
 // Connections from a user who may not use the service, as fast as one
 // process can open them, every second one sending a request; they stay open
 // until the test ends. A refusal that waits on the stranger at all, one
 // connection at a time, pushes the admin's turn far past its 5 s.
-TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
+TEST_F(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
 {
-    const dvtest::OtherUser nobody = dvtest::Nobody();
-    if (geteuid() != 0 || !nobody.found)
-        GTEST_SKIP() << "needs root and the user nobody";
-    RootCopyDaemon service({"--request-timeout", "30"});
-    ASSERT_GT(service.Port(), 0);
-    Spit(service.Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
-    const std::string request = service.Sources() + "a.bmp|" + service.Images() + "a.bmp";
-
+    const std::string request = Request();
     const int kStrangers = 500;
     int opened[2], hold[2];
     ASSERT_EQ(pipe2(opened, O_CLOEXEC), 0);
@@ -221,16 +244,12 @@ TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
     if (flood == 0) {
         close(opened[0]);
         close(hold[1]);
-        if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0)
+        if (!dvtest::BecomeUser(nobody))
             _exit(3);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(service.Port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int count = 0;
         for (int i = 0; i < kStrangers; ++i) {
-            const int s = socket(AF_INET, SOCK_STREAM, 0);
-            if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            const int s = dvtest::ConnectLoopback(Port());
+            if (s < 0)
                 continue;
             ++count;
             if (i % 2 == 1)
@@ -248,11 +267,7 @@ TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
     EXPECT_EQ(read(opened[0], &count, sizeof count), static_cast<ssize_t>(sizeof count));
     EXPECT_EQ(count, kStrangers) << "the strangers could not all connect";
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Ask(service.Port(), request, nullptr, false, 5), "OK");
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, 5.0);
-    EXPECT_EQ(Slurp(service.Images() + "a.bmp"), MakeBmpFile(3, 3, 24));
+    ExpectRootServedInTime();
 
     close(hold[1]);
     close(opened[0]);
@@ -265,16 +280,8 @@ TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
 // ends. A service that reads a refused or answered connection until it is
 // empty keeps reading one of them, and the admin's request waits in the
 // queue far past its 5 s.
-TEST(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
+TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
 {
-    const dvtest::OtherUser nobody = dvtest::Nobody();
-    if (geteuid() != 0 || !nobody.found)
-        GTEST_SKIP() << "needs root and the user nobody";
-    RootCopyDaemon service({"--request-timeout", "30"});
-    ASSERT_GT(service.Port(), 0);
-    Spit(service.Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
-    const std::string request = service.Sources() + "a.bmp|" + service.Images() + "a.bmp";
-
     const int kStreams = 8;
     struct Stream {
         pid_t pid = -1;
@@ -293,12 +300,8 @@ TEST(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
             close(started[0]);
             close(stop[1]);
             close(report[0]);
-            if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0)
+            if (!dvtest::BecomeUser(nobody))
                 _exit(3);
-            sockaddr_in a = {};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(service.Port()));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             const std::string block(1 << 20, 'x');
             const timeval slice = {0, 100000};
             // Stops when the test closes its end, after 30 s or 100000
@@ -307,12 +310,8 @@ TEST(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
             int connections = 0;
             pollfd ended = {stop[0], POLLIN, 0};
             while (poll(&ended, 1, 0) == 0 && connections < 100000 && std::chrono::steady_clock::now() < until) {
-                const int s = socket(AF_INET, SOCK_STREAM, 0);
-                if (s < 0)
-                    _exit(4);
-                setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice);
-                if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-                    close(s);
+                const int s = dvtest::ConnectLoopback(Port(), &slice);
+                if (s < 0) {
                     usleep(10000);
                     continue;
                 }
@@ -343,11 +342,7 @@ TEST(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
     // In full flow before the admin asks.
     usleep(500000);
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Ask(service.Port(), request, nullptr, false, 5), "OK");
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, 5.0);
-    EXPECT_EQ(Slurp(service.Images() + "a.bmp"), MakeBmpFile(3, 3, 24));
+    ExpectRootServedInTime();
 
     close(stop[1]);
     close(started[0]);
@@ -367,7 +362,7 @@ TEST(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
 // between it and the service hold: the service reads at most 64 KiB of it and
 // resets the connection, so the send is cut off. One that read on to the end
 // would take it all.
-TEST(RootCopyFlood, StrangerSendingMoreThanTheBoundIsCutOff)
+TEST(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
 {
     const dvtest::OtherUser nobody = dvtest::Nobody();
     if (geteuid() != 0 || !nobody.found)
@@ -384,17 +379,10 @@ TEST(RootCopyFlood, StrangerSendingMoreThanTheBoundIsCutOff)
     const pid_t stranger = fork();
     if (stranger == 0) {
         close(result[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0)
-            _exit(3);
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(service.Port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            _exit(4);
         const timeval most = {10, 0};
-        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &most, sizeof most);
+        const int s = dvtest::BecomeUser(nobody) ? dvtest::ConnectLoopback(service.Port(), &most) : -1;
+        if (s < 0)
+            _exit(3);
         size_t sent = 0;
         ssize_t n = 0;
         while (sent < block.size() && (n = send(s, block.data() + sent, block.size() - sent, MSG_NOSIGNAL)) > 0)
@@ -407,12 +395,7 @@ TEST(RootCopyFlood, StrangerSendingMoreThanTheBoundIsCutOff)
     }
     ASSERT_GT(stranger, 0);
     close(result[1]);
-    std::string end;
-    char buf[64];
-    ssize_t n;
-    while ((n = read(result[0], buf, sizeof buf)) > 0)
-        end.append(buf, static_cast<size_t>(n));
-    close(result[0]);
+    const std::string end = dvtest::ReadToEnd(result[0]);
     int status = 0;
     waitpid(stranger, &status, 0);
     EXPECT_EQ(end, "cut off");
