@@ -169,6 +169,13 @@ Clock::duration RunBound(Clock::duration second)
     return second * Setting("DV_SNMP_DISCOVERY_TIMEOUT", 1, 3600, kDefaultRunSeconds);
 }
 
+// The end of the run kept for the device-id requests: one device-id wait, or
+// half the run when that is shorter.
+Clock::duration DeviceIdShare(Clock::duration second, Clock::duration bound)
+{
+    return std::min(second * kDeviceIdSeconds, bound / 2);
+}
+
 // Waits until fd is readable, until passes or the run is stopped: 1
 // readable, 0 time over or stopped, -1 failed (errno set). The socket is
 // looked at at least once, and the stop every slice.
@@ -212,11 +219,11 @@ sockaddr_in Endpoint(const in_addr& a, int port)
 }
 
 // Probes from one local address and notes every new sender until a full
-// wait passes without a new one, or the run's end. A host already noted
-// neither counts again nor stretches the wait. False once the responder
-// table is full.
+// wait passes without a new one, or `end` (the end of the probes' share of
+// the run). A host already noted neither counts again nor stretches the
+// wait. False once the responder table is full.
 bool Probe(const in_addr& local, const in_addr& target, int port, const std::vector<unsigned char>& probe,
-           std::vector<in_addr>& responders, Clock::duration second, Clock::time_point runEnd)
+           std::vector<in_addr>& responders, Clock::duration second, Clock::time_point end)
 {
     const std::string dotted = Dotted(local);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -233,7 +240,7 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
     (void)sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 
     const Clock::duration wait = ProbeWait(second);
-    Clock::time_point until = Sooner(Clock::now() + wait, runEnd);
+    Clock::time_point until = Sooner(Clock::now() + wait, end);
     bool room = true;
     for (;;) {
         const int ready = WaitReadable(fd, until);
@@ -257,7 +264,8 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
         if (std::any_of(responders.begin(), responders.end(), same))
             continue;
         responders.push_back(from.sin_addr);
-        until = Sooner(Clock::now() + wait, runEnd);
+        // A new responder's wait, too, ends with the probes' share.
+        until = Sooner(Clock::now() + wait, end);
         if (responders.size() >= kMaxResponders) {
             hDebugPrint("Responder table full at %zu hosts\n", responders.size());
             room = false;
@@ -269,57 +277,102 @@ bool Probe(const in_addr& local, const in_addr& target, int port, const std::vec
     return room;
 }
 
-// Asks one responder for its device id and lists it when it is supported.
-void AskDeviceId(const in_addr& host, int port, const std::vector<unsigned char>& request, Clock::duration second,
-                 Clock::time_point runEnd)
+// Lists a responder whose device-id answer names a supported model.
+void ListIfSupported(const in_addr& host, const std::vector<unsigned char>& answer)
 {
-    const std::string dotted = Dotted(host);
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        hDebugPrint("No socket for %s: %s\n", dotted.c_str(), strerror(errno));
-        return;
-    }
-    SetReceiveTimeout(fd);
-    unsigned char answer[kReceiveBuffer];
-    memset(answer, 0, sizeof answer);
-    // Connected: the kernel passes on only the asked host's answers.
-    sockaddr_in to = Endpoint(host, port);
-    (void)connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    (void)send(fd, request.data(), request.size(), 0);
-    hDebugPrint("Waiting for receive from 2@@@ \n");
-    hDebugPrint("IP address is: %s\n", dotted.c_str());
-
-    // At most size - 1 bytes, so a zero byte always ends the text.
-    ssize_t n = -1;
-    int err = EAGAIN;
-    const int ready = WaitReadable(fd, Sooner(Clock::now() + second * kDeviceIdSeconds, runEnd));
-    if (ready > 0) {
-        n = recv(fd, answer, sizeof answer - 1, MSG_DONTWAIT);
-        err = errno;
-    } else if (ready < 0) {
-        err = errno;
-    }
-    close(fd);
-    if (n < 0) {
-        errno = err;
-        perror("recev");
-        hDebugPrint("Cant able to receive anything %s\n", strerror(err));
-        return;
-    }
-
     PrinterInfo info;
-    if (!IpReadDeviceId(answer, static_cast<size_t>(n), &info))
+    if (!IpReadDeviceId(answer.data(), answer.size(), &info))
         return;
     if (!IsDorvel(info.szModel))
         return;
 
     char entry[256];
-    snprintf(entry, sizeof entry, "Halvo %s @%s\n", IpShortModelName(info.szModel), dotted.c_str());
+    snprintf(entry, sizeof entry, "Halvo %s @%s\n", IpShortModelName(info.szModel), Dotted(host).c_str());
     hDebugPrint("Response is %s\n", info.szModel);
     g_PrinterList.append(QString::fromLatin1(entry));
     hDebugPrint("Count Inside Is %d\n", static_cast<int>(g_PrinterList.count()));
     hDebugPrint("Printer manufacture is %s\n", info.szManufacturer);
     hDebugPrint("Printer modal is %s\n", info.szModel);
+}
+
+// Asks every responder for its device id at once, then keeps each one's first
+// answer (from its own address and the SNMP port) until a device-id wait
+// after the last request, or the run's end. Asked together, no number of
+// silent or slow hosts ahead of it keeps a printer from being asked. The
+// supported ones are listed in the order they answered the probe.
+void AskDeviceIds(const std::vector<in_addr>& hosts, int port, const std::vector<unsigned char>& request,
+                  Clock::duration second, Clock::time_point runEnd)
+{
+    if (hosts.empty())
+        return;
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        hDebugPrint("No socket for the device-id requests: %s\n", strerror(errno));
+        return;
+    }
+    SetReceiveTimeout(fd);
+    std::vector<std::vector<unsigned char>> answers(hosts.size());
+    std::vector<bool> answered(hosts.size(), false);
+    size_t waiting = hosts.size();
+    // Takes every answer already queued, without waiting.
+    const auto take = [&] {
+        for (;;) {
+            // At most size - 1 bytes, so a zero byte always ends the text.
+            unsigned char buffer[kReceiveBuffer];
+            memset(buffer, 0, sizeof buffer);
+            sockaddr_in from{};
+            socklen_t fromSize = sizeof from;
+            const ssize_t n = recvfrom(fd, buffer, sizeof buffer - 1, MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr*>(&from), &fromSize);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return;
+            if (from.sin_port != htons(static_cast<uint16_t>(port)))
+                continue;
+            for (size_t i = 0; i < hosts.size(); ++i) {
+                if (!answered[i] && hosts[i].s_addr == from.sin_addr.s_addr) {
+                    answers[i].assign(buffer, buffer + n);
+                    answered[i] = true;
+                    --waiting;
+                    break;
+                }
+            }
+        }
+    };
+    size_t asked = 0;
+    for (const in_addr& host : hosts) {
+        if (g_stopDiscovery.load() || Clock::now() >= runEnd) {
+            hDebugPrint("Discovery ended before every host was asked\n");
+            break;
+        }
+        const sockaddr_in to = Endpoint(host, port);
+        (void)sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        ++asked;
+        hDebugPrint("Waiting for receive from 2@@@ \n");
+        hDebugPrint("IP address is: %s\n", Dotted(host).c_str());
+        take();
+    }
+    const Clock::time_point until = Sooner(Clock::now() + second * kDeviceIdSeconds, runEnd);
+    while (waiting > hosts.size() - asked) {
+        const int ready = WaitReadable(fd, until);
+        if (ready <= 0) {
+            if (ready < 0)
+                hDebugPrint("Select return -1 %s\n", strerror(errno));
+            break;
+        }
+        take();
+    }
+    close(fd);
+    for (size_t i = 0; i < asked; ++i) {
+        if (!answered[i]) {
+            errno = EAGAIN;
+            perror("recev");
+            hDebugPrint("Cant able to receive anything %s\n", strerror(EAGAIN));
+            continue;
+        }
+        ListIfSupported(hosts[i], answers[i]);
+    }
 }
 
 std::string AddressList(const std::vector<in_addr>& addresses)
@@ -375,25 +428,26 @@ void GetHalvoDorvelPrinters()
     const in_addr target = ProbeTarget();
     const std::vector<unsigned char> probe = SnmpMessage(community, kProbePdu, sizeof kProbePdu);
     // One bound for the whole run: no host, however it answers, holds the
-    // pane longer.
+    // pane longer. The probes end in time to leave the device-id requests
+    // their share, however many local addresses wait their full time.
     const Clock::duration second = std::chrono::milliseconds(IpDiscoverySecondMs());
-    const Clock::time_point runEnd = Clock::now() + RunBound(second);
+    const Clock::duration bound = RunBound(second);
+    const Clock::time_point runEnd = Clock::now() + bound;
+    const Clock::time_point probesEnd = runEnd - DeviceIdShare(second, bound);
     std::vector<in_addr> responders;
-    for (const in_addr& local : locals) {
-        if (!Probe(local, target, port, probe, responders, second, runEnd))
+    for (size_t i = 0; i < locals.size(); ++i) {
+        if (g_stopDiscovery.load())
             break;
-        if (g_stopDiscovery.load() || Clock::now() >= runEnd)
+        if (Clock::now() >= probesEnd) {
+            hDebugPrint("Probes ended before %zu of %zu local addresses\n", locals.size() - i, locals.size());
+            break;
+        }
+        if (!Probe(locals[i], target, port, probe, responders, second, probesEnd))
             break;
     }
     hDebugPrint("Total Printers avialable in the Network %d\n", static_cast<int>(responders.size()));
 
     const std::vector<unsigned char> request = SnmpMessage(community, kDeviceIdPdu, sizeof kDeviceIdPdu);
-    for (const in_addr& host : responders) {
-        if (g_stopDiscovery.load() || Clock::now() >= runEnd) {
-            hDebugPrint("Discovery ended before every host was asked\n");
-            break;
-        }
-        AskDeviceId(host, port, request, second, runEnd);
-    }
+    AskDeviceIds(responders, port, request, second, runEnd);
     hDebugPrint("Returning to UI**\n");
 }

@@ -92,28 +92,73 @@ std::string ReadRequest(int connection, const DvRootCopySettings& settings, Cloc
     return request;
 }
 
-// Whatever the client has already sent, taken without waiting.
-void DrainWaiting(int connection)
+// What a refused or answered connection is still read, in all and per
+// pass: a client that sends more, or for longer, is closed instead, so one
+// that never stops cannot keep the single-threaded service reading it.
+const size_t kDrainBytes = 64 * 1024;
+const double kDrainPassSeconds = 0.05;
+
+// Whatever the client has already sent, taken without waiting, out of
+// *budget bytes and for at most one pass's time: Drained when its side is
+// empty for now, Ended when it closed it (or the socket failed), Excess
+// when it sent past the budget or was still sending when the time ran out.
+enum class DrainOutcome { Drained, Ended, Excess };
+
+DrainOutcome DrainWaiting(int connection, size_t* budget)
 {
-    char sink[512];
-    while (recv(connection, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    const auto until = After(kDrainPassSeconds);
+    char sink[16384];
+    for (;;) {
+        if (*budget == 0 || Clock::now() >= until)
+            return DrainOutcome::Excess;
+        const ssize_t n = recv(connection, sink, std::min(sizeof sink, *budget), MSG_DONTWAIT);
+        if (n > 0) {
+            *budget -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return DrainOutcome::Drained;
+        return DrainOutcome::Ended;
     }
 }
 
+// Closes a connection that sent past its bound with a reset, whatever is
+// still queued: nothing of it is kept or read any more.
+void Abort(int connection)
+{
+    const linger now = {1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close(connection);
+}
+
+void CloseAfter(int connection, DrainOutcome outcome)
+{
+    if (outcome == DrainOutcome::Excess)
+        Abort(connection);
+    else
+        close(connection);
+}
+
 // One send of the whole line; the connection then goes to the closing set,
-// never waited on here.
+// never waited on here. One that keeps sending is reset at once, which may
+// cost it the reply: only a client that never stops sending loses it.
 void Reply(int connection, const std::string& line, DvClosingConnections* closing)
 {
     const std::string text = line.size() > kDvRootCopyMaxReply ? line.substr(0, kDvRootCopyMaxReply) : line;
-    DrainWaiting(connection);
+    size_t budget = kDrainBytes;
+    if (DrainWaiting(connection, &budget) == DrainOutcome::Excess) {
+        Abort(connection);
+        return;
+    }
     (void)send(connection, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     shutdown(connection, SHUT_WR);
     if (closing != nullptr) {
-        closing->Add(connection);
-    } else {
-        DrainWaiting(connection);
-        close(connection);
+        closing->Add(connection, budget);
+        return;
     }
+    CloseAfter(connection, DrainWaiting(connection, &budget));
 }
 
 Clock::duration Left(Clock::time_point deadline)
@@ -229,14 +274,14 @@ DvClosingConnections::~DvClosingConnections()
         close(e.fd);
 }
 
-void DvClosingConnections::Add(int connection)
+void DvClosingConnections::Add(int connection, size_t budget)
 {
     if (m_entries.size() >= m_most) {
-        DrainWaiting(m_entries.front().fd);
-        close(m_entries.front().fd);
+        Entry& oldest = m_entries.front();
+        CloseAfter(oldest.fd, DrainWaiting(oldest.fd, &oldest.budget));
         m_entries.erase(m_entries.begin());
     }
-    m_entries.push_back({connection, After(m_seconds)});
+    m_entries.push_back({connection, After(m_seconds), budget});
 }
 
 void DvClosingConnections::Drain(const std::vector<pollfd>& ready)
@@ -244,22 +289,17 @@ void DvClosingConnections::Drain(const std::vector<pollfd>& ready)
     const auto now = Clock::now();
     std::vector<Entry> kept;
     kept.reserve(m_entries.size());
-    for (const Entry& e : m_entries) {
-        bool done = now >= e.until;
+    for (Entry e : m_entries) {
+        const bool due = now >= e.until;
+        DrainOutcome outcome = DrainOutcome::Drained;
         for (const pollfd& p : ready) {
-            if (p.fd != e.fd || p.revents == 0)
-                continue;
-            char sink[512];
-            ssize_t n;
-            while ((n = recv(e.fd, sink, sizeof sink, MSG_DONTWAIT)) > 0) {
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                done = true;
+            if (!due && p.fd == e.fd && p.revents != 0)
+                outcome = DrainWaiting(e.fd, &e.budget);
         }
-        if (done)
-            close(e.fd);
-        else
+        if (!due && outcome == DrainOutcome::Drained)
             kept.push_back(e);
+        else
+            CloseAfter(e.fd, outcome);
     }
     m_entries.swap(kept);
 }

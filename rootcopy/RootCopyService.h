@@ -79,7 +79,8 @@ std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, co
 // resets it and can destroy the reply before the client reads it, so each
 // is drained for a moment (at most `seconds`, and only while the service
 // waits for the next connection) until the client closes; the oldest goes
-// at once when `most` are held.
+// at once when `most` are held. Each is read at most its byte budget in
+// all and a few milliseconds a pass: one that sends more is reset.
 class DvClosingConnections {
 public:
     explicit DvClosingConnections(double seconds, size_t most = 256);
@@ -87,7 +88,8 @@ public:
     DvClosingConnections(const DvClosingConnections&) = delete;
     DvClosingConnections& operator=(const DvClosingConnections&) = delete;
 
-    void Add(int connection);
+    // budget: bytes it may still send before it is closed.
+    void Add(int connection, size_t budget);
     // Appends a readiness entry per held connection.
     void PollSet(std::vector<pollfd>* set) const;
     // Milliseconds until the next one is due, at most `most`.
@@ -99,6 +101,7 @@ private:
     struct Entry {
         int fd;
         std::chrono::steady_clock::time_point until;
+        size_t budget;
     };
     double m_seconds;
     size_t m_most;

@@ -30,6 +30,7 @@ struct Agent {
     std::string address;
     int probeAnswers = 1;
     double probeSpacing = 0.0; // seconds between the probe answers
+    double probeDelay = 0.0;   // seconds before the first of them
     std::optional<std::string> deviceId; // none: silent to device-id requests
     std::string rawHex;                  // answer with these bytes instead
     double delay = 0.0;
@@ -72,7 +73,7 @@ public:
             const Agent& a = agents[i];
             json << (i ? ", " : "") << "{\"address\": " << JsonString(a.address)
                  << ", \"probe_answers\": " << a.probeAnswers << ", \"probe_spacing\": " << a.probeSpacing
-                 << ", \"delay\": " << a.delay;
+                 << ", \"probe_delay\": " << a.probeDelay << ", \"delay\": " << a.delay;
             if (a.deviceId)
                 json << ", \"device_id\": " << JsonString(*a.deviceId);
             if (!a.rawHex.empty())

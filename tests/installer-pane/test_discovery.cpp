@@ -200,8 +200,8 @@ TEST(Discovery, EachHostIsAskedAndListedOnce)
 }
 
 // However hosts answer, a run ends by its bound (DV_SNMP_DISCOVERY_TIMEOUT,
-// 4 s by default) and still lists the printers it could ask. Seconds of
-// kUnit.
+// 4 s by default) and still lists the printers that answered the probe in
+// time to be asked. Seconds of kUnit.
 TEST(Discovery, OneBoundForTheWholeRun)
 {
     Agent chatty{"127.0.0.10", 300, std::nullopt};
@@ -209,23 +209,36 @@ TEST(Discovery, OneBoundForTheWholeRun)
     std::vector<Agent> silent;
     for (int i = 20; i < 26; ++i)
         silent.push_back({"127.0.0." + std::to_string(i), 1, std::nullopt});
+    // A new host every 0.4 s for 16 s, each one stretching the probe's wait,
+    // all silent to the device-id request but the fourth.
+    std::vector<Agent> stream;
+    for (int i = 0; i < 40; ++i) {
+        stream.push_back({"127.0.0." + std::to_string(30 + i), 1, std::nullopt});
+        stream.back().probeDelay = 0.4 * i * kUnit;
+    }
+    stream[3].deviceId = DeviceId("RK710");
     struct Case {
         const char* name;
         std::vector<Agent> agents;
         const char* bound; // null: the default
         double seconds;
         std::vector<std::string> list;
+        const char* locals;
     };
     std::vector<Agent> withPrinter = {chatty, {"127.0.0.11", 1, DeviceId("RK460")}};
     const Case table[] = {
         {"a host answering the probe 300 times", withPrinter, nullptr, 4,
-         {kManual, "Halvo RK460 @127.0.0.11\n"}},
-        {"six hosts silent to the device-id request", silent, "2", 2, {kManual}},
+         {kManual, "Halvo RK460 @127.0.0.11\n"}, "127.0.0.1"},
+        {"six hosts silent to the device-id request", silent, "2", 2, {kManual}, "127.0.0.1"},
+        {"a new host every 0.4 s", stream, nullptr, 4, {kManual, "Halvo RK710 @127.0.0.33\n"}, "127.0.0.1"},
+        // Each local address waits its full time for new hosts.
+        {"five local addresses", {{"127.0.0.11", 1, DeviceId("RK460")}}, nullptr, 4,
+         {kManual, "Halvo RK460 @127.0.0.11\n"}, "127.0.0.1,127.0.0.3,127.0.0.4,127.0.0.5,127.0.0.6"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         SnmpAgent agent(c.agents);
-        DiscoverySettings settings(agent, "127.0.0.1", kUnitMs);
+        DiscoverySettings settings(agent, c.locals, kUnitMs);
         std::optional<EnvOverride> bound;
         if (c.bound)
             bound.emplace("DV_SNMP_DISCOVERY_TIMEOUT", c.bound);

@@ -370,6 +370,56 @@ TEST_F(Pane, GoesAwayWhileDiscoveryRunsWithinASecond)
     }
 }
 
+// A new host answering the probe every 0.4 s of the run for 16 s, each
+// stretching the probe's wait: the pane holds Next, Previous and Refresh
+// only until the run's bound (4 s of the run, here of half a second each).
+TEST_F(Pane, NewRespondersHoldTheControlsOnlyUntilTheBound)
+{
+    const double unit = 0.5;
+    std::vector<Agent> stream;
+    for (int i = 0; i < 40; ++i) {
+        stream.push_back({"127.0.0." + std::to_string(30 + i), 1, std::nullopt});
+        stream.back().probeDelay = 0.4 * i * unit;
+    }
+    SnmpAgent agent(stream);
+    DiscoverySettings settings(agent, "127.0.0.1", static_cast<int>(unit * 1000));
+    QSignalSpy done(pane.get(), &IpPickerPane::discoveryFinished);
+    const auto start = std::chrono::steady_clock::now();
+    Radio("radioNetworkPrinter")->click();
+    ASSERT_TRUE(done.wait(15000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.5 * unit);
+    EXPECT_TRUE(host.next);
+    EXPECT_TRUE(host.previous);
+    EXPECT_TRUE(Widget("RefreshButton")->isEnabled());
+}
+
+// Leaving the pane while discovery runs ends the run there and then: it has
+// ended when the pane is left, and nothing more goes out. The pane, still
+// there, gets its controls back.
+TEST_F(Pane, LeavingStopsTheRun)
+{
+    SnmpAgent agent({{"127.0.0.11", 1, std::nullopt}, {"127.0.0.12", 1, std::nullopt}});
+    // Real seconds: the probe's wait ends 1 s after the answers, then both
+    // hosts would be asked.
+    DiscoverySettings settings(agent, "127.0.0.1", 1000);
+    EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "60");
+    QSignalSpy done(pane.get(), &IpPickerPane::discoveryFinished);
+    Radio("radioNetworkPrinter")->click();
+    QTest::qWait(300);
+    EXPECT_TRUE(pane->shouldExitPane(InstallerDirectionBackward));
+    const std::string log = ReadFile(home.File("Documents/DvInstall.log"));
+    EXPECT_NE(log.find("\tReturning to UI**\n"), std::string::npos) << log;
+    // Counted at the leaving: a loaded machine may have been slow to get there.
+    const size_t asked = agent.ReceivedAt("127.0.0.11").size() + agent.ReceivedAt("127.0.0.12").size();
+
+    EXPECT_TRUE(done.wait(2000));
+    QTest::qWait(1500);
+    EXPECT_EQ(agent.ReceivedAt("127.0.0.11").size() + agent.ReceivedAt("127.0.0.12").size(), asked);
+    EXPECT_TRUE(host.next);
+    EXPECT_TRUE(host.previous);
+}
+
 TEST_F(Pane, TitleFromTheStringsTable)
 {
     EXPECT_EQ(pane->title(), "Printer Connection");

@@ -17,6 +17,7 @@ OCTET STRING bound to the requested object.
          "agents": [{"address": "127.0.0.10",
                      "probe_answers": 1,      # answers to each probe (0: silent)
                      "probe_spacing": 0.0,    # seconds between those answers
+                     "probe_delay": 0.0,      # seconds before the first of them
                      "device_id": "MFG:...",  # answer to a GetRequest (absent: none)
                      "raw_hex": "4d46...",    # instead: these bytes, not SNMP
                      "delay": 0.0,            # seconds before that answer
@@ -198,10 +199,11 @@ def main(argv=None):
                 sent = 0
                 for agent in agents:
                     spacing = float(agent.get("probe_spacing", 0.0))
+                    first = float(agent.get("probe_delay", 0.0))
                     for n in range(int(agent.get("probe_answers", 1))):
-                        if spacing > 0:
+                        if spacing > 0 or first > 0:
                             order += 1
-                            heapq.heappush(pending, (time.monotonic() + n * spacing, order,
+                            heapq.heappush(pending, (time.monotonic() + first + n * spacing, order,
                                                      sockets[agent["address"]], answer, sender))
                             continue
                         sockets[agent["address"]].sendto(answer, sender)

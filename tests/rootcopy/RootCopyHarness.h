@@ -50,6 +50,44 @@ inline OtherUser Nobody()
     return who;
 }
 
+// Switches this (child) process to the user; false when it cannot.
+inline bool BecomeUser(const OtherUser& as)
+{
+    return setgroups(0, nullptr) == 0 && setgid(as.gid) == 0 && setuid(as.uid) == 0;
+}
+
+// A new connection to 127.0.0.1:port, its sends given up after sendTimeout
+// when one is given; -1 when it cannot be made.
+inline int ConnectLoopback(int port, const timeval* sendTimeout = nullptr)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return -1;
+    if (sendTimeout != nullptr)
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, sendTimeout, sizeof *sendTimeout);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Every byte from fd up to its end; fd is closed.
+inline std::string ReadToEnd(int fd)
+{
+    std::string bytes;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        bytes.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
+}
+
 // Sends request in one piece (nothing when silent; spread over spreadSeconds
 // in pieces 0.1 s apart when given) from a child process that runs as `as`
 // when given, and returns every byte of the reply up to the service's close;
@@ -65,15 +103,11 @@ inline std::string Ask(int port, const std::string& request, const OtherUser* as
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        if (as != nullptr && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
+        if (as != nullptr && !BecomeUser(*as))
             _exit(3);
         // Made after the switch: the kernel gives the socket its maker's uid.
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        const int s = ConnectLoopback(port);
+        if (s < 0)
             _exit(4);
         const size_t pieces = spreadSeconds > 0 ? static_cast<size_t>(spreadSeconds * 10) + 1 : 1;
         const size_t step = (request.size() + pieces - 1) / pieces;
@@ -106,12 +140,7 @@ inline std::string Ask(int port, const std::string& request, const OtherUser* as
         _exit(0);
     }
     close(fds[1]);
-    std::string reply;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        reply.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
+    const std::string reply = ReadToEnd(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -3,6 +3,7 @@
 // asking as another user).
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -195,20 +198,43 @@ TEST(RootCopySilence, SilentStrangerRefusedAtOnceThenAdminServed)
     EXPECT_EQ(Ask(service.Port(), service.Sources() + "a.bmp|" + service.Images() + "a.bmp", nullptr, false, 5), "OK");
 }
 
+// The service, the source of root's request, and the user nobody as the
+// stranger who tries to hold that request up.
+class RootCopyFlood : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || !nobody.found)
+            GTEST_SKIP() << "needs root and the user nobody";
+        m_service.reset(new RootCopyDaemon({"--request-timeout", "30"}));
+        ASSERT_GT(m_service->Port(), 0);
+        Spit(m_service->Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
+    }
+    int Port() const { return m_service->Port(); }
+    std::string Request() const { return m_service->Sources() + "a.bmp|" + m_service->Images() + "a.bmp"; }
+    // Root's request is answered "OK" within 5 s, with the copy made.
+    void ExpectRootServedInTime()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Ask(Port(), Request(), nullptr, false, 5), "OK");
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(took, 5.0);
+        EXPECT_EQ(Slurp(m_service->Images() + "a.bmp"), MakeBmpFile(3, 3, 24));
+    }
+
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+
+private:
+    std::unique_ptr<RootCopyDaemon> m_service;
+};
+
 // Connections from a user who may not use the service, as fast as one
 // process can open them, every second one sending a request; they stay open
 // until the test ends. A refusal that waits on the stranger at all, one
 // connection at a time, pushes the admin's turn far past its 5 s.
-TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
+TEST_F(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
 {
-    const dvtest::OtherUser nobody = dvtest::Nobody();
-    if (geteuid() != 0 || !nobody.found)
-        GTEST_SKIP() << "needs root and the user nobody";
-    RootCopyDaemon service({"--request-timeout", "30"});
-    ASSERT_GT(service.Port(), 0);
-    Spit(service.Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
-    const std::string request = service.Sources() + "a.bmp|" + service.Images() + "a.bmp";
-
+    const std::string request = Request();
     const int kStrangers = 500;
     int opened[2], hold[2];
     ASSERT_EQ(pipe2(opened, O_CLOEXEC), 0);
@@ -218,16 +244,12 @@ TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
     if (flood == 0) {
         close(opened[0]);
         close(hold[1]);
-        if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0)
+        if (!dvtest::BecomeUser(nobody))
             _exit(3);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(service.Port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int count = 0;
         for (int i = 0; i < kStrangers; ++i) {
-            const int s = socket(AF_INET, SOCK_STREAM, 0);
-            if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            const int s = dvtest::ConnectLoopback(Port());
+            if (s < 0)
                 continue;
             ++count;
             if (i % 2 == 1)
@@ -245,16 +267,138 @@ TEST(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
     EXPECT_EQ(read(opened[0], &count, sizeof count), static_cast<ssize_t>(sizeof count));
     EXPECT_EQ(count, kStrangers) << "the strangers could not all connect";
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Ask(service.Port(), request, nullptr, false, 5), "OK");
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, 5.0);
-    EXPECT_EQ(Slurp(service.Images() + "a.bmp"), MakeBmpFile(3, 3, 24));
+    ExpectRootServedInTime();
 
     close(hold[1]);
     close(opened[0]);
     int status = 0;
     waitpid(flood, &status, 0);
+}
+
+// Connections from a user who may not use the service that send without
+// pause, each coming back at once when the service closes it, until the test
+// ends. A service that reads a refused or answered connection until it is
+// empty keeps reading one of them, and the admin's request waits in the
+// queue far past its 5 s.
+TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
+{
+    const int kStreams = 8;
+    struct Stream {
+        pid_t pid = -1;
+        int report = -1; // connections made, written when it stops
+    };
+    std::vector<Stream> streams(kStreams);
+    int started[2], stop[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
+    for (Stream& stream : streams) {
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        fflush(nullptr);
+        stream.pid = fork();
+        if (stream.pid == 0) {
+            close(started[0]);
+            close(stop[1]);
+            close(report[0]);
+            if (!dvtest::BecomeUser(nobody))
+                _exit(3);
+            const std::string block(1 << 20, 'x');
+            const timeval slice = {0, 100000};
+            // Stops when the test closes its end, after 30 s or 100000
+            // connections in any case.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            int connections = 0;
+            pollfd ended = {stop[0], POLLIN, 0};
+            while (poll(&ended, 1, 0) == 0 && connections < 100000 && std::chrono::steady_clock::now() < until) {
+                const int s = dvtest::ConnectLoopback(Port(), &slice);
+                if (s < 0) {
+                    usleep(10000);
+                    continue;
+                }
+                if (++connections == 1)
+                    (void)!write(started[1], "s", 1);
+                for (;;) {
+                    const ssize_t n = send(s, block.data(), block.size(), MSG_NOSIGNAL);
+                    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                        break; // closed by the service: come back
+                    if (poll(&ended, 1, 0) != 0 || std::chrono::steady_clock::now() >= until)
+                        break;
+                }
+                close(s);
+            }
+            (void)!write(report[1], &connections, sizeof connections);
+            _exit(0);
+        }
+        ASSERT_GT(stream.pid, 0);
+        close(report[1]);
+        stream.report = report[0];
+    }
+    close(started[1]);
+    close(stop[0]);
+    for (int i = 0; i < kStreams; ++i) {
+        char c;
+        ASSERT_EQ(read(started[0], &c, 1), 1) << "a stream could not connect";
+    }
+    // In full flow before the admin asks.
+    usleep(500000);
+
+    ExpectRootServedInTime();
+
+    close(stop[1]);
+    close(started[0]);
+    for (Stream& stream : streams) {
+        int connections = 0;
+        EXPECT_EQ(read(stream.report, &connections, sizeof connections), static_cast<ssize_t>(sizeof connections));
+        // Cut off and back again at least once: the service closed it.
+        EXPECT_GT(connections, 1);
+        close(stream.report);
+        int status = 0;
+        waitpid(stream.pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+// A stranger that sends 16 MiB in one go, far more than the socket buffers
+// between it and the service hold: the service reads at most 64 KiB of it and
+// resets the connection, so the send is cut off. One that read on to the end
+// would take it all.
+TEST(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    // Answered connections are held a whole second: time enough to read
+    // 16 MiB for a service that would.
+    dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", "1000");
+    RootCopyDaemon service(kQuick);
+    ASSERT_GT(service.Port(), 0);
+    const std::string block(16 << 20, 'x');
+    int result[2];
+    ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
+    fflush(nullptr);
+    const pid_t stranger = fork();
+    if (stranger == 0) {
+        close(result[0]);
+        const timeval most = {10, 0};
+        const int s = dvtest::BecomeUser(nobody) ? dvtest::ConnectLoopback(service.Port(), &most) : -1;
+        if (s < 0)
+            _exit(3);
+        size_t sent = 0;
+        ssize_t n = 0;
+        while (sent < block.size() && (n = send(s, block.data() + sent, block.size() - sent, MSG_NOSIGNAL)) > 0)
+            sent += static_cast<size_t>(n);
+        const char* end = sent == block.size() ? "all sent"
+                          : (errno == ECONNRESET || errno == EPIPE) ? "cut off"
+                                                                     : "send failed otherwise";
+        (void)!write(result[1], end, std::strlen(end));
+        _exit(0);
+    }
+    ASSERT_GT(stranger, 0);
+    close(result[1]);
+    const std::string end = dvtest::ReadToEnd(result[0]);
+    int status = 0;
+    waitpid(stranger, &status, 0);
+    EXPECT_EQ(end, "cut off");
 }
 
 // Not running as root, the service can only read as itself: it serves its own
