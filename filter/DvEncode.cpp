@@ -92,6 +92,9 @@ int DvEncode::FindSegment()
     struct shmid_ds ds;
     if (shmctl(id, IPC_STAT, &ds) != 0) {
         hDebugPrint("OpenSharedMem::segment state unreadable: %s\n", std::strerror(errno));
+        // Nothing of it can be read; it is still removed where that is
+        // allowed, and a WARNING says that its records are not used.
+        TakeRecords(id, nullptr, false);
         return -1;
     }
     const std::string user = WriterUser();
@@ -154,7 +157,7 @@ void* DvEncode::OpenSharedMem()
         hDebugPrint("OpenSharedMem::shmat FAiled NULL\n");
         address = nullptr;
     }
-    if (!TakeRecords(address, writable) && address != nullptr) {
+    if (!TakeRecords(id, address, writable) && address != nullptr) {
         shmdt(address);
         address = nullptr;
     }
@@ -162,7 +165,7 @@ void* DvEncode::OpenSharedMem()
     return address;
 }
 
-bool DvEncode::TakeRecords(void* address, bool writable)
+bool DvEncode::TakeRecords(int id, void* address, bool writable)
 {
     const size_t bytes = MAG_RECORD_COUNT * MAG_RECORD_SIZE;
     if (address != nullptr) {
@@ -172,7 +175,7 @@ bool DvEncode::TakeRecords(void* address, bool writable)
     // Removed now, it lives only as long as this attachment: neither an early
     // exit nor a crash can leave this job's data for the next job, and the
     // key is free for the next job's writer at once.
-    if (shmctl(m_shmId, IPC_RMID, nullptr) == 0) {
+    if (shmctl(id, IPC_RMID, nullptr) == 0) {
         m_removed = true;
     } else {
         hDebugPrint("OpenSharedMem::segment not removed: %s\n", std::strerror(errno));

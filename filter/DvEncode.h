@@ -78,10 +78,11 @@ public:
 private:
     void ReadMagDataSharedMem();
     int FindSegment();
-    // Copies the records of the attached segment, then clears them there.
-    // False when the segment could be neither removed nor cleared: nothing
-    // is taken then.
-    bool TakeRecords(void* address, bool writable);
+    // Copies the records of segment id, attached at address (null when it
+    // could not be), then clears them there and removes it. False when
+    // nothing was taken; a segment that could be neither removed nor
+    // cleared gives a WARNING.
+    bool TakeRecords(int id, void* address, bool writable);
     void DropRecords();
 
     key_t m_key;

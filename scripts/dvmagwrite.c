@@ -146,7 +146,9 @@ int main(int argc, char **argv)
     }
 
     /* Created by this user, for this user only until the group is set. */
-    int id = shmget(key, SEGMENT_SIZE, IPC_CREAT | 0600);
+    int id = shmget(key, SEGMENT_SIZE, IPC_CREAT | IPC_EXCL | 0600);
+    if (id < 0 && errno == EEXIST)
+        id = shmget(key, 0, 0);
     if (id < 0) {
         fprintf(stderr, "dvmagwrite: segment 0x%08x: %s\n", (unsigned)key, strerror(errno));
         return 2;
@@ -155,6 +157,11 @@ int main(int argc, char **argv)
     if (shmctl(id, IPC_STAT, &ds) != 0 || ds.shm_perm.uid != geteuid()) {
         fprintf(stderr, "dvmagwrite: segment 0x%08x belongs to another user; remove it "
                         "(ipcrm -M 0x%08x) or write as that user\n", (unsigned)key, (unsigned)key);
+        return 2;
+    }
+    if (ds.shm_segsz < SEGMENT_SIZE) {
+        fprintf(stderr, "dvmagwrite: segment 0x%08x is smaller than %d bytes; remove it (ipcrm -M 0x%08x)\n",
+                (unsigned)key, SEGMENT_SIZE, (unsigned)key);
         return 2;
     }
     /* The filter's user reads the records and clears them. */

@@ -1325,4 +1325,64 @@ INSTANTIATE_TEST_SUITE_P(
         OtherUserCase{"segmentNotTheFilters", "nogroup", 1, false, false, 0, {"", ""}, 1}),
     [](const ::testing::TestParamInfo<OtherUserCase>& info) { return std::string(info.param.name); });
 
+// The example writer keeps the contract it shows: the segment is its user's,
+// mode 0660 with the filter's group, record N at N x 772 with the page number
+// and the marked tracks; it does not overwrite records no filter has taken,
+// and writes into no other user's segment.
+TEST_F(MagneticData, ExampleWriterKeepsTheContract)
+{
+    const std::string cannot = switch_user::CannotSwitch();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    switch_user::Account nobody, lp;
+    ASSERT_TRUE(switch_user::Find("nobody", nobody));
+    ASSERT_TRUE(switch_user::Find("lp", lp));
+    const key_t key = NextSegmentKey();
+    std::string said;
+    ASSERT_EQ(WriteStripeDataAs("nobody", key, "lp", {"2", "", "TWO-T2", "", "131", "LAST", "", ""}, said), 0) << said;
+
+    const int id = shmget(key, 0, 0);
+    ASSERT_GE(id, 0);
+    struct shmid_ds ds;
+    ASSERT_EQ(shmctl(id, IPC_STAT, &ds), 0);
+    EXPECT_EQ(ds.shm_perm.uid, nobody.uid);
+    EXPECT_EQ(ds.shm_perm.gid, lp.gid);
+    EXPECT_EQ(ds.shm_perm.mode & 0777, 0660u);
+    EXPECT_EQ(ds.shm_segsz, kSegmentSize);
+    const auto segment = [&] {
+        std::string bytes(kSegmentSize, '\0');
+        void* at = shmat(id, nullptr, SHM_RDONLY);
+        if (at != reinterpret_cast<void*>(-1)) {
+            std::memcpy(&bytes[0], at, bytes.size());
+            shmdt(at);
+        }
+        return bytes;
+    };
+    std::string bytes = segment();
+    std::string expected(kSegmentSize, '\0');
+    const auto put = [&](int page, int track, const std::string& text) {
+        const int32_t number = page;
+        std::memcpy(&expected[page * kRecordSize], &number, 4);
+        expected.replace(page * kRecordSize + 4 + 256 * (track - 1), text.size(), text);
+    };
+    put(2, 2, "%TWO-T2");
+    put(131, 1, "%LAST");
+    EXPECT_EQ(bytes, expected);
+
+    said.clear();
+    EXPECT_EQ(WriteStripeDataAs("nobody", key, "lp", {"1", "NEW", "", ""}, said), 3);
+    EXPECT_NE(said.find("2 record(s) of an earlier job have not been taken"), std::string::npos) << said;
+    EXPECT_EQ(segment(), expected);
+    said.clear();
+    EXPECT_EQ(WriteStripeDataAs("daemon", key, "lp", {"--replace", "1", "NEW", "", ""}, said), 2);
+    EXPECT_NE(said.find("belongs to another user"), std::string::npos) << said;
+    EXPECT_EQ(segment(), expected);
+
+    said.clear();
+    EXPECT_EQ(WriteStripeDataAs("nobody", key, "lp", {"--replace"}, said), 0) << said;
+    bytes = segment();
+    EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos) << "records left after --replace without pages";
+    RemoveSegment(key);
+}
+
 } // namespace
