@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace switch_user {
@@ -36,6 +38,14 @@ inline std::string CannotSwitch()
 {
     return geteuid() == 0 ? std::string() : std::string("switching users needs root");
 }
+
+// Skips the test where this machine cannot switch users.
+#define SKIP_UNLESS_USERS_CAN_SWITCH()                                 \
+    do {                                                               \
+        const std::string why_ = switch_user::CannotSwitch();          \
+        if (!why_.empty())                                             \
+            GTEST_SKIP() << why_;                                      \
+    } while (0)
 
 // In the child: the account's user and group, no other groups. False when
 // any step fails; the child must not go on then.

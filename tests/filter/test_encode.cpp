@@ -20,6 +20,7 @@
 #include "DvEncode.h"
 #include "DvUtil.h"
 #include "FilterChild.h"
+#include "Files.h"
 #include "SwitchUser.h"
 
 namespace {
@@ -480,30 +481,16 @@ protected:
             taken.pages.append(buf, static_cast<size_t>(n));
         close(out[0]);
         taken.status = filter_child::Wait(pid);
-        std::ifstream in(errPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        taken.err = text.str();
+        taken.err = dvtest::ReadFile(errPath);
         close(err);
         unlink(errPath);
         return taken;
     }
 };
 
-int WarningLines(const std::string& err)
-{
-    int n = 0;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
-        n += line.rfind("WARNING:", 0) == 0 ? 1 : 0;
-    return n;
-}
-
 TEST_P(EncodeUsersTest, RecordsAreTakenOnceOrNotAtAll)
 {
-    const std::string cannot = switch_user::CannotSwitch();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    SKIP_UNLESS_USERS_CAN_SWITCH();
     const UsersCase& c = GetParam();
     switch_user::Account writer, filter;
     ASSERT_TRUE(switch_user::Find(c.writer, writer));
@@ -550,7 +537,7 @@ TEST_P(EncodeUsersTest, RecordsAreTakenOnceOrNotAtAll)
     const Taken first = RunFilterAs(filter);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.pages, c.taken ? fresh : nothing);
-    EXPECT_EQ(WarningLines(first.err), c.taken ? 0 : 1) << first.err;
+    EXPECT_EQ(dvtest::LinesStartingWith(first.err, "WARNING:"), c.taken ? 0 : 1) << first.err;
     if (!c.taken) {
         EXPECT_THAT(first.err, HasSubstr("carry no stripe data"));
     }
@@ -575,7 +562,7 @@ TEST_P(EncodeUsersTest, RecordsAreTakenOnceOrNotAtAll)
     const Taken second = RunFilterAs(filter);
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.pages, nothing);
-    EXPECT_EQ(WarningLines(second.err), c.taken ? 0 : 1) << second.err;
+    EXPECT_EQ(dvtest::LinesStartingWith(second.err, "WARNING:"), c.taken ? 0 : 1) << second.err;
 
     if (after >= 0)
         shmctl(after, IPC_RMID, nullptr);

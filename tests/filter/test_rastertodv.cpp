@@ -1249,24 +1249,13 @@ void PrintTo(const OtherUserCase& c, std::ostream* os) { *os << c.name; }
 
 class OtherUsersStripeData : public MagneticData, public ::testing::WithParamInterface<OtherUserCase> {};
 
-int SegmentWarnings(const std::string& err)
-{
-    int n = 0;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
-        n += line.rfind("WARNING: Stripe data", 0) == 0 ? 1 : 0;
-    return n;
-}
-
 // The writer (nobody) owns the segment and the filter runs as lp, as the
 // scheduler runs it: the filter may not remove the segment. The first job's
 // cards, every copy, carry their pages' tracks; the next job, for which
 // nothing was written, carries none, however the first job ended.
 TEST_P(OtherUsersStripeData, ReachOnlyTheJobTheyWereWrittenFor)
 {
-    const std::string cannot = switch_user::CannotSwitch();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    SKIP_UNLESS_USERS_CAN_SWITCH();
     const OtherUserCase& c = GetParam();
     WritePpd({{"DualSidePrinting", "0false"}});
     const key_t key = NextSegmentKey();
@@ -1297,7 +1286,7 @@ TEST_P(OtherUsersStripeData, ReachOnlyTheJobTheyWereWrittenFor)
     ASSERT_TRUE(one.finished);
     EXPECT_EQ(one.status, c.status) << one.err;
     EXPECT_EQ(CardTrackTexts(one.jobs, known), c.cards) << one.err;
-    EXPECT_EQ(SegmentWarnings(one.err), c.warnings) << one.err;
+    EXPECT_EQ(dvtest::LinesStartingWith(one.err, "WARNING: Stripe data"), c.warnings) << one.err;
     ExpectPrefixedLines(one.err);
     EXPECT_GE(shmget(key, 0, 0), 0) << "the filter removed the writer's segment: not the case under test";
 
@@ -1311,7 +1300,7 @@ TEST_P(OtherUsersStripeData, ReachOnlyTheJobTheyWereWrittenFor)
     ASSERT_TRUE(two.finished);
     EXPECT_EQ(two.status, 0) << two.err;
     EXPECT_EQ(CardTrackTexts(two.jobs, known), std::vector<std::string>({"", ""})) << two.err;
-    EXPECT_EQ(SegmentWarnings(two.err), c.warnings) << two.err;
+    EXPECT_EQ(dvtest::LinesStartingWith(two.err, "WARNING: Stripe data"), c.warnings) << two.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1331,9 +1320,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and writes into no other user's segment.
 TEST_F(MagneticData, ExampleWriterKeepsTheContract)
 {
-    const std::string cannot = switch_user::CannotSwitch();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    SKIP_UNLESS_USERS_CAN_SWITCH();
     switch_user::Account nobody, lp;
     ASSERT_TRUE(switch_user::Find("nobody", nobody));
     ASSERT_TRUE(switch_user::Find("lp", lp));
