@@ -537,7 +537,7 @@ TEST_P(EncodeUsersTest, RecordsAreTakenOnceOrNotAtAll)
     const Taken first = RunFilterAs(filter);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.pages, c.taken ? fresh : nothing);
-    EXPECT_EQ(dvtest::LinesStartingWith(first.err, "WARNING:"), c.taken ? 0 : 1) << first.err;
+    EXPECT_EQ(filter_child::LinesStartingWith(first.err, "WARNING:"), c.taken ? 0 : 1) << first.err;
     if (!c.taken) {
         EXPECT_THAT(first.err, HasSubstr("carry no stripe data"));
     }
@@ -562,7 +562,7 @@ TEST_P(EncodeUsersTest, RecordsAreTakenOnceOrNotAtAll)
     const Taken second = RunFilterAs(filter);
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.pages, nothing);
-    EXPECT_EQ(dvtest::LinesStartingWith(second.err, "WARNING:"), c.taken ? 0 : 1) << second.err;
+    EXPECT_EQ(filter_child::LinesStartingWith(second.err, "WARNING:"), c.taken ? 0 : 1) << second.err;
 
     if (after >= 0)
         shmctl(after, IPC_RMID, nullptr);

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "FilterChild.h"
 #include "PeerProcess.h"
 #include "PrinterPeer.h"
 #include "RasterWriter.h"
@@ -1286,7 +1287,7 @@ TEST_P(OtherUsersStripeData, ReachOnlyTheJobTheyWereWrittenFor)
     ASSERT_TRUE(one.finished);
     EXPECT_EQ(one.status, c.status) << one.err;
     EXPECT_EQ(CardTrackTexts(one.jobs, known), c.cards) << one.err;
-    EXPECT_EQ(dvtest::LinesStartingWith(one.err, "WARNING: Stripe data"), c.warnings) << one.err;
+    EXPECT_EQ(filter_child::LinesStartingWith(one.err, "WARNING: Stripe data"), c.warnings) << one.err;
     ExpectPrefixedLines(one.err);
     EXPECT_GE(shmget(key, 0, 0), 0) << "the filter removed the writer's segment: not the case under test";
 
@@ -1300,7 +1301,7 @@ TEST_P(OtherUsersStripeData, ReachOnlyTheJobTheyWereWrittenFor)
     ASSERT_TRUE(two.finished);
     EXPECT_EQ(two.status, 0) << two.err;
     EXPECT_EQ(CardTrackTexts(two.jobs, known), std::vector<std::string>({"", ""})) << two.err;
-    EXPECT_EQ(dvtest::LinesStartingWith(two.err, "WARNING: Stripe data"), c.warnings) << two.err;
+    EXPECT_EQ(filter_child::LinesStartingWith(two.err, "WARNING: Stripe data"), c.warnings) << two.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

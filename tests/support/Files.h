@@ -28,16 +28,6 @@ inline std::string ReadFixture(const std::string& relative)
 }
 #endif
 
-// The number of lines of text that start with prefix.
-inline int LinesStartingWith(const std::string& text, const std::string& prefix)
-{
-    int n = 0;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        n += line.rfind(prefix, 0) == 0 ? 1 : 0;
-    return n;
-}
-
 // Text as the printer link hands it over: one wide character a byte.
 inline std::wstring Widen(const std::string& text)
 {
