@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -49,6 +50,7 @@ DvEncode::~DvEncode()
 {
     if (m_shmAddr != nullptr)
         CloseSharedMem(m_shmAddr);
+    DropRecords();
 }
 
 key_t DvEncode::DefaultKey()
@@ -90,6 +92,9 @@ int DvEncode::FindSegment()
     struct shmid_ds ds;
     if (shmctl(id, IPC_STAT, &ds) != 0) {
         hDebugPrint("OpenSharedMem::segment state unreadable: %s\n", std::strerror(errno));
+        // Nothing of it can be read; it is still removed where that is
+        // allowed, and a WARNING says that its records are not used.
+        TakeRecords(id, nullptr, false);
         return -1;
     }
     const std::string user = WriterUser();
@@ -140,10 +145,32 @@ void* DvEncode::OpenSharedMem()
 
     hDebugPrint("OpenSharedMem::shmget Successes\n");
     m_shmId = id;
+    bool writable = true;
     void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1) && errno == EACCES) {
+        // Readable only: the records may still be taken if the segment can
+        // be removed.
+        writable = false;
+        address = shmat(id, nullptr, SHM_RDONLY);
+    }
     if (address == reinterpret_cast<void*>(-1)) {
         hDebugPrint("OpenSharedMem::shmat FAiled NULL\n");
         address = nullptr;
+    }
+    if (!TakeRecords(id, address, writable) && address != nullptr) {
+        shmdt(address);
+        address = nullptr;
+    }
+    hDebugPrint("OpenSharedMem::Returned Memory\n");
+    return address;
+}
+
+bool DvEncode::TakeRecords(int id, void* address, bool writable)
+{
+    const size_t bytes = MAG_RECORD_COUNT * MAG_RECORD_SIZE;
+    if (address != nullptr) {
+        m_records.reset(new MagRecords[MAG_RECORD_COUNT]);
+        std::memcpy(m_records.get(), address, bytes);
     }
     // Removed now, it lives only as long as this attachment: neither an early
     // exit nor a crash can leave this job's data for the next job, and the
@@ -153,24 +180,45 @@ void* DvEncode::OpenSharedMem()
     } else {
         hDebugPrint("OpenSharedMem::segment not removed: %s\n", std::strerror(errno));
     }
-    hDebugPrint("OpenSharedMem::Returned Memory\n");
-    return address;
+    // Cleared as well: a segment of the writer's user stays when the removal
+    // is not ours to make, and a writer may still be attached to a removed
+    // one. The next job finds no record in it.
+    bool cleared = false;
+    if (address != nullptr && writable) {
+        std::memset(address, 0, bytes);
+        cleared = true;
+        hDebugPrint("OpenSharedMem::records taken and cleared in the segment\n");
+    }
+    if (m_removed || cleared)
+        return address != nullptr;
+
+    // Left as it is for the next job, so nothing of it may be used: the
+    // records would be taken again.
+    DropRecords();
+    hDebugPrint("OpenSharedMem::segment can be neither removed nor cleared, no stripe data taken\n");
+    std::fprintf(stderr, "WARNING: Stripe data not used: the filter may neither remove nor clear the "
+                         "stripe-data segment (key 0x%08x); the cards of this job carry no stripe data.\n",
+                 static_cast<unsigned>(m_key));
+    return false;
+}
+
+void DvEncode::DropRecords()
+{
+    if (m_records != nullptr)
+        explicit_bzero(m_records.get(), MAG_RECORD_COUNT * MAG_RECORD_SIZE);
+    m_records.reset();
 }
 
 int DvEncode::GetEncodingData(int page, MagRecords* out)
 {
-    if (m_shmAddr == nullptr || out == nullptr || page < 1 || page > MAG_LAST_PAGE)
+    if (m_records == nullptr || out == nullptr || page < 1 || page > MAG_LAST_PAGE)
         return 0;
 
-    // One snapshot of the record: the writer is not synchronised with us.
-    MagRecords rec;
-    std::memcpy(&rec, static_cast<const char*>(m_shmAddr) + static_cast<size_t>(page) * MAG_RECORD_SIZE,
-                sizeof(rec));
+    const MagRecords& rec = m_records[static_cast<size_t>(page)];
 
     if (rec.PageNo != page) {
         hDebugPrint("GetEncodingData :: Else Page No is :: %d :: m[PageNo] is %d\n", page, rec.PageNo);
         hDebugPrint("GetEncodingData::No MagEncoding Data is found for Page No %d\n", page);
-        explicit_bzero(&rec, sizeof(rec));
         return 0;
     }
 
@@ -199,7 +247,6 @@ int DvEncode::GetEncodingData(int page, MagRecords* out)
     } catch (...) {
         hDebugPrint("Mag Exception while processing page %d\n", page);
     }
-    explicit_bzero(&rec, sizeof(rec));
     return count;
 }
 
@@ -212,6 +259,8 @@ void DvEncode::CloseSharedMem(void* address)
 {
     if (address == nullptr)
         return;
+    if (address == m_shmAddr)
+        DropRecords();
     errno = 0;
     shmdt(address);
     hDebugPrint("The Staus of the shmdt is %s\n", std::strerror(errno));

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace filter_child {
@@ -66,6 +68,17 @@ inline int Wait(pid_t pid, int timeoutMs = 20000)
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
+}
+
+// The number of lines of a child's standard error (CUPS reads it line by
+// line) that start with prefix.
+inline int LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
 }
 
 } // namespace filter_child

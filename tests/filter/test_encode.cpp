@@ -19,6 +19,9 @@
 #include "CardSetup.h"
 #include "DvEncode.h"
 #include "DvUtil.h"
+#include "FilterChild.h"
+#include "Files.h"
+#include "SwitchUser.h"
 
 namespace {
 
@@ -56,6 +59,12 @@ public:
         if (base_ != nullptr)
             shmdt(base_);
         base_ = nullptr;
+    }
+    // Done, and the segment stays for the filter when this writer goes.
+    void Leave()
+    {
+        Finish();
+        id_ = -1;
     }
     int Id() const { return id_; }
 
@@ -165,6 +174,7 @@ protected:
     }
 
     key_t Key(int slot = 0) const { return key_ + slot; }
+    const std::string& DirForLog() const { return dir_; }
 
     std::string Log() const
     {
@@ -404,6 +414,162 @@ TEST_F(EncodeTest, SegmentIsGoneWhenTheFilterExitsWithoutReleasing)
     EXPECT_FALSE(SegmentExists(Key()));
     EXPECT_FALSE(SegmentIdAlive(writer.Id()));
 }
+
+// The writer's user owns the segment and the filter runs as another one, so
+// the filter may not remove it. The filter takes the records at attach and
+// clears them; a segment it can neither remove nor clear gives nothing and
+// a WARNING. Either way the next job finds nothing. The filter never
+// releases the segment here: what holds must hold at attach, since a filter
+// may die at any time after.
+struct UsersCase {
+    const char* name;
+    const char* writer;  // the writer's user; the filter is daemon
+    int mode;            // the writer's permissions
+    bool taken;          // the filter reads the records
+    bool stays;          // the segment is still there after the filter
+};
+
+std::ostream& operator<<(std::ostream& os, const UsersCase& c) { return os << c.name; }
+
+const UsersCase kUsersCases[] = {
+    {"WritableToTheFilter", "nobody", 0666, true, true},
+    {"ReadOnlyToTheFilter", "nobody", 0644, false, true},
+    {"HiddenFromTheFilter", "nobody", 0600, false, true},
+    {"TheFiltersOwn", "daemon", 0600, true, false},
+    // Not writable even by its owner, but the owner may remove it.
+    {"TheFiltersOwnReadOnly", "daemon", 0444, true, false},
+};
+
+class EncodeUsersTest : public EncodeTest, public ::testing::WithParamInterface<UsersCase> {
+protected:
+    // One filter run as daemon: "<tracks> <track 1>|<track 2>|<track 3>" of
+    // pages 1 to 3, one line a page, and its standard error.
+    struct Taken {
+        int status = -1;
+        std::string pages;
+        std::string err;
+    };
+
+    Taken RunFilterAs(const switch_user::Account& account)
+    {
+        Taken taken;
+        int out[2];
+        if (pipe(out) != 0)
+            return taken;
+        char errPath[] = "/tmp/dvencode-errXXXXXX";
+        const int err = mkstemp(errPath);
+        const key_t key = Key();
+        filter_child::Descriptors fds;
+        fds.out = out[1];
+        fds.err = err;
+        const pid_t pid = filter_child::Start(fds, [&] {
+            if (!switch_user::Become(account))
+                return 9;
+            // Never released: as a filter that dies after the attach.
+            DvEncode* encode = new DvEncode(key);
+            for (int page = 1; page <= 3; ++page) {
+                MagRecords rec;
+                std::memset(&rec, 0, sizeof(rec));
+                const int n = encode->GetEncodingData(page, &rec);
+                std::printf("%d %s|%s|%s\n", n, rec.Track1, rec.Track2, rec.Track3);
+            }
+            return 0;
+        });
+        close(out[1]);
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof(buf))) > 0;)
+            taken.pages.append(buf, static_cast<size_t>(n));
+        close(out[0]);
+        taken.status = filter_child::Wait(pid);
+        taken.err = dvtest::ReadFile(errPath);
+        close(err);
+        unlink(errPath);
+        return taken;
+    }
+};
+
+TEST_P(EncodeUsersTest, RecordsAreTakenOnceOrNotAtAll)
+{
+    SKIP_UNLESS_USERS_CAN_SWITCH();
+    const UsersCase& c = GetParam();
+    switch_user::Account writer, filter;
+    ASSERT_TRUE(switch_user::Find(c.writer, writer));
+    ASSERT_TRUE(switch_user::Find("daemon", filter));
+
+    const key_t key = Key();
+    const int mode = c.mode;
+    const pid_t pid = filter_child::Start({}, [&] {
+        if (!switch_user::Become(writer))
+            return 9;
+        // Written first, then given the case's permissions.
+        StripeWriter w(key, 102400, 0600);
+        if (!w.Ok())
+            return 8;
+        w.Put(1, 1, "%ONE", "", "%THREE");
+        w.Put(2, 2, "", "%TWO", "");
+        struct shmid_ds ds;
+        if (shmctl(w.Id(), IPC_STAT, &ds) != 0)
+            return 7;
+        ds.shm_perm.mode = static_cast<unsigned short>(mode);
+        if (shmctl(w.Id(), IPC_SET, &ds) != 0)
+            return 7;
+        w.Leave();
+        return 0;
+    });
+    ASSERT_EQ(filter_child::Wait(pid), 0) << "the writer did not write";
+    const int id = shmget(key, 0, 0);
+    ASSERT_GE(id, 0);
+    struct shmid_ds ds;
+    ASSERT_EQ(shmctl(id, IPC_STAT, &ds), 0);
+    ASSERT_EQ(ds.shm_perm.uid, writer.uid);
+    // What the writer left, to compare with what the filter leaves.
+    std::string written(102400, '\0');
+    {
+        void* at = shmat(id, nullptr, SHM_RDONLY);
+        ASSERT_NE(at, reinterpret_cast<void*>(-1));
+        std::memcpy(&written[0], at, written.size());
+        shmdt(at);
+    }
+    ASSERT_EQ(chown(DirForLog().c_str(), filter.uid, filter.gid), 0);
+
+    const std::string fresh = "2 ONE||THREE\n1 |TWO|\n0 ||\n";
+    const std::string nothing = "0 ||\n0 ||\n0 ||\n";
+    const Taken first = RunFilterAs(filter);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.pages, c.taken ? fresh : nothing);
+    EXPECT_EQ(filter_child::LinesStartingWith(first.err, "WARNING:"), c.taken ? 0 : 1) << first.err;
+    if (!c.taken) {
+        EXPECT_THAT(first.err, HasSubstr("carry no stripe data"));
+    }
+
+    const int after = shmget(key, 0, 0);
+    EXPECT_EQ(after >= 0, c.stays);
+    if (after >= 0) {
+        std::string left(102400, '\0');
+        void* at = shmat(after, nullptr, SHM_RDONLY);
+        ASSERT_NE(at, reinterpret_cast<void*>(-1));
+        std::memcpy(&left[0], at, left.size());
+        shmdt(at);
+        if (c.taken) {
+            // Every record's page number and tracks are zero.
+            EXPECT_EQ(left.find_first_not_of('\0'), std::string::npos) << "records left in the segment";
+        } else {
+            EXPECT_EQ(left, written) << "a segment the filter did not take was changed";
+        }
+    }
+
+    // The next job, without new data: nothing, however the first one ended.
+    const Taken second = RunFilterAs(filter);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.pages, nothing);
+    EXPECT_EQ(filter_child::LinesStartingWith(second.err, "WARNING:"), c.taken ? 0 : 1) << second.err;
+
+    if (after >= 0)
+        shmctl(after, IPC_RMID, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, EncodeUsersTest, ::testing::ValuesIn(kUsersCases),
+                         [](const ::testing::TestParamInfo<UsersCase>& i) { return std::string(i.param.name); });
 
 TEST_F(EncodeTest, TrackDataNeverReachTheLog)
 {

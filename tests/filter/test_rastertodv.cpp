@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -29,9 +30,11 @@
 #include <thread>
 #include <vector>
 
+#include "FilterChild.h"
 #include "PeerProcess.h"
 #include "PrinterPeer.h"
 #include "RasterWriter.h"
+#include "SwitchUser.h"
 
 namespace {
 
@@ -371,16 +374,29 @@ protected:
         bool outputGone = false;            // standard output's reader has gone before the start
         int timeoutSeconds = 120;
         std::map<std::string, std::string> env; // further settings of the filter
+        // The filter runs as this user (as the scheduler runs it); empty: as
+        // this program. The scratch folder becomes the user's.
+        std::string user;
+        // The segment key of a test that writes and removes the segment
+        // itself; 0: a fresh key, written from magPages and removed after.
+        key_t segmentKey = 0;
     };
 
     FilterRun RunFilter(Options options)
     {
         FilterRun run;
-        const key_t key = NextSegmentKey();
+        const key_t key = options.segmentKey != 0 ? options.segmentKey : NextSegmentKey();
         const std::string keyText = std::to_string(key);
         if (!options.magPages.empty() && !WriteSegment(key, options.magPages)) {
             ADD_FAILURE() << "magnetic-data segment not written";
             return run;
+        }
+        switch_user::Account account;
+        if (!options.user.empty()) {
+            if (!switch_user::Find(options.user, account) || !GiveScratchTo(account)) {
+                ADD_FAILURE() << "the filter cannot run as " << options.user;
+                return run;
+            }
         }
         PrinterPeer::Options peerOptions;
         peerOptions.scriptJson = options.script.empty() ? PrinterScript() : options.script;
@@ -427,6 +443,8 @@ protected:
             // As the scheduler starts it: this program ignores SIGPIPE, the
             // filter must do so itself.
             signal(SIGPIPE, SIG_DFL);
+            if (!options.user.empty() && !switch_user::Become(account))
+                _exit(126);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("rastertoDv"));
             for (std::string& a : options.args)
@@ -474,10 +492,25 @@ protected:
         peer.WaitClosed(1, 5000);
         run.frames = peer.Frames();
         run.jobs = CardJobs(run.frames);
-        RemoveSegment(key);  // left over only when the filter never took it
+        if (options.segmentKey == 0)
+            RemoveSegment(key);  // left over only when the filter never took it
         run.err = ReadFile(errPath);
         run.log = ReadFile(m_cache.File("DvFilter.log"));
         return run;
+    }
+
+    // The scratch folder and all in it become the account's, as the
+    // scheduler's cache folder is its user's.
+    bool GiveScratchTo(const switch_user::Account& account)
+    {
+        if (chown(m_cache.Path().c_str(), account.uid, account.gid) != 0)
+            return false;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_cache.Path(), ec)) {
+            if (lchown(entry.path().c_str(), account.uid, account.gid) != 0)
+                return false;
+        }
+        return !ec;
     }
 
     void SetUp() override
@@ -1148,5 +1181,196 @@ INSTANTIATE_TEST_SUITE_P(
         // never the card before's.
         CardTracksCase{"backFirstCutShort", "1", "RGB", {{2, {"FRONTONE"}}}, {"FRONTONE", ""}}),
     [](const ::testing::TestParamInfo<CardTracksCase>& info) { return std::string(info.param.name); });
+
+// The example writer (scripts/dvmagwrite) run as another user; its exit
+// status, and what it said in out.
+const char* const kMagWriter = DV_BINARY_DIR "/scripts/dvmagwrite";
+
+int WriteStripeDataAs(const std::string& user, key_t key, const std::string& group,
+                      const std::vector<std::string>& pages, std::string& out)
+{
+    switch_user::Account account;
+    int pipeFds[2];
+    if (!switch_user::Find(user, account) || pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<std::string> args = {"dvmagwrite", "--key", std::to_string(key), "--group", group};
+    args.insert(args.end(), pages.begin(), pages.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        if (!switch_user::Become(account))
+            _exit(126);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(kMagWriter, argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof(buf))) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Tracks of every card job: its track-1 text, "" for a card without magdata.
+std::vector<std::string> CardTrackTexts(const std::vector<CardJob>& jobs, const std::vector<std::string>& known)
+{
+    std::vector<std::string> texts;
+    for (const CardJob& job : jobs) {
+        std::string found;
+        for (const std::string& track : known) {
+            if (job.xml.find(">" + track + "<") != std::string::npos)
+                found += found.empty() ? track : "+" + track;
+        }
+        if (found.empty() && job.xml.find("magdata") != std::string::npos)
+            found = "magdata without known tracks";
+        texts.push_back(found);
+    }
+    return texts;
+}
+
+struct OtherUserCase {
+    const char* name;
+    const char* group;                // the segment's group, as the writer sets it
+    unsigned copies;                  // of every page
+    bool sigterm;                     // the first job ends by SIGTERM at its first card
+    bool pageFails;                   // the first job's page 2 cannot be converted
+    int status;                       // the first job's exit status
+    std::vector<std::string> cards;   // track 1 of each card job of the first job
+    int warnings;                     // "WARNING:" lines about the segment in each job
+};
+
+void PrintTo(const OtherUserCase& c, std::ostream* os) { *os << c.name; }
+
+class OtherUsersStripeData : public MagneticData, public ::testing::WithParamInterface<OtherUserCase> {};
+
+// The writer (nobody) owns the segment and the filter runs as lp, as the
+// scheduler runs it: the filter may not remove the segment. The first job's
+// cards, every copy, carry their pages' tracks; the next job, for which
+// nothing was written, carries none, however the first job ended.
+TEST_P(OtherUsersStripeData, ReachOnlyTheJobTheyWereWrittenFor)
+{
+    SKIP_UNLESS_USERS_CAN_SWITCH();
+    const OtherUserCase& c = GetParam();
+    WritePpd({{"DualSidePrinting", "0false"}});
+    const key_t key = NextSegmentKey();
+    std::string said;
+    ASSERT_EQ(WriteStripeDataAs("nobody", key, c.group, {"1", "ONE-T1", "ONE-T2", "", "2", "TWO-T1", "", "TWO-T3"}, said),
+              0)
+        << said;
+    const std::vector<std::string> known = {"ONE-T1", "ONE-T2", "TWO-T1", "TWO-T3"};
+
+    Options first;
+    first.user = "lp";
+    first.segmentKey = key;
+    first.timeoutSeconds = 60;
+    std::vector<dvtest::RasterPage> pages = Pages("RG", c.copies);
+    if (c.pageFails) {
+        pages[1].rowsToWrite = 100;  // the stream ends inside page 2
+        first.args = {"1", "user", "title", "1", "", RasterFile(pages, "first.ras")};
+    } else {
+        first.args = kSingleSided;
+        first.stdinPath = RasterFile(pages, "first.ras");
+    }
+    if (c.sigterm) {
+        first.script = PrinterScript();
+        Replace(first.script, "<print_state>done_ok</print_state>", "<print_state>printing</print_state>");
+        first.sigtermAfterStarts = 1;
+    }
+    const FilterRun one = RunFilter(first);
+    ASSERT_TRUE(one.finished);
+    EXPECT_EQ(one.status, c.status) << one.err;
+    EXPECT_EQ(CardTrackTexts(one.jobs, known), c.cards) << one.err;
+    EXPECT_EQ(filter_child::LinesStartingWith(one.err, "WARNING: Stripe data"), c.warnings) << one.err;
+    ExpectPrefixedLines(one.err);
+    EXPECT_GE(shmget(key, 0, 0), 0) << "the filter removed the writer's segment: not the case under test";
+
+    Options second;
+    second.user = "lp";
+    second.segmentKey = key;
+    second.args = kSingleSided;
+    second.stdinPath = RasterFile(Pages("RG"), "second.ras");
+    const FilterRun two = RunFilter(second);
+    RemoveSegment(key);
+    ASSERT_TRUE(two.finished);
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(CardTrackTexts(two.jobs, known), std::vector<std::string>({"", ""})) << two.err;
+    EXPECT_EQ(filter_child::LinesStartingWith(two.err, "WARNING: Stripe data"), c.warnings) << two.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, OtherUsersStripeData,
+    ::testing::Values(
+        OtherUserCase{"jobDone", "lp", 2, false, false, 0, {"ONE-T1+ONE-T2", "ONE-T1+ONE-T2", "TWO-T1+TWO-T3", "TWO-T1+TWO-T3"}, 0},
+        OtherUserCase{"jobEndedBySigterm", "lp", 1, true, false, 0, {"ONE-T1+ONE-T2"}, 0},
+        OtherUserCase{"pageNotConverted", "lp", 2, false, true, 1, {"ONE-T1+ONE-T2", "ONE-T1+ONE-T2"}, 0},
+        // The filter's user may neither read nor clear the segment: nothing
+        // is taken from it, in this job or any later one, and each job says so.
+        OtherUserCase{"segmentNotTheFilters", "nogroup", 1, false, false, 0, {"", ""}, 1}),
+    [](const ::testing::TestParamInfo<OtherUserCase>& info) { return std::string(info.param.name); });
+
+// The example writer keeps the contract it shows: the segment is its user's,
+// mode 0660 with the filter's group, record N at N x 772 with the page number
+// and the marked tracks; it does not overwrite records no filter has taken,
+// and writes into no other user's segment.
+TEST_F(MagneticData, ExampleWriterKeepsTheContract)
+{
+    SKIP_UNLESS_USERS_CAN_SWITCH();
+    switch_user::Account nobody, lp;
+    ASSERT_TRUE(switch_user::Find("nobody", nobody));
+    ASSERT_TRUE(switch_user::Find("lp", lp));
+    const key_t key = NextSegmentKey();
+    std::string said;
+    ASSERT_EQ(WriteStripeDataAs("nobody", key, "lp", {"2", "", "TWO-T2", "", "131", "LAST", "", ""}, said), 0) << said;
+
+    const int id = shmget(key, 0, 0);
+    ASSERT_GE(id, 0);
+    struct shmid_ds ds;
+    ASSERT_EQ(shmctl(id, IPC_STAT, &ds), 0);
+    EXPECT_EQ(ds.shm_perm.uid, nobody.uid);
+    EXPECT_EQ(ds.shm_perm.gid, lp.gid);
+    EXPECT_EQ(ds.shm_perm.mode & 0777, 0660u);
+    EXPECT_EQ(ds.shm_segsz, kSegmentSize);
+    const auto segment = [&] {
+        std::string bytes(kSegmentSize, '\0');
+        void* at = shmat(id, nullptr, SHM_RDONLY);
+        if (at != reinterpret_cast<void*>(-1)) {
+            std::memcpy(&bytes[0], at, bytes.size());
+            shmdt(at);
+        }
+        return bytes;
+    };
+    std::string bytes = segment();
+    std::string expected(kSegmentSize, '\0');
+    const auto put = [&](int page, int track, const std::string& text) {
+        const int32_t number = page;
+        std::memcpy(&expected[page * kRecordSize], &number, 4);
+        expected.replace(page * kRecordSize + 4 + 256 * (track - 1), text.size(), text);
+    };
+    put(2, 2, "%TWO-T2");
+    put(131, 1, "%LAST");
+    EXPECT_EQ(bytes, expected);
+
+    said.clear();
+    EXPECT_EQ(WriteStripeDataAs("nobody", key, "lp", {"1", "NEW", "", ""}, said), 3);
+    EXPECT_NE(said.find("2 record(s) of an earlier job have not been taken"), std::string::npos) << said;
+    EXPECT_EQ(segment(), expected);
+    said.clear();
+    EXPECT_EQ(WriteStripeDataAs("daemon", key, "lp", {"--replace", "1", "NEW", "", ""}, said), 2);
+    EXPECT_NE(said.find("belongs to another user"), std::string::npos) << said;
+    EXPECT_EQ(segment(), expected);
+
+    said.clear();
+    EXPECT_EQ(WriteStripeDataAs("nobody", key, "lp", {"--replace"}, said), 0) << said;
+    bytes = segment();
+    EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos) << "records left after --replace without pages";
+    RemoveSegment(key);
+}
 
 } // namespace
