@@ -92,11 +92,17 @@ protected:
     {
         if (!wideRanges)
             return FullPrinterScript({ConfigRule(first, times)});
+        return FullPrinterScript({ConfigRule(first, times), ConfigRule(WideConfig())});
+    }
+    // The fixture's configuration answer feeding from the hopper (as the PPD
+    // says), with power ranges of 0 to 200 (so the PPD's 100 fits).
+    static std::string WideConfig()
+    {
         std::string wide = Edited(ReadFixture("messages/config/full_answer.xml"),
                                   "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>hopper</feeder_mode>");
         for (size_t at; (at = wide.find("min=\"-50\" max=\"50\"")) != std::string::npos;)
             wide.replace(at, 18, "min=\"0\" max=\"200\"");
-        return FullPrinterScript({ConfigRule(first, times), ConfigRule(wide)});
+        return wide;
     }
 
     // The shipped RK710 PPD with the given ribbon line; the window open.
@@ -235,7 +241,8 @@ TEST_F(UnreadPrinter, UntouchedOkKeepsTheEncodingLinesOfAnEncoderNotReported)
             c.silent ? std::string(kSilent)
                      : FullPrinterScript({AnswerRule(SKC_GET_CAPABILITIES, -1,
                                                      FixtureEdited("caps/answer_full.xml",
-                                                                   {{"<mag_encoder>jis</mag_encoder>", ""}}))});
+                                                                   {{"<mag_encoder>jis</mag_encoder>", ""}})),
+                                          ConfigRule(WideConfig())});
         ASSERT_NE(OpenOnPrinter(script), nullptr);
         ASSERT_FALSE(m_window->m_bOffline);
 
