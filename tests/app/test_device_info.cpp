@@ -253,8 +253,8 @@ TEST_F(DeviceInfoPage, ZeroWirelessMacShowsNotAvailable)
     Fill(answers.ToScript());
     EXPECT_EQ("00:1a:2b:3c:4d:ff", m_form.MACAddressLabel->text());
     EXPECT_EQ("N/A", m_form.WirelessMACLabel->text());
-    // No firmware version in the answer.
-    EXPECT_EQ("N/A", m_form.MainBoardFWlABEL->text());
+    // No firmware version in the answer: not known, rather than "N/A".
+    EXPECT_EQ(kDvNoAnswerText, m_form.MainBoardFWlABEL->text());
 }
 
 TEST_F(DeviceInfoPage, EachSecurityFlagBitLightsItsOwnLabel)
