@@ -212,9 +212,9 @@ int SKCProtocol::PxGetResponseHeader(_SKCResponseHdr* hdr)
         return 1;
     memset(hdr, 0, sizeof *hdr);
     char answer[SKC_RESPONSE_HEADER_SIZE] = {};
-    m_dev->SendCmdInOutData(hdr, SKC_GET_STATUS, nullptr, 0, answer, sizeof answer, 0, 0,
-        SKC_STATUS_RESPONSE_HEADER);
-    return 1;
+    // A header that did not come stays zero: no flag is then known.
+    return m_dev->SendCmdInOutData(hdr, SKC_GET_STATUS, nullptr, 0, answer, sizeof answer, 0, 0,
+        SKC_STATUS_RESPONSE_HEADER) ? 1 : 0;
 }
 
 int SKCProtocol::PxGetJobStatus(SKJobStatus& status, int actionId)

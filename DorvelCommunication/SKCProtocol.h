@@ -82,7 +82,8 @@ public:
     bool PxGetCapabilities(Serak::_Capabilities& caps, int selector);
     // Cards until the next cleaning; 100 when the answer lacks the count.
     bool PxGetCleaningCardCount(int& count);
-    // The printer's bare response header into hdr (zeroed first). Always 1.
+    // The printer's bare response header into hdr (zeroed first); 1 when it
+    // came, 0 when not (or hdr is null: 1).
     int PxGetResponseHeader(_SKCResponseHdr* hdr);
     // 0 when the exchange failed (record untouched); otherwise the answer
     // header's PrinterError when non-zero, else the record's error_code when

@@ -159,7 +159,10 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
         m_nKFrontIntensityValue = power.k_resin_front.val;
         m_nKBackIntensityValue = power.k_resin_back.val;
 
-        SetPrinterSerialNumber(ui->PrinterSernLabel->text().toUtf8().toStdString());
+        // The label may say the printer did not answer; that is no serial.
+        SetPrinterSerialNumber((m_printerInfo.given & Serak::PRINTERID_GIVEN_SERIAL) != 0
+                                   ? SKCProtocol::SerialNumberToString(m_printerInfo.printer_serial)
+                                   : std::string());
 
         {
             // The scheduler's file is not ours to read: CUPS hands a copy (or

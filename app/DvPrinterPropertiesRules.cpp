@@ -733,6 +733,8 @@ bool DvPrinterProperties::IsSingleSidePrinter()
     return ui->PrinterTypeLabel->text().contains(QLatin1String("Single"), Qt::CaseSensitive);
 }
 
+// Only an encoder the printer reported absent ("NO") is: one it did not
+// report leaves the encoding settings as the PPD holds them.
 bool DvPrinterProperties::IsMagEncodingAvailable()
 {
     return ui->lblMagEncoder->text().toUpper() != QLatin1String("NO");

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QtDebug>
 
 #include <cerrno>
@@ -470,13 +471,17 @@ bool DvPrinterProperties::SaveSettings(bool showMessage)
     // and only with what the printer gave (no serial, no address: kept).
     const QByteArray serial = ui->PrinterSernLabel->text().toUtf8();
     const QByteArray address = ui->IPAddressLabel->text().toUtf8();
+    // The label holds an address only when an answer gave one; else it says
+    // the printer did not answer.
+    static const QRegularExpression kAddress(QStringLiteral("\\A\\d{1,3}(\\.\\d{1,3}){3}\\z"));
+    const bool addressShown = kAddress.match(ui->IPAddressLabel->text()).hasMatch();
     for (const char* unset : {"NA", ""}) {
         qDebug() << "----------";
         qDebug() << ui->IPAddressLabel->text();
         qDebug() << "----------";
-        if (m_printerInfo.printer_serial != 0)
+        if ((m_printerInfo.given & Serak::PRINTERID_GIVEN_SERIAL) != 0 && m_printerInfo.printer_serial != 0)
             edits.TextAlways("PrinterSerialNo", unset, serial, false);
-        if (address != "N/A")
+        if (addressShown)
             edits.TextAlways("PrinterIPAddress", unset, address, false);
     }
 

@@ -121,7 +121,16 @@ struct _Capabilities {
     _BarCodeCaps* barcodes;             // "barcode" entries
     bool laminator;                     // "laminator" reads "present"
     _laminatorType laminator_type;      // "laminator_type"
+    // Which of the fields the window shows or acts on the last answer held
+    // (SKCAPS_GIVEN_* bits); set by the parser. A field not given reads as
+    // zero above and is no data.
+    uint32_t given;
 };
+
+// "print_type" with its text.
+constexpr uint32_t SKCAPS_GIVEN_PRINT_TYPE = 1u << 0;
+// "mag_encoder" with its text.
+constexpr uint32_t SKCAPS_GIVEN_MAG_ENCODER = 1u << 1;
 
 }  // namespace Serak
 

@@ -286,7 +286,21 @@ struct _InternalEncoderInfo {
     bool contact_station;        // capabilities only; configuration leaves it
 };
 
+// Bits of _SKConfiguration::shown: what the window shows of an answer and
+// never writes back, each set only when the answer held it.
+// "num_cards_printed" in "usage_counters", a number.
+constexpr uint32_t SKCONFIG_SHOWN_CARD_COUNT = 1u << 0;
+// "ip_address" in "ethernet", an IPv4 address.
+constexpr uint32_t SKCONFIG_SHOWN_WIRED_ADDRESS = 1u << 1;
+// "ip_address" in "wireless", an IPv4 address.
+constexpr uint32_t SKCONFIG_SHOWN_WIRELESS_ADDRESS = 1u << 2;
+// "internal_encoder": the smart-card encoders.
+constexpr uint32_t SKCONFIG_SHOWN_SMART_CARD = 1u << 3;
+
 struct _SKConfiguration {
+    // SKCONFIG_SHOWN_* bits; set by the parser, never composed. A part not
+    // held reads as zero below and is no data.
+    uint32_t shown;
     unsigned char physical_address[6];              // "physical_address"
     _NetworkParams ethernet;                        // "ethernet"
     _WirelessParams wireless;                       // "wireless"

@@ -123,6 +123,7 @@ bool SKDCapsParser::GetCapabilities(const wchar_t& text, int length, _Capabiliti
     const TiXmlElement* root = ParseAnswer(doc, work, "capabilities", "get_capabilities");
     if (!root)
         return false;
+    caps.given = 0;
     parseCapabilities(root, caps);
     doc.Clear();
     return true;
@@ -481,6 +482,8 @@ bool SKDCapsParser::getPrintType(const TiXmlElement* elem, _Capabilities& caps)
 {
     Word word(elem);
     caps.print_type = printTypeToInt(word.text);
+    if (word.read)
+        caps.given |= SKCAPS_GIVEN_PRINT_TYPE;
     return word.read;
 }
 
@@ -502,6 +505,8 @@ bool SKDCapsParser::getMagEncoder(const TiXmlElement* elem, _Capabilities& caps)
 {
     Word word(elem);
     caps.mag_encoder = magHeadTypeToInt(word.text);
+    if (word.read)
+        caps.given |= SKCAPS_GIVEN_MAG_ENCODER;
     return word.read;
 }
 

@@ -291,6 +291,36 @@ bool ReadRibbonDescription(const TiXmlElement* elem, _RibbonInfo& ribbon)
 
 }  // namespace
 
+namespace {
+
+bool IsAddress(const TiXmlElement* elem)
+{
+    in_addr address;
+    return elem != nullptr && elem->GetText() != nullptr && inet_pton(AF_INET, elem->GetText(), &address) == 1;
+}
+
+// What the window shows of an answer without writing it back: each counts
+// only when the answer held it.
+void MarkShownParts(const TiXmlElement* root, _SKConfiguration& record)
+{
+    const TiXmlElement* counters = root->FirstChildElement("usage_counters");
+    if (counters != nullptr) {
+        const TiXmlElement* cards = counters->FirstChildElement("num_cards_printed");
+        if (cards != nullptr && IsNumber(cards->GetText()))
+            record.shown |= SKCONFIG_SHOWN_CARD_COUNT;
+    }
+    const TiXmlElement* wired = root->FirstChildElement("ethernet");
+    if (wired != nullptr && IsAddress(wired->FirstChildElement("ip_address")))
+        record.shown |= SKCONFIG_SHOWN_WIRED_ADDRESS;
+    const TiXmlElement* wireless = root->FirstChildElement("wireless");
+    if (wireless != nullptr && IsAddress(wireless->FirstChildElement("ip_address")))
+        record.shown |= SKCONFIG_SHOWN_WIRELESS_ADDRESS;
+    if (root->FirstChildElement("internal_encoder") != nullptr)
+        record.shown |= SKCONFIG_SHOWN_SMART_CARD;
+}
+
+}  // namespace
+
 // ---- the parse ---------------------------------------------------------
 
 SKDConfigParser::SKDConfigParser() {}
@@ -308,6 +338,7 @@ bool SKDConfigParser::GetConfiguration(const char* text, int /*length*/, _SKConf
     if (found) {
         std::memset(&record, 0, sizeof record);
         parseConfiguration(root, record);
+        MarkShownParts(root, record);
     }
     m_doc.Clear();
     m_doc.ClearError();

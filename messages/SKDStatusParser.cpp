@@ -167,6 +167,7 @@ bool ReadPrinterState(const TiXmlElement* e, SKGeneralStatus& s)
     if (!ReadWord(e, &SKDStatusParser::printerStateToInt, code))
         return false;
     s.printer_state = static_cast<PRINTER_STATE>(code);
+    s.given |= SKSTATUS_GIVEN_STATE;
     return true;
 }
 
@@ -344,7 +345,10 @@ bool Is(const TiXmlElement* e, const char* name)
 bool SKDStatusParser::ParseStatus(const wchar_t& text, int length, SKGeneralStatus& status)
 {
     return ParseRoot(text, length, "get_general_status", status,
-                     [this](TiXmlElement* r, SKGeneralStatus& s) { return parseStatus(r, s); });
+                     [this](TiXmlElement* r, SKGeneralStatus& s) {
+                         s.given = 0;
+                         return parseStatus(r, s);
+                     });
 }
 
 bool SKDStatusParser::ParseJobStatus(const wchar_t& text, int length, SKJobStatus& status)

@@ -24,7 +24,16 @@ struct SKPrinterInfo {
     char ethernet_deviceid[256];
     uint32_t media_auth_cfg;
     unsigned char wireless_physical_address[6];
+    // Which shown fields the last answer held (PRINTERID_GIVEN_* bits); set
+    // by the parser. A field not given reads as zero above and is no data.
+    uint32_t given;
 };
+
+constexpr uint32_t PRINTERID_GIVEN_MODEL = 1u << 0;             // "printer_model"
+constexpr uint32_t PRINTERID_GIVEN_SERIAL = 1u << 1;            // "printer_serial"
+constexpr uint32_t PRINTERID_GIVEN_FIRMWARE = 1u << 2;          // "firmware_version"
+constexpr uint32_t PRINTERID_GIVEN_PHYSICAL_ADDRESS = 1u << 3;  // "physical_address"
+constexpr uint32_t PRINTERID_GIVEN_WIRELESS_ADDRESS = 1u << 4;  // "wireless_physical_address"
 
 // Bits of the mask given to SKDSetPrinterInfo::SetPrinterInfo.
 enum : long {

@@ -131,7 +131,13 @@ struct SKGeneralStatus {
     int32_t warning;
     int32_t laminator_state;
     uint64_t param_chg_counter;
+    // What the last answer held (SKSTATUS_GIVEN_* bits); set by the parser.
+    // A state not given reads as 0 and is no data.
+    uint32_t given;
 };
+
+// "printer_state" with its word.
+constexpr uint32_t SKSTATUS_GIVEN_STATE = 1u << 0;
 
 // Answer "get_job_status".
 struct SKJobStatus {

@@ -11,6 +11,7 @@
 
 #include "CardSetupTab.h"
 #include "AboutTab.h"
+#include "DvCommon.h"
 #include "PrinterContext.h"
 #include "SKErrorText.h"
 #include "ui_DvPrinterProperties.h"
@@ -130,6 +131,7 @@ DeviceInfoTab::DeviceInfoTab(Ui::DvPrinterProperties* form)
     , m_cardCount(0)
     , m_skipRibbonInfo(false)
     , m_lastFeederMode(-1)
+    , m_refreshing(false)
 {
 }
 
@@ -146,6 +148,7 @@ void DeviceInfoTab::FillDeviceInfo(SKCProtocol* link)
 void DeviceInfoTab::RefreshStatus(SKCProtocol* link)
 {
     m_protocol = link;
+    m_refreshing = true;
     FillConfigInfo();
     FillMediaStatus();
 }
@@ -155,12 +158,18 @@ void DeviceInfoTab::FillCapInfo()
     std::memset(&m_capabilities, 0, sizeof m_capabilities);
     m_protocol->PxGetCapabilities(m_capabilities, 0);
 
-    if (m_capabilities.print_type == 2)
+    if ((m_capabilities.given & SKCAPS_GIVEN_PRINT_TYPE) == 0)
+        ShowUnread(ui->PrinterTypeLabel);
+    else if (m_capabilities.print_type == 2)
         ui->PrinterTypeLabel->setText(QStringLiteral("Dual Sided"));
     else if (m_capabilities.print_type == 1)
         ui->PrinterTypeLabel->setText(QStringLiteral("Single Sided"));
 
-    if (m_capabilities.mag_encoder == 0) {
+    // An encoder the printer did not report is not known to be absent: the
+    // Encoding tab stays as the PPD fills it.
+    if ((m_capabilities.given & SKCAPS_GIVEN_MAG_ENCODER) == 0) {
+        ShowUnread(ui->lblMagEncoder);
+    } else if (m_capabilities.mag_encoder == 0) {
         ui->MagEncodeGroupBox->setEnabled(false);
         ui->lblMagEncoder->setText(QStringLiteral("NO"));
         ui->btnEncodingRestoreDefault->setEnabled(false);
@@ -176,15 +185,17 @@ void DeviceInfoTab::FillPrinterInfo()
 {
     std::memset(&m_printerInfo, 0, sizeof m_printerInfo);
     m_protocol->PxGetPrinterID(m_printerInfo);
+    const uint32_t given = m_printerInfo.given;
 
-    ui->PrinterSernLabel->setText(
-        QString::fromStdString(SKCProtocol::SerialNumberToString(m_printerInfo.printer_serial)));
-    ui->ModelNameLabel->setText(FieldText(m_printerInfo.printer_model));
+    Show(ui->PrinterSernLabel, given & PRINTERID_GIVEN_SERIAL,
+         QString::fromStdString(SKCProtocol::SerialNumberToString(m_printerInfo.printer_serial)));
+    Show(ui->ModelNameLabel, given & PRINTERID_GIVEN_MODEL, FieldText(m_printerInfo.printer_model));
     const QString firmware = FieldText(m_printerInfo.firmware_version);
-    ui->MainBoardFWlABEL->setText(firmware.isEmpty() ? QStringLiteral("N/A") : firmware);
+    Show(ui->MainBoardFWlABEL, given & PRINTERID_GIVEN_FIRMWARE, firmware.isEmpty() ? QStringLiteral("N/A") : firmware);
     ui->DriverVersionLabel->setText(QLatin1String(kDvDriverVersion));
-    ui->MACAddressLabel->setText(MacText(m_printerInfo.physical_address));
-    ui->WirelessMACLabel->setText(MacText(m_printerInfo.wireless_physical_address));
+    Show(ui->MACAddressLabel, given & PRINTERID_GIVEN_PHYSICAL_ADDRESS, MacText(m_printerInfo.physical_address));
+    Show(ui->WirelessMACLabel, given & PRINTERID_GIVEN_WIRELESS_ADDRESS,
+         MacText(m_printerInfo.wireless_physical_address));
 }
 
 void DeviceInfoTab::FillConfigInfo()
@@ -194,12 +205,11 @@ void DeviceInfoTab::FillConfigInfo()
     // A configuration that did not come back is no data: the feeder mode and
     // the ribbon of a zero record would be taken for the printer's.
     const bool received = m_protocol->PxGetConfig(*config);
-    // A refresh that got nothing leaves the tab as the last answer left it.
-    if (!received && m_skipRibbonInfo)
-        return;
+    // Only what the answer held is shown; the parser cleared the rest.
+    const uint32_t shown = received ? config->shown : 0;
 
-    ui->IPAddressLabel->setText(AddressText(config->ethernet.ip_address));
-    ui->WirelessIPLabel->setText(AddressText(config->wireless.ip_address));
+    Show(ui->IPAddressLabel, shown & SKCONFIG_SHOWN_WIRED_ADDRESS, AddressText(config->ethernet.ip_address));
+    Show(ui->WirelessIPLabel, shown & SKCONFIG_SHOWN_WIRELESS_ADDRESS, AddressText(config->wireless.ip_address));
 
     qDebug("======================objConfig.FeederMode %d", static_cast<int>(config->feeder_mode));
     // The choice follows the printer only when the printer's mode is new: a
@@ -219,24 +229,26 @@ void DeviceInfoTab::FillConfigInfo()
 
     const QString contactless = DvContactlessText(config->internal_encoder.contactless_encoder[0],
                                                   config->internal_encoder.contactless_encoder[1]);
-    ui->lblContactlessSmartCardType->setText(contactless.isEmpty() ? QStringLiteral("N/A") : contactless);
-    ui->lblContactSmartCardType->setText(config->internal_encoder.contact_encoding ? QStringLiteral("Yes")
-                                                                                    : QStringLiteral("N/A"));
+    const bool smartCard = (shown & SKCONFIG_SHOWN_SMART_CARD) != 0;
+    Show(ui->lblContactlessSmartCardType, smartCard, contactless.isEmpty() ? QStringLiteral("N/A") : contactless);
+    Show(ui->lblContactSmartCardType, smartCard,
+         config->internal_encoder.contact_encoding ? QStringLiteral("Yes") : QStringLiteral("N/A"));
 
     if (!m_skipRibbonInfo && received)
         CardSetupTab::FillRibbonInfo(*config);
 
-    ui->NoOfCardsPrintedLabel->setText(QString::asprintf("%d ", config->num_cards_printed));
+    Show(ui->NoOfCardsPrintedLabel, shown & SKCONFIG_SHOWN_CARD_COUNT,
+         QString::asprintf("%d ", config->num_cards_printed));
 }
 
 void DeviceInfoTab::FillPassKeyInfo()
 {
     _SKCResponseHdr header;
     std::memset(&header, 0, sizeof header);
-    m_protocol->PxGetResponseHeader(&header);
-    ui->lblPasskeyProtection->setText(EnabledText(header.PrinterPassKeyActive()));
-    ui->lblHostAuthantication->setText(EnabledText(header.HostAuthActive()));
-    ui->DataSecurityPasswordLabel->setText(EnabledText(header.DataEncryptionActive()));
+    const bool answered = m_protocol->PxGetResponseHeader(&header) == 1;
+    Show(ui->lblPasskeyProtection, answered, EnabledText(header.PrinterPassKeyActive()));
+    Show(ui->lblHostAuthantication, answered, EnabledText(header.HostAuthActive()));
+    Show(ui->DataSecurityPasswordLabel, answered, EnabledText(header.DataEncryptionActive()));
 }
 
 void DeviceInfoTab::FillMediaStatus()
@@ -246,7 +258,10 @@ void DeviceInfoTab::FillMediaStatus()
     std::memset(&status, 0, sizeof status);
     m_protocol->PxGetGeneralStatus(status);
 
-    if (status.printer_state == PRINTER_STATE_ALARM_HANDLING) {
+    // State 0 of a status not read would show as an alarm.
+    if ((status.given & SKSTATUS_GIVEN_STATE) == 0) {
+        ShowUnread(ui->PrinterStatusLabel);
+    } else if (status.printer_state == PRINTER_STATE_ALARM_HANDLING) {
         ui->PrinterStatusLabel->setText(GetErrorString(status.error));
         qDebug() << "the error code is" << status.error;
     } else if (status.warning != 0) {
@@ -254,6 +269,21 @@ void DeviceInfoTab::FillMediaStatus()
     } else {
         SetPrinterStatusString(status.printer_state);
     }
+}
+
+void DeviceInfoTab::Show(QLabel* label, bool given, const QString& text)
+{
+    if (given)
+        label->setText(text);
+    else
+        ShowUnread(label);
+}
+
+void DeviceInfoTab::ShowUnread(QLabel* label)
+{
+    // A refresh keeps what the last answer showed.
+    if (!m_refreshing)
+        label->setText(QString::fromLatin1(kDvNoAnswerText));
 }
 
 QString DeviceInfoTab::GetErrorString(int code)

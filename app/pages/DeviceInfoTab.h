@@ -11,6 +11,8 @@
 
 #include "SKCProtocol.h"
 
+class QLabel;
+
 namespace Ui {
 class DvPrinterProperties;
 }
@@ -42,6 +44,12 @@ public:
     // Writes the text of a printer state into PrinterStatusLabel.
     void SetPrinterStatusString(Serak::PRINTER_STATE state);
 
+    // `text` when the answer held the value, else as ShowUnread.
+    void Show(QLabel* label, bool given, const QString& text);
+    // A value no answer held: the fill at open says the printer did not
+    // answer; a refresh leaves the label as it was.
+    void ShowUnread(QLabel* label);
+
     Ui::DvPrinterProperties* ui;
     SKCProtocol* m_protocol;
     MediaStatus m_mediaStatus;
@@ -55,6 +63,8 @@ public:
     // card-source choice is set only when an answer brings another mode; the
     // fill updates it, so the caller keeps it from one fill to the next.
     int m_lastFeederMode;
+    // Set by RefreshStatus: values not read keep what the tab shows.
+    bool m_refreshing;
 };
 
 #endif

@@ -317,9 +317,9 @@ INSTANTIATE_TEST_SUITE_P(Requests, NoAnswer, ::testing::Combine(
         EXPECT_FALSE(p.PxGetCapabilities(caps, 0));
         EXPECT_TRUE(IsZero(caps));
     }},
-    SilentCase{"ResponseHeaderOneAndZeroed", [](SKCProtocol& p) {
+    SilentCase{"ResponseHeaderZeroAndZeroed", [](SKCProtocol& p) {
         _SKCResponseHdr hdr = Filled<_SKCResponseHdr>();
-        EXPECT_EQ(p.PxGetResponseHeader(&hdr), 1);
+        EXPECT_EQ(p.PxGetResponseHeader(&hdr), 0);
         EXPECT_TRUE(IsZero(hdr));
     }},
     SilentCase{"JobStatusZeroAndUntouched", [](SKCProtocol& p) {

@@ -16,6 +16,7 @@
 #include "AboutTab.h"
 #include "CardSetupTab.h"
 #include "DeviceInfoTab.h"
+#include "DvCommon.h"
 #include "PrinterContext.h"
 #include "SKCHeader.h"
 #include "StandInPrinter.h"
@@ -159,8 +160,8 @@ TEST_F(DeviceInfoPage, SingleSidedPrinterWithoutEncoderAndAnIsoEncoder)
     Fill(iso.ToScript());
     EXPECT_EQ("Yes", m_form.lblMagEncoder->text());
     EXPECT_TRUE(m_form.MagEncodeGroupBox->isEnabled());
-    // Print type not reported: the label keeps its text.
-    EXPECT_EQ("Single Sided", m_form.PrinterTypeLabel->text());
+    // Print type not reported: not known.
+    EXPECT_EQ(kDvNoAnswerText, m_form.PrinterTypeLabel->text());
 
     // Any other encoder: the page is open, the encoder label keeps its text.
     Answers aamva;
@@ -252,8 +253,8 @@ TEST_F(DeviceInfoPage, ZeroWirelessMacShowsNotAvailable)
     Fill(answers.ToScript());
     EXPECT_EQ("00:1a:2b:3c:4d:ff", m_form.MACAddressLabel->text());
     EXPECT_EQ("N/A", m_form.WirelessMACLabel->text());
-    // No firmware version in the answer.
-    EXPECT_EQ("N/A", m_form.MainBoardFWlABEL->text());
+    // No firmware version in the answer: not known, rather than "N/A".
+    EXPECT_EQ(kDvNoAnswerText, m_form.MainBoardFWlABEL->text());
 }
 
 TEST_F(DeviceInfoPage, EachSecurityFlagBitLightsItsOwnLabel)
@@ -358,7 +359,7 @@ TEST_F(DeviceInfoPage, RefreshWithSkipFlagLeavesTheRibbonModelButMovesTheCardSou
     EXPECT_EQ("RK760", m_form.ModelNameLabel->text());
 }
 
-TEST_F(DeviceInfoPage, SilentPrinterShowsFailureTextsButKeepsCardSourceFeedAndRibbon)
+TEST_F(DeviceInfoPage, SilentPrinterShowsItDidNotAnswerAndKeepsCardSourceFeedAndRibbon)
 {
     Fill(Answers().ToScript());
     ASSERT_EQ(3, m_form.cmboCardSource->currentIndex());
@@ -366,39 +367,29 @@ TEST_F(DeviceInfoPage, SilentPrinterShowsFailureTextsButKeepsCardSourceFeedAndRi
     const QStringList offered = Combinations();
 
     Fill(Script({}, kSilent));
-    // Capabilities missing: print type 0 keeps the label, encoder 0 is "NO".
-    EXPECT_EQ("Dual Sided", m_form.PrinterTypeLabel->text());
-    EXPECT_EQ("NO", m_form.lblMagEncoder->text());
-    EXPECT_FALSE(m_form.MagEncodeGroupBox->isEnabled());
-    EXPECT_FALSE(m_form.btnEncodingRestoreDefault->isEnabled());
-    // Identity missing.
-    EXPECT_EQ(QString::fromStdString(SKCProtocol::SerialNumberToString(0)), m_form.PrinterSernLabel->text());
-    EXPECT_EQ("", m_form.ModelNameLabel->text());
-    EXPECT_EQ("N/A", m_form.MainBoardFWlABEL->text());
-    EXPECT_EQ("N/A", m_form.MACAddressLabel->text());
-    EXPECT_EQ("N/A", m_form.WirelessMACLabel->text());
-    // Configuration missing.
-    EXPECT_EQ("N/A", m_form.IPAddressLabel->text());
-    EXPECT_EQ("N/A", m_form.WirelessIPLabel->text());
-    EXPECT_EQ("N/A", m_form.lblContactSmartCardType->text());
-    EXPECT_EQ("N/A", m_form.lblContactlessSmartCardType->text());
-    EXPECT_EQ("0 ", m_form.NoOfCardsPrintedLabel->text());
+    // Nothing read is shown as not known, not as what a zero record holds.
+    for (QLabel* label :
+         {m_form.PrinterTypeLabel, m_form.lblMagEncoder, m_form.PrinterSernLabel, m_form.ModelNameLabel,
+          m_form.MainBoardFWlABEL, m_form.MACAddressLabel, m_form.WirelessMACLabel, m_form.IPAddressLabel,
+          m_form.WirelessIPLabel, m_form.lblContactSmartCardType, m_form.lblContactlessSmartCardType,
+          m_form.NoOfCardsPrintedLabel, m_form.lblPasskeyProtection, m_form.lblHostAuthantication,
+          m_form.DataSecurityPasswordLabel, m_form.PrinterStatusLabel})
+        EXPECT_EQ(kDvNoAnswerText, label->text()) << label->objectName().toStdString();
+    // An encoder not reported is not known absent: the page stays open.
+    EXPECT_TRUE(m_form.MagEncodeGroupBox->isEnabled());
     EXPECT_EQ(3, m_form.cmboCardSource->currentIndex());
     EXPECT_FALSE(IsManualFeed());
     EXPECT_EQ("YMCKO", m_form.lblRibbonType->text());
     EXPECT_EQ(offered, Combinations());
-    // Header and status missing.
-    EXPECT_EQ("Disabled", m_form.lblPasskeyProtection->text());
-    EXPECT_EQ("Disabled", m_form.lblHostAuthantication->text());
-    EXPECT_EQ("Disabled", m_form.DataSecurityPasswordLabel->text());
-    EXPECT_EQ("Alarm", m_form.PrinterStatusLabel->text());
 
-    // A refresh that got no configuration leaves what the tab shows.
+    // A refresh that got nothing leaves what the tab shows.
     m_form.IPAddressLabel->setText("x");
     m_form.NoOfCardsPrintedLabel->setText("12 ");
+    m_form.PrinterStatusLabel->setText("Ready");
     Refresh(Script({}, kSilent));
     EXPECT_EQ("x", m_form.IPAddressLabel->text());
     EXPECT_EQ("12 ", m_form.NoOfCardsPrintedLabel->text());
+    EXPECT_EQ("Ready", m_form.PrinterStatusLabel->text());
     EXPECT_EQ(3, m_form.cmboCardSource->currentIndex());
     EXPECT_FALSE(IsManualFeed());
     EXPECT_EQ("YMCKO", m_form.lblRibbonType->text());

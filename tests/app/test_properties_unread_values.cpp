@@ -15,6 +15,8 @@
 #include <set>
 
 #include "CardSetupTab.h"
+#include "DeviceCommunication.h"
+#include "DvCommon.h"
 #include "PrinterContext.h"
 #include "SaveWindowTest.h"
 
@@ -90,11 +92,17 @@ protected:
     {
         if (!wideRanges)
             return FullPrinterScript({ConfigRule(first, times)});
+        return FullPrinterScript({ConfigRule(first, times), ConfigRule(WideConfig())});
+    }
+    // The fixture's configuration answer feeding from the hopper (as the PPD
+    // says), with power ranges of 0 to 200 (so the PPD's 100 fits).
+    static std::string WideConfig()
+    {
         std::string wide = Edited(ReadFixture("messages/config/full_answer.xml"),
                                   "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>hopper</feeder_mode>");
         for (size_t at; (at = wide.find("min=\"-50\" max=\"50\"")) != std::string::npos;)
             wide.replace(at, 18, "min=\"0\" max=\"200\"");
-        return FullPrinterScript({ConfigRule(first, times), ConfigRule(wide)});
+        return wide;
     }
 
     // The shipped RK710 PPD with the given ribbon line; the window open.
@@ -159,6 +167,182 @@ TEST_F(Unread, NoEditChangesOnlyTheFlagAndIdentityLinesAndSendsNothing)
         delete m_window.data();
         m_links.reset();
         StopPeer(m_copyPid);
+    }
+}
+
+// The fixture's answer `file` (under the message fixtures) with `from`
+// replaced by `to` for each pair.
+std::string FixtureEdited(const std::string& file, const std::vector<std::pair<std::string, std::string>>& edits)
+{
+    std::string text = ReadFixture("messages/" + file);
+    for (const auto& e : edits)
+        text = Edited(text, e.first, e.second);
+    return text;
+}
+
+// A group of an answer cut out, from its opening to its closing tag.
+std::string Without(std::string text, const std::string& group)
+{
+    const size_t from = text.find("<" + group + ">");
+    const std::string end = "</" + group + ">";
+    const size_t to = text.find(end);
+    EXPECT_NE(from, std::string::npos) << group;
+    EXPECT_NE(to, std::string::npos) << group;
+    if (from != std::string::npos && to != std::string::npos)
+        text.erase(from, to + end.size() - from);
+    return text;
+}
+
+class UnreadPrinter : public Unread {
+protected:
+    void SetUp() override
+    {
+        Unread::SetUp();
+        // A silent printer is waited for this long per link.
+        DeviceCommunication::SetExchangeSeconds(0.5);
+    }
+    void TearDown() override
+    {
+        Unread::TearDown();
+        DeviceCommunication::SetExchangeSeconds(0);
+    }
+    // A rule answering `command` (and `sub` when not -1) with `text`.
+    std::string AnswerRule(int command, int sub, const std::string& text)
+    {
+        const std::string path = m_scratch.File("answer" + std::to_string(++m_made) + ".xml");
+        std::ofstream(path, std::ios::binary) << text;
+        std::string rule = "{\"command\":" + std::to_string(command);
+        if (sub >= 0)
+            rule += ",\"sub\":" + std::to_string(sub);
+        return rule + ",\"payload_file\":\"" + path + "\"}";
+    }
+    QString Label(QLabel* label) const { return label->text(); }
+};
+
+const char* const kSilent = "{\"rules\":[],\"default\":{\"silent\":true}}";
+
+// An untouched OK after reads that failed or left the encoder out: the
+// encoding lines stay as the PPD holds them (the encoder is not known to be
+// absent), and only the flag and identity lines change.
+TEST_F(UnreadPrinter, UntouchedOkKeepsTheEncodingLinesOfAnEncoderNotReported)
+{
+    const struct {
+        const char* name;
+        bool silent; // else: a capabilities answer without "mag_encoder"
+    } cases[] = {{"silent printer", true}, {"capabilities without the encoder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_before = ReadFile(ModelPPD("RK710"));
+        ASSERT_NE(m_before.find("\n*DefaultDisableMagEncoding: 0no\n"), std::string::npos);
+        ASSERT_NE(m_before.find("\n*MagEncoderVerification:1\n"), std::string::npos);
+        PutPPD(m_before);
+        StartCopyService();
+        const std::string script =
+            c.silent ? std::string(kSilent)
+                     : FullPrinterScript({AnswerRule(SKC_GET_CAPABILITIES, -1,
+                                                     FixtureEdited("caps/answer_full.xml",
+                                                                   {{"<mag_encoder>jis</mag_encoder>", ""}})),
+                                          ConfigRule(WideConfig())});
+        ASSERT_NE(OpenOnPrinter(script), nullptr);
+        ASSERT_FALSE(m_window->m_bOffline);
+
+        EXPECT_EQ(Label(Form().lblMagEncoder), kDvNoAnswerText);
+        EXPECT_FALSE(Form().chkBoxDisableMagEncoding->isChecked());
+        EXPECT_TRUE(Form().chkMagEncoderVerification->isChecked());
+
+        ASSERT_TRUE(RunSave(false));
+        const std::set<std::string> allowed = {"SettingsChanged", "PrinterSerialNo", "PrinterIPAddress"};
+        for (const LineChange& change : ChangedLines(m_before, QueuePPDText())) {
+            EXPECT_EQ(allowed.count(KeyOf(change.first)), 1u) << change.first << " -> " << change.second;
+            EXPECT_EQ(change.second.find("did not answer"), std::string::npos) << change.second;
+        }
+        if (c.silent) // nothing was read: no identity either
+            EXPECT_EQ(ChangedLines(m_before, QueuePPDText()),
+                      std::vector<LineChange>({{"*SettingsChanged:0", "*SettingsChanged:1"}}));
+
+        delete m_window.data();
+        m_links.reset();
+        StopPeer(m_copyPid);
+    }
+}
+
+// After a printer that connects and never answers, Device Info says so in
+// place of every value, rather than what a zero record would show ("Alarm",
+// "NO", "0 ", "N/A", "Disabled").
+TEST_F(UnreadPrinter, DeviceInfoSaysThePrinterDidNotAnswerInPlaceOfEveryValue)
+{
+    PutPPD(ReadFile(ModelPPD("RK710")));
+    ASSERT_NE(OpenOnPrinter(kSilent), nullptr);
+    ASSERT_FALSE(m_window->m_bOffline);
+    for (QLabel* label :
+         {Form().PrinterStatusLabel, Form().PrinterSernLabel, Form().ModelNameLabel, Form().MainBoardFWlABEL,
+          Form().MACAddressLabel, Form().WirelessMACLabel, Form().PrinterTypeLabel, Form().lblMagEncoder,
+          Form().IPAddressLabel, Form().WirelessIPLabel, Form().lblContactSmartCardType,
+          Form().lblContactlessSmartCardType, Form().NoOfCardsPrintedLabel, Form().lblPasskeyProtection,
+          Form().lblHostAuthantication, Form().DataSecurityPasswordLabel})
+        EXPECT_EQ(Label(label), kDvNoAnswerText) << label->objectName().toStdString();
+}
+
+// A status refresh keeps every value its answer did not hold: a printer that
+// connects but never answers, one that answers empty, and answers without
+// the state, the usage counters or the network sections. A whole answer is
+// shown.
+TEST_F(UnreadPrinter, RefreshKeepsEveryValueItsAnswerDidNotHold)
+{
+    PutPPD(ReadFile(ModelPPD("RK710")));
+    const std::string idle = "<get_general_status><printer_state>idle</printer_state><warning>0</warning></get_general_status>";
+    ASSERT_NE(OpenOnPrinter(FullPrinterScript({AnswerRule(SKC_GET_STATUS, SKC_STATUS_GENERAL, idle)})), nullptr);
+    struct Shown {
+        QString status, cards, address, wireless, contact;
+    };
+    auto shown = [this] {
+        return Shown{Label(Form().PrinterStatusLabel), Label(Form().NoOfCardsPrintedLabel), Label(Form().IPAddressLabel),
+                     Label(Form().WirelessIPLabel), Label(Form().lblContactSmartCardType)};
+    };
+    const Shown atOpen = shown();
+    EXPECT_EQ(atOpen.status, "Ready");
+    EXPECT_EQ(atOpen.cards, "1234 ");
+    EXPECT_EQ(atOpen.address, "192.168.1.20");
+    EXPECT_EQ(atOpen.wireless, "10.0.0.7");
+    EXPECT_EQ(atOpen.contact, "Yes");
+
+    std::string lacking = ReadFixture("messages/config/full_answer.xml");
+    for (const char* group : {"usage_counters", "ethernet", "wireless", "internal_encoder"})
+        lacking = Without(lacking, group);
+    const struct {
+        const char* name;
+        std::string script;
+        Shown after;
+    } cases[] = {
+        {"connects, never answers", kSilent, atOpen},
+        {"answers empty", "{\"rules\":[],\"default\":{}}", atOpen},
+        {"answers without the sections",
+         FullPrinterScript({AnswerRule(SKC_GET_CONFIGURATION, -1, lacking),
+                            AnswerRule(SKC_GET_STATUS, SKC_STATUS_GENERAL,
+                                       "<get_general_status><warning>0</warning></get_general_status>")}),
+         atOpen},
+        {"answers whole",
+         FullPrinterScript({AnswerRule(SKC_GET_CONFIGURATION, -1,
+                                       FixtureEdited("config/full_answer.xml",
+                                                     {{"<num_cards_printed>1234<", "<num_cards_printed>1300<"},
+                                                      {"<ip_address>192.168.1.20<", "<ip_address>192.168.1.21<"}})),
+                            AnswerRule(SKC_GET_STATUS, SKC_STATUS_GENERAL,
+                                       "<get_general_status><printer_state>printing</printer_state></get_general_status>")}),
+         Shown{"Printing", "1300 ", "192.168.1.21", "10.0.0.7", "Yes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_links.reset();
+        m_links.reset(new PrinterLinks(c.script));
+        ASSERT_TRUE(m_links->Started());
+        m_window->GetPrinterStatus();
+        EXPECT_GE(m_links->Connections(), 1); // the refresh did reach the printer
+        const Shown now = shown();
+        EXPECT_EQ(now.status, c.after.status);
+        EXPECT_EQ(now.cards, c.after.cards);
+        EXPECT_EQ(now.address, c.after.address);
+        EXPECT_EQ(now.wireless, c.after.wireless);
+        EXPECT_EQ(now.contact, c.after.contact);
     }
 }
 

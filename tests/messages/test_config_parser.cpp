@@ -289,6 +289,7 @@ TEST(ConfigParser, UnknownChildrenAndWordsAreSkipped)
     expected.ethernet.dhcp = 1;
     expected.num_cards_printed = 3;
     expected.standby_timeout = 30;
+    expected.shown = SKCONFIG_SHOWN_CARD_COUNT;
     EXPECT_EQ(0, std::memcmp(&record, &expected, sizeof record));
 }
 
