@@ -402,7 +402,7 @@ private:
 };
 
 // What "Cancel" meets when the thread's read is under way: the read's answer
-// (reload ribbon) comes 0.6 s later, after the press. Each report's title as
+// (reload ribbon) comes 1 s later, after the press. Each report's title as
 // shown right after the dialog took it, and the exchanges that overlapped.
 struct CancelDuringARead {
     std::vector<std::pair<int, QString>> shown;
@@ -414,7 +414,7 @@ CancelDuringARead CancelWhileTheThreadReads()
 {
     FastPolling fast;
     CancelDuringARead result;
-    StandIn printer(Script({Cleaning("insert_cleaning_card", 1), Cleaning("reload_ribbon", -1, 600)}));
+    StandIn printer(Script({Cleaning("insert_cleaning_card", 1), Cleaning("reload_ribbon", -1, 1000)}));
     EXPECT_TRUE(printer.Started());
     DeviceCommunication::SetTransportBuilder([](const std::string&, bool) {
         return DeviceCommunication::TransportChoice{new OverlapWatch, true};
