@@ -49,6 +49,8 @@ const char* const kServiceText =
     "\nThe settings were not saved: the root copy service could not be reached or did not answer.";
 const char* const kNotCopiedText =
     "\nThe settings were not saved: the root copy service did not replace the printer's PPD file.";
+// Followed by the service's own reason when it gave one.
+const char* const kServiceReasonText = " It said: ";
 
 // ---- record fields named by path -------------------------------------------------
 
@@ -497,15 +499,23 @@ bool DvPrinterProperties::SaveSettings(bool showMessage)
     qDebug() << "m_strPPDFileName Name " << m_strPPDFileName;
     if (temporary.empty())
         return SaveFailed(kTempFileText);
-    const int copied = SavePPDFileAsRoot(temporary.c_str(), m_strPPDFileName.toUtf8().constData());
+    std::string reply;
+    const int copied = SavePPDFileAsRoot(temporary.c_str(), m_strPPDFileName.toUtf8().constData(), &reply);
     unlink(temporary.c_str());
     // Whatever the service answered, or when its answer did not come in
     // time (it may have copied all the same), only the PPD the scheduler now
     // hands out tells whether the save is in place.
     QueuePPD saved = m_cups.FetchPPD(strPrinterName);
     QByteArray readBack;
-    if (!ReadPPD(saved, readBack) || readBack != edits.Text())
-        return SaveFailed(copied != 1 ? kServiceText : kNotCopiedText);
+    if (!ReadPPD(saved, readBack) || readBack != edits.Text()) {
+        if (copied != 1)
+            return SaveFailed(kServiceText);
+        // A refusal such as "queue is printing" tells the user what to wait for.
+        const std::string reason = RootCopyRefusal(reply);
+        if (reason.empty())
+            return SaveFailed(kNotCopiedText);
+        return SaveFailed((std::string(kNotCopiedText) + kServiceReasonText + reason + ".").c_str());
+    }
 
     const QStringList unsent = SendPrinterSettings();
     ui->btnApply->setEnabled(false);

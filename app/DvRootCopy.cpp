@@ -173,6 +173,26 @@ ssize_t ReadReply(int sock, char* buffer, size_t size, Clock::time_point deadlin
 
 } // namespace
 
+std::string RootCopyRefusal(const std::string& reply)
+{
+    static const std::string kError = "ERROR ";
+    if (reply.compare(0, kError.size(), kError) != 0)
+        return std::string();
+    // Whoever listens on the port wrote it: shown as plain words only (a
+    // message box takes text with markup as rich text).
+    std::string reason;
+    for (size_t i = kError.size(); i < reply.size() && reason.size() < 200; ++i) {
+        const char c = reply[i];
+        if (c >= 0x20 && c < 0x7f && c != '<' && c != '>' && c != '&')
+            reason += c;
+        else if (c == '\n' || c == '\r')
+            break;
+    }
+    while (!reason.empty() && reason.back() == ' ')
+        reason.pop_back();
+    return reason;
+}
+
 void ChangeFilePermission(const char* path)
 {
     qDebug("ChangeFilePermission for file %s", path);
@@ -182,8 +202,10 @@ void ChangeFilePermission(const char* path)
         qDebug("ChangeFilePermission::Something wrong!");
 }
 
-int SavePPDFileAsRoot(const char* source, const char* destination)
+int SavePPDFileAsRoot(const char* source, const char* destination, std::string* reply)
 {
+    if (reply != nullptr)
+        reply->clear();
     if (source == nullptr || destination == nullptr)
         return -1;
     // The service splits the request at the bar.
@@ -240,6 +262,8 @@ int SavePPDFileAsRoot(const char* source, const char* destination)
     } else {
         qDebug().noquote().nospace() << "Data received is "
                                     << QString::fromUtf8(buffer, static_cast<int>(got));
+        if (reply != nullptr)
+            reply->assign(buffer, static_cast<size_t>(got));
     }
     close(sock);
     return result;

@@ -16,8 +16,14 @@
 // read, also when the service closed without one; -1 when a path holds "|",
 // the request would exceed 255 bytes (nothing is sent then), the service
 // cannot be reached, the request could not be sent whole, or the read failed
-// or timed out.
-int SavePPDFileAsRoot(const char* source, const char* destination);
+// or timed out. reply, when given, receives the reply's bytes (empty when
+// none came).
+int SavePPDFileAsRoot(const char* source, const char* destination, std::string* reply = nullptr);
+
+// The reason of a refusal ("ERROR <reason>"), fit to show: printable ASCII
+// only, no markup characters, at most 200 characters. Empty for any other
+// reply.
+std::string RootCopyRefusal(const std::string& reply);
 
 // Read and write for the owner, read for group and others; a failure is only
 // logged.

@@ -1,11 +1,15 @@
 # Removes what the last "cmake --install" of this build tree wrote: every file
 # listed in its install_manifest.txt, under the DESTDIR that install used
-# (recorded in install_destdir.txt), then the driver's images folder and the
-# driver folder when they are left empty, and refreshes the loader cache when
-# the library left the system's library folder. Run by the target
-# "uninstall":
+# (recorded in install_destdir.txt); the files the filter and the root copy
+# service wrote on their own (the filter's copies and log in the cache
+# folder, the service's log and private folder), under that DESTDIR too;
+# then the folders that install made (install_folders.txt) and the driver's
+# images folder and driver folder, each only when left empty; and refreshes
+# the loader cache when the library left the system's library folder. Run by
+# the target "uninstall":
 #   cmake --build <build> --target uninstall
-# Inputs (-D): DV_MANIFEST, DV_DESTDIR_FILE, DV_LIBDIR, DV_IMAGES_DIR,
+# Inputs (-D): DV_MANIFEST, DV_DESTDIR_FILE, DV_FOLDERS_FILE, DV_LIBDIR,
+# DV_IMAGES_DIR, DV_CACHE_DIR, DV_SERVICE_LOG, DV_SERVICE_RUN_DIR,
 # DV_LDCONFIG (may be empty).
 cmake_policy(VERSION 3.18)
 
@@ -66,12 +70,72 @@ foreach(f IN LISTS dv_files)
   endif()
 endforeach()
 
+# The filter's files in the cache folder, by the names it writes (nothing
+# else there is touched), and the service's log.
+set(dv_cache "${dv_stage}${DV_CACHE_DIR}")
+set(dv_written)
+if(IS_DIRECTORY "${dv_cache}" AND NOT DV_CACHE_DIR STREQUAL "")
+  file(GLOB dv_cached LIST_DIRECTORIES false "${dv_cache}/*")
+  foreach(f IN LISTS dv_cached)
+    get_filename_component(name "${f}" NAME)
+    if(name MATCHES "^(DvFilter\\.log|printdata\\.xml|printdata\\.prn|magdata\\.xml|DvMem_[0-9]+\\.bmp|Dv_[0-9]+_.+)$")
+      list(APPEND dv_written "${f}")
+    endif()
+  endforeach()
+endif()
+if(NOT DV_SERVICE_LOG STREQUAL "")
+  list(APPEND dv_written "${dv_stage}${DV_SERVICE_LOG}")
+endif()
+foreach(f IN LISTS dv_written)
+  if(IS_SYMLINK "${f}" OR (EXISTS "${f}" AND NOT IS_DIRECTORY "${f}"))
+    message(STATUS "Removing ${f}")
+    file(REMOVE "${f}")
+    if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+      list(APPEND dv_failed "${f}")
+    endif()
+  endif()
+endforeach()
+# The service's private folder holds only its passing copies.
+set(dv_run "${dv_stage}${DV_SERVICE_RUN_DIR}")
+if(NOT DV_SERVICE_RUN_DIR STREQUAL "" AND IS_SYMLINK "${dv_run}")
+  file(REMOVE "${dv_run}")
+elseif(NOT DV_SERVICE_RUN_DIR STREQUAL "" AND IS_DIRECTORY "${dv_run}")
+  message(STATUS "Removing ${dv_run}")
+  file(REMOVE_RECURSE "${dv_run}")
+  if(EXISTS "${dv_run}")
+    list(APPEND dv_failed "${dv_run}")
+  endif()
+endif()
+
+# The folders the install made, deepest first.
+if(EXISTS "${DV_FOLDERS_FILE}")
+  file(STRINGS "${DV_FOLDERS_FILE}" dv_made)
+  foreach(d IN LISTS dv_made)
+    if(NOT d STREQUAL "")
+      list(APPEND dv_folders "${dv_stage}${d}")
+    endif()
+  endforeach()
+endif()
 list(REMOVE_DUPLICATES dv_folders)
+# Longer paths first: a folder goes before the one that holds it.
+set(dv_by_depth)
+foreach(d IN LISTS dv_folders)
+  string(LENGTH "${d}" n)
+  math(EXPR key "100000 - ${n}")
+  list(APPEND dv_by_depth "${key}|${d}")
+endforeach()
+list(SORT dv_by_depth COMPARE NATURAL)
+set(dv_folders)
+foreach(entry IN LISTS dv_by_depth)
+  string(REGEX REPLACE "^[0-9]+\\|" "" d "${entry}")
+  list(APPEND dv_folders "${d}")
+endforeach()
 foreach(d IN LISTS dv_folders)
   file(GLOB left LIST_DIRECTORIES true "${d}/*" "${d}/.*")
-  if(IS_DIRECTORY "${d}" AND NOT left)
+  if(IS_DIRECTORY "${d}" AND NOT IS_SYMLINK "${d}" AND NOT left)
     message(STATUS "Removing the empty folder ${d}")
-    file(REMOVE_RECURSE "${d}")
+    # rmdir takes away nothing but an empty folder.
+    execute_process(COMMAND rmdir -- "${d}" ERROR_QUIET)
   elseif(IS_DIRECTORY "${d}")
     message(STATUS "Keeping ${d}: it holds files the install did not write")
   endif()

@@ -300,12 +300,14 @@ void BitmapPanel::Browse()
         return;
     }
     // The filter finds the copy by its name alone: another file of that name
-    // would print in place of this one, or this one in place of it.
+    // would print in place of this one, or this one in place of it. The
+    // question names the file it would replace (a chosen link's target's
+    // name, not the link's).
     const int bits = PanelBitCount(path);
     if ((bits == 1 || bits == 24) && QFileInfo(destination).exists() && !SameContents(path, destination)) {
         const QMessageBox::StandardButton answer =
             QMessageBox::question(nullptr, QString::fromLatin1(kPanelBoxTitle),
-                                  QString::fromLatin1(kReplaceQuestion).arg(info.fileName()),
+                                  QString::fromLatin1(kReplaceQuestion).arg(QFileInfo(destination).fileName()),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             qDebug() << "Bitmap not taken, a different one of that name is installed:" << destination;

@@ -307,6 +307,26 @@ TEST_F(Browse, ADifferentBitmapOfTheSameNameIsReplacedOnlyOnYes)
     }
 }
 
+// A chosen link is copied from the file it points to, under that file's
+// name: the question names that file, the one it would replace.
+TEST_F(Browse, TheReplaceQuestionNamesTheLinkTarget)
+{
+    StartService(driver_.Images());
+    const std::string target = source_ + "/Card Logo.bmp";
+    dvtest::WriteFile(target, dvtest::MakeBmpFile(8, 8, 24));
+    const std::string link = source_ + "/link.bmp";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    dvtest::WriteFile(driver_.Images() + "/Card Logo.bmp", dvtest::MakeBmpFile(8, 8, 1));
+    MessageBoxCatcher boxes(QMessageBox::No);
+    OvPanelDlg dialog;
+    BrowseWith(dialog, "btnOvBrowse", "txtOvBMPFileName", link, boxes);
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    const QString& text = boxes.Seen()[0].text;
+    EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Question);
+    EXPECT_NE(text.indexOf("\"Card Logo.bmp\""), -1) << text.toStdString();
+    EXPECT_EQ(text.indexOf("link.bmp"), -1) << text.toStdString();
+}
+
 TEST_F(Browse, ARequestOf255BytesIsSent)
 {
     StartService(driver_.Images());

@@ -382,6 +382,23 @@ INSTANTIATE_TEST_SUITE_P(
                         t.StartCopyService("{\"reply\":\"close\"}", t.m_scratch.File("elsewhere"));
                     },
                     "did not replace the printer's PPD file"},
+        // The service's refusal reaches the user, who then waits for the job.
+        FailureCase{"RefusedWhileTheQueuePrints",
+                    [](Save& t) {
+                        StopPeer(t.m_copyPid);
+                        t.StartCopyService(
+                            "{\"reply\":\"bytes\",\"data\":\"ERROR queue is printing; try again when it is idle\"}",
+                            t.m_scratch.File("elsewhere"));
+                    },
+                    "did not replace the printer's PPD file. It said: queue is printing; try again when it is idle."},
+        // Markup in a reply is not shown as markup.
+        FailureCase{"RefusalWithMarkup",
+                    [](Save& t) {
+                        StopPeer(t.m_copyPid);
+                        t.StartCopyService("{\"reply\":\"bytes\",\"data\":\"ERROR <b>busy</b>\"}",
+                                           t.m_scratch.File("elsewhere"));
+                    },
+                    "PPD file. It said: bbusy/b."},
         FailureCase{"PPDNotFetched", [](Save& t) { t.Cups().ppdSource.clear(); }, "PPD file could not be read"},
         FailureCase{"EmptyPPD",
                     [](Save& t) { std::ofstream(t.QueuePPDFile(), std::ios::trunc); },

@@ -1,6 +1,9 @@
 // Cleaning status dialog and its thread against the printer stand-in with
 // scripted cleaning states.
 #include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -11,6 +14,7 @@
 #include "CleaningStatusDlg.h"
 #include "DeviceCommunication.h"
 #include "CleaningThread.h"
+#include "EthernetCommunication.h"
 #include "ToolsPagesTest.h"
 
 namespace {
@@ -327,6 +331,139 @@ TEST(ToolsCleaningStatus, CancelJustBeforeTheThreadEndsStillReachesClose)
     const std::vector<PrinterPeer::Frame> frames = printer.Frames(0, 0);
     EXPECT_EQ(CleaningReads(frames), 1);
     EXPECT_EQ(AbortsIn(frames).size(), 1u);
+}
+
+// The TCP link to the stand-in, noting when a thread sends while another
+// thread's request still waits for its answer (sent, its read not returned):
+// two exchanges at once on one link.
+class OverlapWatch : public DorvelCommunication {
+public:
+    OverlapWatch()
+        : m_inner("127.0.0.1", true)
+    {
+    }
+    int GetDataFromPrinter(char** out) override
+    {
+        PassDeadline();
+        const int n = m_inner.GetDataFromPrinter(out);
+        Answered();
+        return n;
+    }
+    int SendDataToPrinter(const char* data, int len) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_mutex);
+            for (std::thread::id other : m_waiting)
+                if (other != std::this_thread::get_id())
+                    ++Overlaps();
+            m_waiting.insert(std::this_thread::get_id());
+        }
+        PassDeadline();
+        return m_inner.SendDataToPrinter(data, len);
+    }
+    void FlushPrinterEndPoint() override { m_inner.FlushPrinterEndPoint(); }
+    void ClosePrinterHandle() override { m_inner.ClosePrinterHandle(); }
+    int GetPrinterHandle() override
+    {
+        PassDeadline();
+        return m_inner.GetPrinterHandle();
+    }
+    int GetDeviceStatus() override { return m_inner.GetDeviceStatus(); }
+    int GetDataFromPrinter(char* buf, int len) override
+    {
+        PassDeadline();
+        const int n = m_inner.GetDataFromPrinter(buf, len);
+        Answered();
+        return n;
+    }
+
+    static std::atomic<int>& Overlaps()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
+
+private:
+    void PassDeadline()
+    {
+        if (HasExchangeDeadline())
+            m_inner.SetExchangeDeadline(Clock::now() + std::chrono::milliseconds(WaitBoundMs(-1)));
+        else
+            m_inner.ClearExchangeDeadline();
+    }
+    void Answered()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_waiting.erase(std::this_thread::get_id());
+    }
+    EthernetCommunication m_inner;
+    std::mutex m_mutex;
+    std::set<std::thread::id> m_waiting;
+};
+
+// What "Cancel" meets when the thread's read is under way: the read's answer
+// (reload ribbon) comes 1 s later, after the press. Each report's title as
+// shown right after the dialog took it, and the exchanges that overlapped.
+struct CancelDuringARead {
+    std::vector<std::pair<int, QString>> shown;
+    int overlaps = 0;
+    std::vector<PrinterPeer::Frame> frames;
+};
+
+CancelDuringARead CancelWhileTheThreadReads()
+{
+    FastPolling fast;
+    CancelDuringARead result;
+    StandIn printer(Script({Cleaning("insert_cleaning_card", 1), Cleaning("reload_ribbon", -1, 1000)}));
+    EXPECT_TRUE(printer.Started());
+    DeviceCommunication::SetTransportBuilder([](const std::string&, bool) {
+        return DeviceCommunication::TransportChoice{new OverlapWatch, true};
+    });
+    OverlapWatch::Overlaps() = 0;
+    auto link = printer.Connect();
+    {
+        CleaningStatusDlg dialog(nullptr, link.get());
+        CleaningThread* thread = dialog.findChild<CleaningThread*>();
+        // Queued after the dialog's own slot: sees what that slot showed.
+        QObject::connect(thread, &CleaningThread::processStatus, &dialog,
+            [&](int state) { result.shown.emplace_back(state, dialog.findChild<QLabel*>("lblTitle")->text()); });
+        CleaningScript script({
+            {[&](CleaningView& v) {
+                 return v.status->text() == QStringLiteral("Insert cleaning card in manual feed slot.")
+                     && CleaningReads(printer.Frames(0, 0)) >= 2;
+             },
+                Click},
+            {[&](CleaningView& v) { return CloseEnabled(v) && thread->isFinished(); }, Click},
+        });
+        dialog.exec();
+        EXPECT_TRUE(script.Finished());
+    }
+    link.reset();
+    DeviceCommunication::SetTransportBuilder(nullptr);
+    result.overlaps = OverlapWatch::Overlaps();
+    result.frames = printer.Frames(0, 0);
+    return result;
+}
+
+// A report read before the abort but taken after "Cancel" shows the cancel,
+// never the state it carries.
+TEST(ToolsCleaningStatus, AReportAfterCancelIsShownAsCancelled)
+{
+    const CancelDuringARead run = CancelWhileTheThreadReads();
+    ASSERT_EQ(run.shown.size(), 2u);
+    EXPECT_EQ(run.shown[0].first, int{Serak::CLEANING_STATE_INSERT_CLEANING_CARD});
+    EXPECT_EQ(run.shown[1].first, int{Serak::CLEANING_STATE_RELOAD_RIBBON});
+    EXPECT_EQ(run.shown[1].second, QStringLiteral("Cleaning cancelled"));
+    EXPECT_EQ(AbortsIn(run.frames).size(), 1u);
+}
+
+// The abort waits for the thread's read under way: one exchange at a time.
+TEST(ToolsCleaningStatus, TheAbortWaitsForTheReadUnderWay)
+{
+    const CancelDuringARead run = CancelWhileTheThreadReads();
+    EXPECT_EQ(run.overlaps, 0);
+    ExpectWholeFrames(run.frames);
+    EXPECT_EQ(AbortsIn(run.frames).size(), 1u);
 }
 
 // A printer gone mid-cycle: each failed read shows "in progress" and the

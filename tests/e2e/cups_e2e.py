@@ -14,11 +14,18 @@ CASE is one of:
                   job at the stand-in and the job completes
   cancel_busy     a job whose card the printer keeps printing is cancelled and
                   ends within a bound, leaving no filter or backend running
-  install         "cmake --install" into a staged tree (DESTDIR), a scheduler
-                  whose ServerBin is the staged one and no library path: a card
-                  prints, and the filter has mapped the staged libskdxml; the
-                  staged ipicker-host loads the staged plug-in; the uninstall
-                  command of the README then leaves no file in the stage
+  install         "cmake --install" into a staged tree (DESTDIR), the root copy
+                  service started as the README's road without systemd does
+                  (its log and private folder in the stage), a scheduler whose
+                  ServerBin is the staged one, whose cache folder is the
+                  stage's and no library path: a card prints, and the filter
+                  has mapped the staged libskdxml and left its copies in the
+                  cache folder; the staged ipicker-host loads the staged
+                  plug-in; the service is stopped and the uninstall command of
+                  the README then leaves nothing of the driver in the stage: no
+                  installed file or folder, none of the filter's files in the
+                  cache folder, no service log or private folder, no systemd
+                  link
   cards_counted   a three-card job: job-media-sheets-completed 3 and a
                   page_log total of 3
   connection_drop the printer drops the connection after the first card: the
@@ -618,9 +625,45 @@ def check_installed_host(args, stage):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def uninstall_and_check(args, stage):
+# The filter's own files in the cache folder (the README's list).
+def driver_cache_files(folder):
+    names = os.listdir(folder) if os.path.isdir(folder) else []
+    return sorted(n for n in names if n in ("DvFilter.log", "printdata.xml", "printdata.prn", "magdata.xml")
+                  or (n.startswith("DvMem_") and n.endswith(".bmp")) or n.startswith("Dv_"))
+
+
+def start_service_without_systemd(args, stage):
+    """As the README's road without systemd: the staged service with --port,
+    its output appended to its log; here a free port and the stage's private
+    folder. Returns the process and its port."""
+    service_log = stage + args.service_log
+    os.makedirs(os.path.dirname(service_log), exist_ok=True)
+    os.makedirs(os.path.dirname((stage + args.service_run_dir).rstrip("/")), exist_ok=True)
+    program = stage + os.path.join(args.sbin_dir, "dvrootcopyd")
+    with open(service_log, "ab") as out:
+        proc = subprocess.Popen([program, "--port", "0", "--private-dir", stage + args.service_run_dir],
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+
+    def port():
+        if proc.poll() is not None:
+            raise Failure("dvrootcopyd ended with %d" % proc.returncode)
+        with open(service_log, "r", encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("PORT "):
+                    return int(line.split()[1])
+        return None
+    number = wait_for("dvrootcopyd to listen", port, 15, 0.05)
+    socket.create_connection(("127.0.0.1", number), timeout=5).close()
+    if not os.path.isdir(stage + args.service_run_dir):
+        raise Failure("dvrootcopyd made no private folder %s" % (stage + args.service_run_dir))
+    log("dvrootcopyd %d listens on %d, logging to %s" % (proc.pid, number, service_log))
+    return proc
+
+
+def uninstall_and_check(args, stage, kept_folders):
     """The README's uninstall command removes every file the staged install
-    wrote, and the driver folder with them."""
+    wrote, the filter's and the service's own files and every folder the
+    install made; kept_folders are the folders the test itself made there."""
     manifest = os.path.join(args.build_dir, "install_manifest.txt")
     with open(manifest, "r", encoding="utf-8") as f:
         written = [stage + line.strip() for line in f if line.strip()]
@@ -638,25 +681,52 @@ def uninstall_and_check(args, stage):
     # The scheduler of the test put its helper and backend beside the filter.
     serverbin = stage + os.path.dirname(args.filter_dir.rstrip("/"))
     ours = {os.path.join(serverbin, "daemon", "cups-exec"), os.path.join(serverbin, "backend", "socket")}
+    # The scheduler's own files in its cache folder are not the driver's.
+    cache = stage + args.cache_dir.rstrip("/")
     left = []
     for top, _, files in os.walk(stage):
+        if top == cache or top.startswith(cache + "/"):
+            continue
         left += [os.path.join(top, name) for name in files if os.path.join(top, name) not in ours]
     if left:
         raise Failure("uninstall left %s" % left)
     driver = stage + os.path.dirname(args.images_dir.rstrip("/"))
     if os.path.exists(driver):
         raise Failure("uninstall left the driver folder %s" % driver)
-    log("uninstall removed the %d staged files and the driver folder" % len(written))
+    cached = driver_cache_files(stage + args.cache_dir)
+    if cached:
+        raise Failure("uninstall left the filter's %s in the cache folder" % cached)
+    for path in (stage + args.service_log, stage + args.service_run_dir):
+        if os.path.lexists(path):
+            raise Failure("uninstall left the service's %s" % path)
+    # Only the folders the test made stay, with the folders that hold them.
+    allowed = {stage}
+    for folder in kept_folders:
+        while folder.startswith(stage + "/") and folder not in allowed:
+            allowed.add(folder)
+            folder = os.path.dirname(folder)
+    extra = []
+    for top, dirs, names in os.walk(stage):
+        if top == cache or top.startswith(cache + "/"):
+            continue
+        extra += [os.path.join(top, d) for d in dirs if os.path.join(top, d) not in allowed]
+        extra += [os.path.join(top, n) for n in names + dirs if "dvrootcopyd" in n or n.endswith(".wants")]
+    if extra:
+        raise Failure("uninstall left %s" % sorted(set(extra)))
+    log("uninstall removed the %d staged files, the driver's files in the cache, log and run folders "
+        "and the folders the install made" % len(written))
 
 
 def case_install(args):
-    for option in ("build_dir", "filter_dir", "model_dir", "images_dir", "bin_dir", "lib_dir"):
+    for option in ("build_dir", "filter_dir", "model_dir", "images_dir", "bin_dir", "sbin_dir", "lib_dir",
+                   "cache_dir", "service_log", "service_run_dir"):
         if not getattr(args, option):
             raise Failure("the install case needs --%s" % option.replace("_", "-"))
     stage = tempfile.mkdtemp(prefix="dv-stage-")
     os.chmod(stage, 0o755)
     sched = None
     peer = None
+    service = None
     try:
         r = subprocess.run(["cmake", "--install", args.build_dir], capture_output=True, text=True,
                            env=dict(os.environ, DESTDIR=stage), timeout=300)
@@ -669,9 +739,12 @@ def case_install(args):
         if not os.access(os.path.join(filter_dir, "rastertoDv"), os.X_OK):
             raise Failure("no filter installed at %s" % filter_dir)
         images = staged(args.images_dir)
+        # The road without systemd: no systemctl, the service started by hand.
+        service = start_service_without_systemd(args, stage)
+        cache = staged(args.cache_dir)
         sched = Scheduler(None, None, None, KILL_DELAY, args.keep,
                           serverbin=os.path.dirname(filter_dir),
-                          env={"DV_DRIVER_DIR": os.path.dirname(images) + "/"})
+                          env={"DV_DRIVER_DIR": os.path.dirname(images) + "/"}, cache_dir=cache)
         work = os.path.join(sched.dir, "work")
         # The printer reports the card in progress until the running filter
         # has been looked at.
@@ -701,14 +774,27 @@ def case_install(args):
             raise Failure("%s: %s" % (request, end))
         check_card_jobs(peer.frames(), 1)
         log("%s printed through the staged install" % request)
+        cached = driver_cache_files(cache)
+        for name in ("DvFilter.log", "printdata.xml", "printdata.prn", "DvMem_1.bmp"):
+            if name not in cached:
+                raise Failure("the filter left no %s in the cache folder (%s)" % (name, cached))
+        log("the filter's files in the cache folder: %s" % cached)
 
         check_installed_host(args, stage)
-        uninstall_and_check(args, stage)
+        # As the README: the service is stopped first, then the files go.
+        stop_process(service, "dvrootcopyd")
+        service = None
+        serverbin = os.path.dirname(filter_dir)
+        uninstall_and_check(args, stage, [cache, os.path.dirname(staged(args.service_log)),
+                                          os.path.dirname(staged(args.service_run_dir).rstrip("/")),
+                                          os.path.join(serverbin, "daemon"), os.path.join(serverbin, "backend")])
     except Failure:
         if sched:
             sched.dump()
         raise
     finally:
+        if service:
+            stop_process(service, "dvrootcopyd")
         if peer:
             peer.stop()
         if sched:
@@ -749,6 +835,10 @@ def main(argv=None):
     parser.add_argument("--images-dir", default="", help="where the install puts the shapes")
     parser.add_argument("--bin-dir", default="", help="where the install puts the programs")
     parser.add_argument("--lib-dir", default="", help="where the install puts the libraries")
+    parser.add_argument("--sbin-dir", default="", help="where the install puts the root copy service")
+    parser.add_argument("--cache-dir", default="", help="the scheduler's cache folder, where the filter writes")
+    parser.add_argument("--service-log", default="", help="the root copy service's log without systemd")
+    parser.add_argument("--service-run-dir", default="", help="the root copy service's private folder")
     parser.add_argument("--keep", action="store_true", help="keep the scheduler's folder")
     args = parser.parse_args(argv)
 

@@ -170,10 +170,11 @@ class Scheduler:
     serverbin: a ServerBin of the caller's (an installed tree) that gets
     cups-exec and the socket backend, in place of the folder's own bin/;
     env: further variables handed to the filter; pdf_filters: install the
-    system's PDF filters beside it."""
+    system's PDF filters beside it; cache_dir: the CacheDir (the filter's
+    CUPS_CACHEDIR) in place of the folder's own cache/, made when missing."""
 
     def __init__(self, directory=None, filter_path=None, shapes=None, kill_delay=KILL_DELAY,
-                 keep=False, serverbin=None, env=None, pdf_filters=False):
+                 keep=False, serverbin=None, env=None, pdf_filters=False, cache_dir=None):
         self.kill_delay = kill_delay
         self.env = dict(env or {})
         self.request_id = 0
@@ -194,10 +195,12 @@ class Scheduler:
                     "tmp", "driver", "driver/images"):
             os.makedirs(os.path.join(d, sub), exist_ok=True)
             os.chmod(os.path.join(d, sub), 0o755)
+        self.cache_dir = cache_dir or os.path.join(d, "cache")
+        os.makedirs(self.cache_dir, exist_ok=True)
         # The filter writes its logs and scratch files as lp.
-        for sub in ("cache", "tmp", "log"):
-            os.chown(os.path.join(d, sub), lp_uid, lp_gid)
-            os.chmod(os.path.join(d, sub), 0o775)
+        for path in (self.cache_dir, os.path.join(d, "tmp"), os.path.join(d, "log")):
+            os.chown(path, lp_uid, lp_gid)
+            os.chmod(path, 0o775)
         self.serverbin = serverbin or os.path.join(d, "bin")
         for sub in ("daemon", "backend"):
             os.makedirs(os.path.join(self.serverbin, sub), exist_ok=True)
@@ -230,7 +233,7 @@ class Scheduler:
             "ServerRoot %s/etc" % d,
             "RequestRoot %s/spool" % d,
             "TempDir %s/spool/tmp" % d,
-            "CacheDir %s/cache" % d,
+            "CacheDir %s" % self.cache_dir,
             "StateDir %s/state" % d,
             "ServerBin %s" % self.serverbin,
             "DataDir /usr/share/cups",
@@ -262,6 +265,9 @@ class Scheduler:
             "WebInterface No",
             "DefaultAuthType None",
             "JobKillDelay %d" % self.kill_delay,
+            # Debian's cupsd.conf sets this empty, which turns the page log off;
+            # the README gives this line to set there.
+            "PageLogFormat %p %u %j %T %P %C %{job-billing} %{job-originating-host-name} %{job-name} %{media} %{sides}",
             "<Location />",
             "  Order allow,deny",
             "  Allow all",
@@ -422,7 +428,7 @@ class Scheduler:
     def dump(self):
         log("---- error_log (last 60 lines) ----")
         log("\n".join(self.error_log().splitlines()[-60:]))
-        flog = os.path.join(self.dir, "cache", "DvFilter.log")
+        flog = os.path.join(self.cache_dir, "DvFilter.log")
         if os.path.exists(flog):
             with open(flog, "r", encoding="utf-8", errors="replace") as f:
                 log("---- DvFilter.log (last 40 lines) ----")
