@@ -215,7 +215,7 @@ bool DvPrintJob::LinkGivenUp()
     if (!m_protocol || !m_protocol->LinkTimedOut())
         return false;
     // A late answer would be taken for the next one: the link sends nothing
-    // more, and the card ends here.
+    // more but the card's cancel, and the card ends here.
     hDebugPrint("The printer link ran out of time\n");
     if (BackChannelLost())
         m_end = DvJobEnd::ConnectionLost;
@@ -576,7 +576,7 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         // refuses any but the cancel).
         if (Canceled)
             EndCancelled();
-        // Nobody is left to ask: the job ends here, not printed.
+        // Nobody is left to ask: the card ends here, unconfirmed.
         if (BackChannelLost()) {
             m_end = DvJobEnd::ConnectionLost;
             break;
