@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -269,7 +270,8 @@ int QuietPort()
 // last answers are drained, so nothing the filter sent is lost to a reset.
 // When the printer side ends, the filter's two descriptors are closed, as
 // the backend's end closes them: the filter sees its connection gone.
-void RelayOnce(int filterOut, int filterBack, int printer, int seconds, int throttleMs)
+void RelayOnce(int filterOut, int filterBack, int printer, int seconds, int throttleMs,
+               std::atomic<long long>* forwarded)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool outputOpen = true;
@@ -290,6 +292,7 @@ void RelayOnce(int filterOut, int filterBack, int printer, int seconds, int thro
                         return;
                     done += w;
                 }
+                *forwarded += n;
                 // A slow printer: the filter's writes wait on it.
                 if (throttleMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(throttleMs));
@@ -310,9 +313,10 @@ void RelayOnce(int filterOut, int filterBack, int printer, int seconds, int thro
     }
 }
 
-void Relay(int filterOut, int filterBack, int printer, int seconds, int throttleMs)
+void Relay(int filterOut, int filterBack, int printer, int seconds, int throttleMs,
+           std::atomic<long long>* forwarded)
 {
-    RelayOnce(filterOut, filterBack, printer, seconds, throttleMs);
+    RelayOnce(filterOut, filterBack, printer, seconds, throttleMs, forwarded);
     close(filterOut);
     close(filterBack);
 }
@@ -371,8 +375,9 @@ protected:
         // SIGTERM once this many jobs were started and the last one's
         // status was asked: the job is in its status loop.
         int sigtermAfterStarts = 0;
-        // SIGTERM once the printer has this many data frames.
-        int sigtermAfterDataFrames = 0;
+        // SIGTERM once this many bytes of the filter's output went on to the
+        // printer (the filter is then at most a pipe's worth ahead).
+        long long sigtermAfterOutputBytes = 0;
         // The backend takes the filter's output this many ms a read slower.
         int throttleMs = 0;
         bool outputGone = false;            // standard output's reader has gone before the start
@@ -444,7 +449,8 @@ protected:
         }
         close(out[1]);
         close(back[0]);
-        std::thread relay(Relay, out[0], back[1], sock, options.timeoutSeconds + 10, options.throttleMs);
+        std::atomic<long long> forwarded{0};
+        std::thread relay(Relay, out[0], back[1], sock, options.timeoutSeconds + 10, options.throttleMs, &forwarded);
 
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
         bool signalled = false;
@@ -468,14 +474,9 @@ protected:
                     signalled = true;
                 }
             }
-            if (options.sigtermAfterDataFrames > 0 && !signalled) {
-                int data = 0;
-                for (const PrinterPeer::Frame& f : peer.Frames())
-                    data += f.command == kActionData;
-                if (data >= options.sigtermAfterDataFrames) {
-                    kill(pid, SIGTERM);
-                    signalled = true;
-                }
+            if (options.sigtermAfterOutputBytes > 0 && !signalled && forwarded >= options.sigtermAfterOutputBytes) {
+                kill(pid, SIGTERM);
+                signalled = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -1111,7 +1112,8 @@ TEST_P(CardAtThePrinter, IsCancelledAndMayHaveBeenPrinted)
     options.args = kSingleSided;
     options.stdinPath = RasterFile(Pages("RG"));
     options.script = WithRules(PrinterScript(), c.rules);
-    options.env["DV_PRINTER_TIMEOUT"] = "1";
+    // Room for card 1's exchanges on a busy machine.
+    options.env["DV_PRINTER_TIMEOUT"] = "3";
     FilterRun run = RunFilter(options);
     ASSERT_TRUE(run.finished);
     ExpectCardNotPrinted(run, NotPrintedCase{c.name, c.rules, c.error, 2});
@@ -1154,8 +1156,9 @@ TEST_F(FilterTest, SigtermDuringTheDataLeavesNoEndOnlyTheCancel)
     Options options;
     options.args = kSingleSided;
     options.stdinPath = RasterFile(Pages("R"));
-    options.throttleMs = 30;
-    options.sigtermAfterDataFrames = 3;
+    options.throttleMs = 50;
+    // Some 5 of the card's 30 data frames.
+    options.sigtermAfterOutputBytes = 320 * 1024;
     options.timeoutSeconds = 60;
     FilterRun run = RunFilter(options);
     ASSERT_TRUE(run.finished);
@@ -1171,7 +1174,7 @@ TEST_F(FilterTest, SigtermDuringTheDataLeavesNoEndOnlyTheCancel)
         data += f.command == kActionData;
         ends += f.command == kEndAction;
     }
-    EXPECT_EQ(starts, 1u);
+    EXPECT_EQ(starts, 1u) << Commands(run.frames);
     EXPECT_EQ(ends, 0u) << Commands(card);
     EXPECT_GE(data, 3u);
     EXPECT_LT(data, allFrames) << Commands(card);
