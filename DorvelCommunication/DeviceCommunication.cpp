@@ -41,6 +41,22 @@ double ExchangeSetting()
     return seconds;
 }
 
+// The action id of a cancel frame that names no action.
+const uint32_t kUnknownAction = 0xFFFFFFFFu;
+
+bool IsCancelFrame(const char* frame, int len)
+{
+    return frame && len >= SKC_HEADER_SIZE &&
+           static_cast<uint8_t>(frame[offsetof(_tagSKCHdr, command)]) == SKC_CANCEL_JOB;
+}
+
+uint32_t ParameterOf(const char* frame)
+{
+    uint32_t p;
+    memcpy(&p, frame + offsetof(_tagSKCHdr, parameter), sizeof p);
+    return p;
+}
+
 uint32_t PayloadLengthOf(const char* header)
 {
     uint32_t p;
@@ -137,6 +153,7 @@ DeviceCommunication::Exchange::Exchange(DeviceCommunication& link, unsigned long
     if (t && !t->HasExchangeDeadline()) {
         m_outer = true;
         m_link.m_answerBytes = 0;
+        m_link.m_requestOut = false;
         const auto budget = std::chrono::duration_cast<DorvelCommunication::Clock::duration>(
             std::chrono::duration<double>(ExchangeBudgetSeconds(bytes)));
         t->SetExchangeDeadline(DorvelCommunication::Clock::now() + budget);
@@ -296,19 +313,38 @@ bool DeviceCommunication::WriteAll(const char* buf, int len)
 {
     // A frame cut short by a time-out would make the printer take the next
     // frame for the rest of this one: nothing more goes out.
-    if (m_timedOut)
+    if (m_timedOut && !m_cancelling)
         return false;
     int done = 0;
     while (done < len) {
         errno = 0;
         int n = WriteToPrinter(buf + done, len - done);
         if (n <= 0) {
+            // Part of the frame is out, or may be: the printer would take
+            // whatever follows for the rest of it.
+            if (m_frameBytes > 0 || (m_transport && m_transport->FailedWriteMaySendPart()))
+                m_frameCut = true;
+            m_frameFailed = true;
             NoteFailure();
             return false;
         }
         done += n;
+        m_frameBytes += n;
     }
     return true;
+}
+
+bool DeviceCommunication::MaySend(const char* frame, int len) const
+{
+    if (!IsCancelFrame(frame, len))
+        return !m_timedOut && !StopAsked();
+    // A cancel reads no answer, so no late answer can be taken for it, and
+    // the printer may hold a whole action that would otherwise be printed.
+    if (m_transport && m_transport->GetDeviceStatus() <= 0)
+        return false;
+    if (!m_timedOut)
+        return true;
+    return ParameterOf(frame) != kUnknownAction && !m_frameCut;
 }
 
 bool DeviceCommunication::SendCommand(const char* frame, int len)
@@ -316,6 +352,8 @@ bool DeviceCommunication::SendCommand(const char* frame, int len)
     // A failed write shows only as a missing answer.
     if (!frame || len < SKC_HEADER_SIZE)
         return true;
+    m_frameBytes = 0;
+    m_frameFailed = false;
     if (WriteAll(frame, SKC_HEADER_SIZE) && len > SKC_HEADER_SIZE)
         WriteAll(frame + SKC_HEADER_SIZE, len - SKC_HEADER_SIZE);
     return true;
@@ -323,7 +361,8 @@ bool DeviceCommunication::SendCommand(const char* frame, int len)
 
 bool DeviceCommunication::SendBuff(const char* buf, int len)
 {
-    if (buf && len > 0)
+    // The rest of a frame whose start did not go out would pass for a frame.
+    if (buf && len > 0 && !m_frameFailed)
         WriteAll(buf, len);
     return true;
 }
@@ -409,10 +448,15 @@ bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
 
 bool DeviceCommunication::Transceive(const char* frame, int len, char* answer, int* answerLen)
 {
-    if (m_timedOut)
+    if (!MaySend(frame, len))
         return false;
+    const bool cancel = IsCancelFrame(frame, len);
+    m_cancelling = cancel;
     SendCommand(frame, len);
-    if (frame && len >= SKC_HEADER_SIZE && static_cast<uint8_t>(frame[offsetof(_tagSKCHdr, command)]) == SKC_CANCEL_JOB) {
+    m_cancelling = false;
+    if (frame && len >= SKC_HEADER_SIZE && !m_frameFailed)
+        m_requestOut = true;
+    if (cancel) {
         usleep(2000);
         return true;
     }
@@ -524,7 +568,14 @@ bool DeviceCommunication::SendCmdHdr(_SKCResponseHdr* hdr, unsigned long actionT
     _tagSKCHdr cmd = StartActionHeader(actionType);
     uint32_t length = static_cast<uint32_t>(dataLength);
     std::vector<char> frame = MakeFrame(cmd, reinterpret_cast<const char*>(&length), sizeof length);
-    return ExchangeHeaderOnly(hdr, frame.data(), static_cast<int>(frame.size()));
+    // The answer names the action: a stop that comes while it is awaited
+    // still needs it, to cancel the action the printer may hold.
+    if (m_transport)
+        m_transport->SetAnswerOutlastsStop(true);
+    const bool started = ExchangeHeaderOnly(hdr, frame.data(), static_cast<int>(frame.size()));
+    if (m_transport)
+        m_transport->SetAnswerOutlastsStop(false);
+    return started;
 }
 
 bool DeviceCommunication::EndAction(_SKCResponseHdr* hdr)
@@ -568,7 +619,8 @@ bool DeviceCommunication::WriteData(_SKCResponseHdr*, const unsigned char* data,
     // The frames are one exchange, whose time grows with the bytes.
     Exchange exchange(*this, size + (size / kDataFrameLimit + 1) * SKC_HEADER_SIZE);
     unsigned long sent = 0;
-    while (sent < size && !m_timedOut) {
+    // A stop ends the data after the frame in hand.
+    while (sent < size && !m_timedOut && !StopAsked()) {
         unsigned long rest = size - sent;
         int chunk = rest < static_cast<unsigned long>(kDataFrameLimit) ? static_cast<int>(rest) : kDataFrameLimit;
         _tagSKCHdr cmd;
@@ -580,8 +632,8 @@ bool DeviceCommunication::WriteData(_SKCResponseHdr*, const unsigned char* data,
         sent += static_cast<unsigned long>(chunk);
     }
     // No answer tells whether the frames arrived; a link that ran out of
-    // time did not send them all.
-    return exchange.End(!m_timedOut);
+    // time or was stopped did not send them all.
+    return exchange.End(!m_timedOut && sent >= size);
 }
 
 bool DeviceCommunication::StartAction(_SKCResponseHdr* hdr, unsigned long actionType, unsigned long dataLength)
@@ -610,6 +662,7 @@ void DeviceCommunication::ResetHandle()
     // A link opened again starts in step with the printer.
     m_timedOut = false;
     m_midAnswer = false;
+    m_frameCut = false;
     usleep(300);
     EnablePrinter(m_queueName);
     m_transport->GetPrinterHandle();

@@ -91,7 +91,15 @@ public:
     // taking no more bytes). Such a link answers every later exchange at
     // once with the same failure, sending nothing, until ResetHandle opens
     // it again: a late answer would otherwise be taken for the next one.
+    // The one exception is CancelJob for a known action (not -1): a cancel
+    // reads no answer, so it still goes out unless the link is gone or a
+    // frame may have reached the printer cut short, when the printer would
+    // take the cancel for the rest of that frame.
     bool TimedOut() const { return m_timedOut; }
+    // A frame of this link may have reached the printer cut short.
+    bool FrameCut() const { return m_frameCut; }
+    // The last exchange sent its request whole (at least once).
+    bool RequestWentOut() const { return m_requestOut; }
     // The exchange that ran out of time had taken part of an answer: the
     // printer spoke, too slowly or not in a way that could be read.
     bool TimedOutMidAnswer() const { return m_timedOut && m_midAnswer; }
@@ -150,6 +158,10 @@ private:
     int ReadAnswer(char* buf, int len);
     void TakeTransport(DorvelCommunication* transport, bool network);
     bool WriteAll(const char* buf, int len);
+    // Whether the frame may go out now: nothing on a timed-out or stopped
+    // link but a cancel (see TimedOut), nothing at all on a link that is gone.
+    bool MaySend(const char* frame, int len) const;
+    bool StopAsked() const { return m_transport && m_transport->StopAsked(); }
     bool ExchangeHeaderOnly(_SKCResponseHdr* hdr, const char* frame, int len);
     // Reads and drops n bytes of a payload that has no room.
     void DropPayload(long long n);
@@ -162,6 +174,11 @@ private:
     bool m_midAnswer = false;
     long long m_answerBytes = 0; // bytes read in the exchange under way
     int m_failedExchanges = 0;
+    bool m_frameCut = false;
+    bool m_requestOut = false; // of the exchange under way or last ended
+    long long m_frameBytes = 0; // bytes of the frame being written
+    bool m_frameFailed = false; // a write of the frame being written failed
+    bool m_cancelling = false; // a cancel is being written
 };
 
 #endif

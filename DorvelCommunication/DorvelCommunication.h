@@ -50,12 +50,26 @@ public:
         return left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
     }
 
+    // A stop was asked (the filter's job cancelled): the link then starts
+    // no request but a cancel, and a wait for an answer may give up early.
+    virtual bool StopAsked() const { return false; }
+    // While set, a stop does not cut short the wait for the answer under
+    // way: the start of an action names the action the stop must cancel.
+    void SetAnswerOutlastsStop(bool on) { m_answerOutlastsStop = on; }
+    bool AnswerOutlastsStop() const { return m_answerOutlastsStop; }
+    // Whether a write that failed may still have sent part of its bytes (a
+    // bulk transfer that timed out), so the frame it carried may have
+    // reached the printer cut short. Transports whose failed writes send
+    // nothing, or whose writes are whole, say false.
+    virtual bool FailedWriteMaySendPart() const { return true; }
+
     DorvelCommunication(const DorvelCommunication&) = delete;
     DorvelCommunication& operator=(const DorvelCommunication&) = delete;
 
 private:
     Clock::time_point m_deadline;
     bool m_hasDeadline = false;
+    bool m_answerOutlastsStop = false;
 };
 
 #endif

@@ -27,6 +27,8 @@ public:
     int GetDeviceStatus() override;
     // Reads one whole answer (response header and payload) into buf.
     int GetDataFromPrinter(char* buf, int len) override;
+    // A send that fails has sent nothing; one that sends part says so.
+    bool FailedWriteMaySendPart() const override { return false; }
 
     int GetPrinterHandleTCP();
     int ReadTcpData(char* buf, int size);

@@ -59,6 +59,9 @@ public:
     // The last PxGetJobStatus got an answer that held a job status.
     bool JobStatusUnderstood() const { return m_jobStatusUnderstood; }
     bool LinkTimedOutMidAnswer() const { return m_dev && m_dev->TimedOutMidAnswer(); }
+    // The last exchange's request reached the link whole: the printer may
+    // have acted on it even when no answer came.
+    bool LastRequestWentOut() const { return m_dev && m_dev->RequestWentOut(); }
     // Exchanges of the link that failed so far (those of earlier links of
     // this object not counted).
     int FailedExchanges() const { return m_dev ? m_dev->FailedExchanges() : 0; }

@@ -107,7 +107,7 @@ int BackChannelCommunication::ReadOnce(char* buf, int len, double deadline)
         return -1;
     }
     for (;;) {
-        if (Stopped()) {
+        if (Stopped() && !AnswerOutlastsStop()) {
             errno = EINTR;
             return -1;
         }
@@ -135,6 +135,11 @@ int BackChannelCommunication::ReadOnce(char* buf, int len, double deadline)
         if (errno != EINTR && errno != EAGAIN)
             return -1;
     }
+}
+
+int BackChannelCommunication::GetDeviceStatus()
+{
+    return g_lost ? 0 : m_state;
 }
 
 int BackChannelCommunication::GetDataFromPrinter(char* buf, int len)

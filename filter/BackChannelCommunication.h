@@ -18,7 +18,9 @@ public:
     static const int kOutputBuffer = 65536;
 
     // stop: while it points at a non-zero value, reads give up at once (the
-    // job's cancel flag), so a cancelled job never waits out a silent printer.
+    // job's cancel flag), so a cancelled job never waits out a silent printer;
+    // only the answer to the start of an action is still awaited
+    // (AnswerOutlastsStop), within its time, as it names what to cancel.
     explicit BackChannelCommunication(const volatile sig_atomic_t* stop = nullptr,
         double readTimeout = kReadTimeout);
     ~BackChannelCommunication() override;
@@ -31,13 +33,18 @@ public:
     void FlushPrinterEndPoint() override {}
     void ClosePrinterHandle() override {}
     int GetPrinterHandle() override { return 1; }
-    int GetDeviceStatus() override { return m_state; }
+    // 0 once the connection is gone (BackChannelLost).
+    int GetDeviceStatus() override;
     // Gathers up to len bytes within the read time-out: a short first read
     // is followed by further reads until len bytes are there. The byte
     // count; 0 when the printer side closed (then and from then on); -1
     // when nothing came in time (errno ETIMEDOUT), the job was cancelled,
     // or the back channel is missing or failed.
     int GetDataFromPrinter(char* buf, int len) override;
+    bool StopAsked() const override { return Stopped(); }
+    // Writes are whole: they block, with the signals held, until every byte
+    // is out or the connection is gone.
+    bool FailedWriteMaySendPart() const override { return false; }
 
     // Flushes standard output and asks the backend (side channel) to drain
     // it, waiting at most one second.

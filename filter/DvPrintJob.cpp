@@ -131,7 +131,8 @@ int DvPrintJob::AcknowledgeCode(int code)
 
 DvPrintJob::DvPrintJob(SKCProtocol* protocol)
     : m_protocol(protocol), m_actionId(-1), m_jobSent(false), m_ribbonCount(0), m_cleanCount(0),
-      m_preWarningShown(false), m_end(DvJobEnd::NotFinished)
+      m_preWarningShown(false), m_end(DvJobEnd::NotFinished), m_actionKnown(false), m_cancelSent(false),
+      m_endSent(false), m_printerEnded(false)
 {
     memset(&m_jobStatus, 0, sizeof m_jobStatus);
 }
@@ -166,8 +167,30 @@ bool DvPrintJob::CancelAsked()
 
 void DvPrintJob::CancelAtPrinter()
 {
-    if (m_protocol)
-        m_protocol->PxCancelJob(m_actionId);
+    if (!m_protocol || m_cancelSent)
+        return;
+    m_protocol->PxCancelJob(m_actionId);
+    m_cancelSent = true;
+}
+
+bool DvPrintJob::PrinterEndedAction() const
+{
+    return m_printerEnded || m_end == DvJobEnd::CancelledAtPrinter || m_end == DvJobEnd::AbortedAtPrinter;
+}
+
+bool DvPrintJob::MayHaveBeenPrinted() const
+{
+    if (!m_endSent)
+        return false;
+    switch (m_end) {
+    case DvJobEnd::NotAnswering:
+    case DvJobEnd::NotUnderstood:
+    case DvJobEnd::ConnectionLost:
+    case DvJobEnd::NotFinished:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void DvPrintJob::Wait(int seconds)
@@ -192,7 +215,7 @@ bool DvPrintJob::LinkGivenUp()
     if (!m_protocol || !m_protocol->LinkTimedOut())
         return false;
     // A late answer would be taken for the next one: the link sends nothing
-    // more, and the card ends here.
+    // more but the card's cancel, and the card ends here.
     hDebugPrint("The printer link ran out of time\n");
     if (BackChannelLost())
         m_end = DvJobEnd::ConnectionLost;
@@ -204,7 +227,9 @@ bool DvPrintJob::LinkGivenUp()
 void DvPrintJob::EndCancelled()
 {
     CloseMessage();
-    CancelAtPrinter();
+    // Before the printer named an action, nothing of this card is there.
+    if (m_actionKnown)
+        CancelAtPrinter();
     CancelCUPSJob();
     fflush(stdout);
     DvJobSystem::Get().exitProgram(0);
@@ -283,9 +308,26 @@ bool DvPrintJob::CheckIfJobCancelled()
 
 bool DvPrintJob::PrintJob(unsigned char* job, int size)
 {
-    hDebugPrint("Buffer Size is %d\n", size);
     m_jobSent = false;
     m_end = DvJobEnd::NotFinished;
+    m_actionKnown = false;
+    m_cancelSent = false;
+    m_endSent = false;
+    m_printerEnded = false;
+    const bool printed = SendAndFollow(job, size);
+    // Given up without the printer's word on how it ended: the printer may
+    // hold the whole card and print it. The link lets the cancel out even
+    // after a time-out, unless it is gone.
+    if (!printed && m_actionKnown && !PrinterEndedAction()) {
+        hDebugPrint("Cancelling the action given up\n");
+        CancelAtPrinter();
+    }
+    return printed;
+}
+
+bool DvPrintJob::SendAndFollow(unsigned char* job, int size)
+{
+    hDebugPrint("Buffer Size is %d\n", size);
     int previous = 0;
     int code = 0;
 
@@ -386,9 +428,17 @@ bool DvPrintJob::PrintJob(unsigned char* job, int size)
         return GetJobStatusAndDisplayError();
     }
     hDebugPrint("StartJob Successes\n");
-    if (WriteData(job, size > 0 ? static_cast<unsigned long>(size) : 0UL) && !BackChannelLost()) {
+    const bool written = WriteData(job, size > 0 ? static_cast<unsigned long>(size) : 0UL);
+    // Cancelled while the data went out: the link stopped after the frame in
+    // hand, and no end follows, only the cancel.
+    if (Canceled)
+        EndCancelled();
+    if (written && !BackChannelLost()) {
         hDebugPrint("WriteData Successes\n");
-        if (EndJob()) {
+        const bool ended = EndJob();
+        if (Canceled)
+            EndCancelled();
+        if (ended) {
             hDebugPrint("EndJob Successes\n");
             m_jobSent = true;
         } else {
@@ -422,6 +472,10 @@ bool DvPrintJob::StartJob(int size)
 
     // Known before the prompts, so a cancel from one of them names this job.
     m_actionId = static_cast<int>(hdr.actionId);
+    m_actionKnown = true;
+    // Cancelled while the answer was awaited: no prompt, only the cancel.
+    if (Canceled)
+        EndCancelled();
 
     const struct {
         bool active;
@@ -476,6 +530,8 @@ bool DvPrintJob::EndJob()
     _SKCResponseHdr hdr;
     memset(&hdr, 0, sizeof hdr);
     m_protocol->EndAction(&hdr);
+    // Whatever the answer: once the end went out the printer may print.
+    m_endSent = m_protocol->LastRequestWentOut();
     int code = GetPrinterErrorCode(hdr);
     if (!IsStartEndIgnored(code)) {
         CloseMessage();
@@ -516,10 +572,11 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         Serak::SKGeneralStatus general;
         memset(&general, 0, sizeof general);
         bool generalRead = m_protocol->PxGetGeneralStatus(general);
-        // No further request goes out once the job is cancelled.
+        // No further request goes out once the job is cancelled (the link
+        // refuses any but the cancel).
         if (Canceled)
             EndCancelled();
-        // Nobody is left to ask: the job ends here, not printed.
+        // Nobody is left to ask: the card ends here, unconfirmed.
         if (BackChannelLost()) {
             m_end = DvJobEnd::ConnectionLost;
             break;
@@ -560,6 +617,10 @@ bool DvPrintJob::GetJobStatusAndDisplayError()
         code = m_protocol->PxGetJobStatus(m_jobStatus, m_actionId);
         state = m_jobStatus.print_state;
         acknowledge = false;
+        if (Canceled)
+            EndCancelled();
+        if (state == kDone || state == kDoneError || state == kCancelledByUser || state == kCancelledByError)
+            m_printerEnded = true;
         if (BackChannelLost()) {
             m_end = DvJobEnd::ConnectionLost;
             break;

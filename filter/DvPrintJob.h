@@ -33,7 +33,8 @@ struct DvJobSystem {
     static const DvJobSystem& Get();
 };
 
-// How a card job ended; anything but Printed means the card was not printed.
+// How a card job ended; anything but Printed means the printer did not
+// confirm the card printed (see DvPrintJob::MayHaveBeenPrinted).
 enum class DvJobEnd {
     Printed,
     NotAnswering,          // the printer never answered the start of the card
@@ -59,7 +60,11 @@ public:
     void SetCleanLogCount(int count) { m_cleanCount = count; }
 
     // Waits for the printer, sends the job, follows it; true when it ended
-    // done. Ends the program (status 0) when the job is cancelled in CUPS.
+    // done. Ends the program (status 0) when the job is cancelled in CUPS or
+    // by SIGTERM: the frame in hand is finished, and then only the cancel
+    // goes out. Once the printer has named the card's action, every other
+    // way of giving the card up without the printer's word on how it ended
+    // (a time-out, an error) also sends the cancel for it.
     bool PrintJob(unsigned char* job, int size);
     // Starts the action; true when the job may go on.
     bool StartJob(int size);
@@ -81,6 +86,10 @@ public:
     // How the last PrintJob ended.
     DvJobEnd End() const { return m_end; }
     bool JobSent() const { return m_jobSent; }
+    // The card's end went out, but the printer did not confirm how the card
+    // ended (it stopped answering, could not be understood or was lost): it
+    // holds the whole card and may have printed it.
+    bool MayHaveBeenPrinted() const;
 
     // Codes that never raise a message and let the ready wait end.
     static bool IsPassCode(int code);
@@ -106,6 +115,10 @@ private:
     // The job is cancelled in CUPS or by SIGTERM: cancels it everywhere and
     // ends the program.
     void EndCancelled();
+    // PrintJob but for the cancel of an action given up.
+    bool SendAndFollow(unsigned char* job, int size);
+    // The printer reported the action done, failed, cancelled or aborted.
+    bool PrinterEndedAction() const;
 
     SKCProtocol* m_protocol;
     int m_actionId;
@@ -116,6 +129,10 @@ private:
     int m_cleanCount;
     bool m_preWarningShown;
     DvJobEnd m_end;
+    bool m_actionKnown;  // the printer named the action (m_actionId)
+    bool m_cancelSent;   // the cancel went to the link for this action
+    bool m_endSent;      // the end of the action went out whole
+    bool m_printerEnded; // a job state of an end was read
 };
 
 // Codes of the job control.

@@ -102,11 +102,11 @@ private:
     void FixLaminates(__CardSetup& setup);
     bool ConvertPage(Job& job);
     void TakeMagneticData(Job& job, SKD_PAGE_TYPE kind);
-    // False once a card was not printed; the job goes no further.
+    // False once a card was not confirmed printed; the job goes no further.
     bool SendCard(Job& job, bool complete);
     bool SendEncodeOnlyCard(Job& job);
     // Sends one composed card job; false (and the reason on standard error)
-    // when it was not printed.
+    // when the printer did not confirm it printed.
     bool PrintCard(DvPrintJob& printJob, unsigned char* data, int size, int pageNo);
     bool EndJob(Job& job);
     void ReleaseJob(Job& job);
@@ -689,7 +689,17 @@ bool RasterToDv::PrintCard(DvPrintJob& printJob, unsigned char* data, int size, 
         return true;
     }
     // Standard output may be gone with the printer: the reason goes to CUPS
-    // all the same, and this job sends no further card.
+    // all the same, and this job sends no further card. A card whose end
+    // went out is whole at the printer: unconfirmed, it is not counted, but
+    // the user must not be told it was not printed.
+    if (printJob.MayHaveBeenPrinted()) {
+        std::fprintf(stderr,
+                     "ERROR: Card %d (page %d) may have been printed: %s; check the printer before printing it "
+                     "again. Cards printed: %d.\n",
+                     m_CardsPrinted + 1, pageNo, why, m_CardsPrinted);
+        hDebugPrint("Card %d may have been printed: %s\n", m_CardsPrinted + 1, why);
+        return false;
+    }
     std::fprintf(stderr, "ERROR: Card %d (page %d) was not printed: %s. Cards printed: %d.\n",
                  m_CardsPrinted + 1, pageNo, why, m_CardsPrinted);
     hDebugPrint("Card %d not printed: %s\n", m_CardsPrinted + 1, why);

@@ -399,4 +399,113 @@ TEST(DeviceCommunication, LinkStateIsTakenOnceFromTheTransport)
     EXPECT_EQ(dev.GetDeviceStatusInfo(), 7);
 }
 
+// The cancel of action 7, as it goes out.
+const char* const kCancel7 = "534b4331 a3 01 00 00 07000000 00000000";
+
+struct GivenUpCase {
+    const char* name;
+    // Leaves the link timed out (or gone) in its own way.
+    std::function<void(Link&)> giveUp;
+    int actionId;
+    bool cancelGoesOut;
+};
+
+void PrintTo(const GivenUpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CancelOnAGivenUpLink : public ::testing::TestWithParam<GivenUpCase> {};
+
+// A link that ran out of time sends nothing more, but for the cancel of a
+// known action: it reads no answer, and the printer may hold a whole card.
+// It stays in only when the link is gone or a frame may have reached the
+// printer cut short (the printer would take the cancel for the rest of it).
+TEST_P(CancelOnAGivenUpLink, SendsTheCancelOfAKnownActionUnlessAFrameWasCut)
+{
+    const GivenUpCase& c = GetParam();
+    Link link;
+    c.giveUp(link);
+    const std::string before = link.transport->written;
+    EXPECT_TRUE(link.dev.CancelJob(c.actionId));
+    EXPECT_EQ(ToHex(link.transport->written.substr(before.size())), c.cancelGoesOut ? Hex(kCancel7) : "");
+    // Any other exchange is still refused.
+    const size_t after = link.transport->written.size();
+    _SKCResponseHdr hdr = {};
+    EXPECT_FALSE(link.dev.EndAction(&hdr));
+    EXPECT_EQ(link.transport->written.size(), after);
+}
+
+void AnswerLate(Link& link)
+{
+    _SKCResponseHdr hdr = {};
+    EXPECT_FALSE(link.dev.EndAction(&hdr));
+    EXPECT_TRUE(link.dev.TimedOut());
+}
+
+// A 100-byte request whose write stops, out of time, at byte `at`.
+void WriteStopsAt(Link& link, long long at, bool mayCarryPart)
+{
+    link.transport->failWritesAfter = at;
+    link.transport->failedWriteMaySendPart = mayCarryPart;
+    const std::string request(100, 'x');
+    _SKCResponseHdr hdr = {};
+    EXPECT_FALSE(link.dev.SendCmdInData(&hdr, SKC_SET_CONFIGURATION, request.data(), 100, 0, 0, 0, 0));
+    EXPECT_TRUE(link.dev.TimedOut());
+    link.transport->failWritesAfter = -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelOnAGivenUpLink, ::testing::Values(
+    GivenUpCase{"AnswerLate", AnswerLate, 7, true},
+    GivenUpCase{"AnswerLateActionUnknown", AnswerLate, -1, false},
+    GivenUpCase{"AnswerLateLinkGone", [](Link& l) { AnswerLate(l); l.transport->state = 0; }, 7, false},
+    // Nothing of the frame went out, on a transport whose failed writes send
+    // nothing.
+    GivenUpCase{"WriteRefusedWhole", [](Link& l) { WriteStopsAt(l, 0, false); }, 7, true},
+    GivenUpCase{"WriteCutMidFrame", [](Link& l) { WriteStopsAt(l, 20, false); }, 7, false},
+    // A failed write that may have sent part of its bytes (a bulk transfer).
+    GivenUpCase{"WriteFailedMayHaveSentPart", [](Link& l) { WriteStopsAt(l, 0, true); }, 7, false}),
+    [](const ::testing::TestParamInfo<GivenUpCase>& i) { return std::string(i.param.name); });
+
+TEST(DeviceCommunication, AGoneLinkSendsNoCancel)
+{
+    Link link;
+    link.transport->state = 0;
+    EXPECT_TRUE(link.dev.CancelJob(7));
+    EXPECT_TRUE(link.transport->written.empty());
+}
+
+// A stop (the filter's job cancelled) lets the frame in hand finish; then
+// only the cancel goes out.
+TEST(DeviceCommunication, AStopEndsTheDataAfterTheFrameInHand)
+{
+    Link link;
+    // Asked while the first frame's header goes out.
+    link.transport->stopAfterWrites = 1;
+    std::vector<unsigned char> data(3 * DeviceCommunication::kDataFrameLimit);
+    _SKCResponseHdr hdr = {};
+    EXPECT_FALSE(link.dev.WriteData(&hdr, data.data(), data.size()));
+    EXPECT_EQ(link.transport->written.size(), static_cast<size_t>(16 + DeviceCommunication::kDataFrameLimit));
+    EXPECT_FALSE(link.dev.EndAction(&hdr));
+    char buf[64];
+    EXPECT_FALSE(link.dev.SendCmdOutData(&hdr, SKC_GET_STATUS, buf, 32, 0, 0, SKC_STATUS_GENERAL));
+    EXPECT_EQ(link.transport->written.size(), static_cast<size_t>(16 + DeviceCommunication::kDataFrameLimit));
+    link.dev.CancelJob(7);
+    EXPECT_EQ(ToHex(link.transport->written.substr(16 + DeviceCommunication::kDataFrameLimit)), Hex(kCancel7));
+}
+
+// A read cut short by the stop is no failure to try again: the end goes
+// out once.
+TEST(DeviceCommunication, AReadCutShortByAStopIsNotTriedAgain)
+{
+    Link link;
+    link.transport->stopAfterWrites = 1;
+    link.transport->FailRead(EINTR);
+    link.transport->Answer(Answer(""));
+    _SKCResponseHdr hdr = {};
+    EXPECT_FALSE(link.dev.EndAction(&hdr));
+    EXPECT_EQ(ToHex(link.transport->written), Hex("534b4331 a2 00 00 00 00000000 00000000"));
+    EXPECT_FALSE(link.dev.TimedOut());
+}
+
 } // namespace

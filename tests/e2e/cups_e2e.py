@@ -413,20 +413,22 @@ def job_state_rule(state):
 FAULTS = {
     # Its first answer never comes: the link sends nothing more, the card
     # ends without a start.
-    "silent": ([{"silent": True}], "stopped", "the printer is not answering", False),
+    "silent": ([{"silent": True}], "stopped", "was not printed: the printer is not answering.", False),
     # 64 bytes an answer: a header of text announcing 32 payload bytes of text.
     "garbage": ([{"raw": "GARBAGE-GARBAGE-GARBAGE-GARB \x00\x00\x00junk-junk-junk-junk-junk-junk-ju"}],
                 "stopped",
-                "the printer's answer was not understood", True),
+                "was not printed: the printer's answer was not understood.", True),
     "cancelled_at_printer": ([job_state_rule("cancelled_by_user")], "stopped",
-                             "the job was cancelled at the printer", True),
+                             "was not printed: the job was cancelled at the printer.", True),
     "aborted_at_printer": ([job_state_rule("cancelled_by_error")], "stopped",
-                           "the job was aborted at the printer", True),
+                           "was not printed: the job was aborted at the printer.", True),
     # The printer closes the connection when asked how the card does. The
     # socket backend notices only when it next writes to it; the filter's
-    # read of the answer runs out of time first and ends the card.
+    # read of the answer runs out of time first and ends the card, whose end
+    # had gone out: it is whole at the printer.
     "printer_gone": ([{"command": "0xA8", "sub": 2, "close": True}], "stopped",
-                     "the printer is not answering", True),
+                     "may have been printed: the printer is not answering; check the printer before printing it "
+                     "again.", True),
 }
 
 
@@ -445,7 +447,7 @@ def case_fault(args, sched, work):
             request, time.monotonic() - started, end, got_state, reasons, message))
         if got_state != state:
             raise Failure("%s is %s, not %s" % (request, got_state, state))
-        if words and ("was not printed: %s." % words) not in message:
+        if words and words not in message:
             raise Failure("%s's message %r does not say %r" % (request, message, words))
         started_card = any(c == 0xA0 for conn, c, _, _, _ in peer.frames() if conn == 1)
         if started_card != starts:

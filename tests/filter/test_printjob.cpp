@@ -550,6 +550,14 @@ INSTANTIATE_TEST_SUITE_P(Conditions, QueueState,
                 "STATE: +marker-supply-empty-error", Reports("Out of ribbon (5001)"),
                 "STATE: -marker-supply-empty-error", kReady},
             false},
+        // One condition replaced by another without being taken down first:
+        // the first one's keyword goes as the second one's comes.
+        ConditionCase{"OneConditionReplacedByAnother",
+            Ready({Rule(kStatus, kGeneral, 2, General("idle", 4001)), Rule(kStatus, kGeneral, 2, General("idle", 7047))}),
+            {"STATE: +media-empty-error", Reports("Out of Cards (4001)"), "STATE: -media-empty-error",
+                "STATE: +com.halvo-printer-alarm-warning", Reports("Clean Printer (7047)"),
+                "STATE: -com.halvo-printer-alarm-warning", kReady},
+            false},
         ConditionCase{"InsertCard", Ready({Rule(kStatus, kGeneral, 2, General("insert_card"))}),
             {"STATE: +media-needed-warning", Reports("Insert Card"), "STATE: -media-needed-warning", kReady}, false},
         ConditionCase{"LaminatorDoor", Ready({Rule(kStatus, kGeneral, 2, General("idle", 0, 0, "door_open"))}),
@@ -733,7 +741,7 @@ struct TermCase {
     int waitCommand;
     int waitSub;
     size_t waitCount;
-    uint32_t cancelAction;
+    bool cancelled;         // a cancel went out, as the last frame, for the action
     bool started;
     bool dataSent;
 };
@@ -759,28 +767,105 @@ TEST_P(Sigterm, EndsTheProgramAndCancelsEverywhere)
     Outcome o = RunJob(run);
 
     EXPECT_EQ(o.exit, kEndedProgram) << o.log;
-    ASSERT_EQ(o.Of(kCancel).size(), 1u);
-    EXPECT_EQ(o.Of(kCancel)[0].parameter, c.cancelAction);
-    EXPECT_EQ(o.First(kStart) >= 0, c.started);
+    // Before the printer named an action nothing is cancelled there; after,
+    // the cancel is the one frame that follows the signal.
+    if (c.cancelled) {
+        ASSERT_EQ(o.Of(kCancel).size(), 1u);
+        EXPECT_EQ(o.Of(kCancel)[0].parameter, kActionId);
+        ASSERT_FALSE(o.frames.empty());
+        EXPECT_EQ(o.frames.back().command, kCancel);
+    } else {
+        EXPECT_TRUE(o.Of(kCancel).empty());
+    }
+    EXPECT_EQ(o.Of(kStart).size(), c.started ? 1u : 0u);
     EXPECT_EQ(o.Of(kData).empty(), !c.dataSent);
+    // A request cut short by the signal is not sent again.
+    EXPECT_LE(o.Of(kEnd).size(), 1u);
     EXPECT_EQ(o.cups, kCupsCancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, Sigterm,
     ::testing::Values(TermCase{"StatusPoll",
                           {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, Job("in_progress"))},
-                          kStatus, kJob, 2, kActionId, true, true},
-        TermCase{"ReadyWait", {Rule(kStatus, kGeneral, 0, General("idle", 4001))}, kStatus, kGeneral, 3, kNoAction,
+                          kStatus, kJob, 2, true, true, true},
+        TermCase{"ReadyWait", {Rule(kStatus, kGeneral, 0, General("idle", 4001))}, kStatus, kGeneral, 3, false,
             false, false},
         // A status cut short must not pass for a ready printer.
         TermCase{"ReadyAnswer",
             {Rule(kStatus, kGeneral, 1, "", "\"silent\": true"), Rule(kStatus, kGeneral, 0, General()), StartRule()},
-            kStatus, kGeneral, 1, kNoAction, false, false},
-        // The start's answer is still awaited: its action id is unknown.
+            kStatus, kGeneral, 1, false, false, false},
+        // The start's answer is still read, within its time: it names the
+        // action to cancel, and no data follows.
         TermCase{"StartAnswer",
+            {Rule(kStatus, kGeneral, 0, General()), StartRule("\"delay_ms\": 1500")}, kStart, 0, 1, true, true, false},
+        // One that never comes leaves nothing to cancel, and the start is
+        // not sent again.
+        TermCase{"StartNeverAnswered",
             {Rule(kStatus, kGeneral, 0, General()), Rule(kStart, -1, 1, "", "\"silent\": true"), StartRule()},
-            kStart, 0, 1, kNoAction, true, false}),
+            kStart, 0, 1, false, true, false},
+        // The end's answer is awaited: the end is not sent again, the cancel
+        // follows.
+        TermCase{"EndAnswer",
+            {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kEnd, -1, 0, "", "\"silent\": true")}, kEnd, 0,
+            1, true, true, true}),
     [](const ::testing::TestParamInfo<TermCase>& info) { return std::string(info.param.name); });
+
+struct GivenUpCase {
+    const char* name;
+    std::vector<std::string> printer;
+    DvJobEnd end;
+    bool cancelled; // the cancel for the action went out, as the last frame
+};
+
+void PrintTo(const GivenUpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GivenUp : public ::testing::TestWithParam<GivenUpCase> {};
+
+// The card's end went out and the printer never said how the card ended: the
+// filter gives it up, and cancels the action the printer may still hold,
+// unless the printer is gone.
+TEST_P(GivenUp, CancelsTheActionThePrinterMayHold)
+{
+    const GivenUpCase& c = GetParam();
+    JobRun run;
+    run.printer = Script(c.printer);
+    Outcome o = RunJob(run);
+
+    EXPECT_EQ(o.exit, kReturnedFalse) << o.log;
+    EXPECT_EQ(o.end, static_cast<int>(c.end));
+    EXPECT_EQ(o.Of(kEnd).size(), 1u);
+    if (c.cancelled) {
+        ASSERT_EQ(o.Of(kCancel).size(), 1u);
+        EXPECT_EQ(o.Of(kCancel)[0].parameter, kActionId);
+        EXPECT_EQ(o.frames.back().command, kCancel);
+    } else {
+        EXPECT_TRUE(o.Of(kCancel).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GivenUp,
+    ::testing::Values(
+        GivenUpCase{"EndUnanswered",
+            {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kEnd, -1, 0, "", "\"silent\": true")},
+            DvJobEnd::NotAnswering, true},
+        GivenUpCase{"GeneralStatusUnanswered",
+            {Rule(kStatus, kGeneral, 1, General()), StartRule(), Rule(kStatus, kGeneral, 0, "", "\"silent\": true")},
+            DvJobEnd::NotAnswering, true},
+        GivenUpCase{"JobStatusUnanswered",
+            {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, "", "\"silent\": true")},
+            DvJobEnd::NotAnswering, true},
+        // Answers that never hold a job status, for 30 of the filter's seconds.
+        GivenUpCase{"JobStatusUnreadable",
+            {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, "#?!")},
+            DvJobEnd::NotUnderstood, true},
+        // Nothing goes to a printer that has gone.
+        GivenUpCase{"PrinterGone",
+            {Rule(kStatus, kGeneral, 0, General()), StartRule(), Rule(kStatus, kJob, 0, "", "\"close\": true")},
+            DvJobEnd::ConnectionLost, false}),
+    [](const ::testing::TestParamInfo<GivenUpCase>& info) { return std::string(info.param.name); });
 
 TEST(PrintJobCancel, JobCancelledInCupsEndsTheProgram)
 {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -272,7 +273,8 @@ int QuietPort()
 // last answers are drained, so nothing the filter sent is lost to a reset.
 // When the printer side ends, the filter's two descriptors are closed, as
 // the backend's end closes them: the filter sees its connection gone.
-void RelayOnce(int filterOut, int filterBack, int printer, int seconds)
+void RelayOnce(int filterOut, int filterBack, int printer, int seconds, int throttleMs,
+               std::atomic<long long>* forwarded)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool outputOpen = true;
@@ -293,6 +295,10 @@ void RelayOnce(int filterOut, int filterBack, int printer, int seconds)
                         return;
                     done += w;
                 }
+                *forwarded += n;
+                // A slow printer: the filter's writes wait on it.
+                if (throttleMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(throttleMs));
             }
         }
         if (p[1].revents != 0) {
@@ -310,9 +316,10 @@ void RelayOnce(int filterOut, int filterBack, int printer, int seconds)
     }
 }
 
-void Relay(int filterOut, int filterBack, int printer, int seconds)
+void Relay(int filterOut, int filterBack, int printer, int seconds, int throttleMs,
+           std::atomic<long long>* forwarded)
 {
-    RelayOnce(filterOut, filterBack, printer, seconds);
+    RelayOnce(filterOut, filterBack, printer, seconds, throttleMs, forwarded);
     close(filterOut);
     close(filterBack);
 }
@@ -371,6 +378,11 @@ protected:
         // SIGTERM once this many jobs were started and the last one's
         // status was asked: the job is in its status loop.
         int sigtermAfterStarts = 0;
+        // SIGTERM once this many bytes of the filter's output went on to the
+        // printer (the filter is then at most a pipe's worth ahead).
+        long long sigtermAfterOutputBytes = 0;
+        // The backend takes the filter's output this many ms a read slower.
+        int throttleMs = 0;
         bool outputGone = false;            // standard output's reader has gone before the start
         int timeoutSeconds = 120;
         std::map<std::string, std::string> env; // further settings of the filter
@@ -455,7 +467,8 @@ protected:
         }
         close(out[1]);
         close(back[0]);
-        std::thread relay(Relay, out[0], back[1], sock, options.timeoutSeconds + 10);
+        std::atomic<long long> forwarded{0};
+        std::thread relay(Relay, out[0], back[1], sock, options.timeoutSeconds + 10, options.throttleMs, &forwarded);
 
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
         bool signalled = false;
@@ -478,6 +491,10 @@ protected:
                     kill(pid, SIGTERM);
                     signalled = true;
                 }
+            }
+            if (options.sigtermAfterOutputBytes > 0 && !signalled && forwarded >= options.sigtermAfterOutputBytes) {
+                kill(pid, SIGTERM);
+                signalled = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -1025,9 +1042,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "ERROR: Card 2 (page 2) was not printed: the job was cancelled at the printer. "
                        "Cards printed: 1.", 2},
         // The printer closes the connection when asked how the card does.
+        // Its end went out: the card is whole at the printer.
         NotPrintedCase{"printerGone", {"{\"command\": \"0xA8\", \"sub\": 2, \"close\": true}"},
-                       "ERROR: Card 1 (page 1) was not printed: the connection to the printer was lost. "
-                       "Cards printed: 0.", 1},
+                       "ERROR: Card 1 (page 1) may have been printed: the connection to the printer was lost; "
+                       "check the printer before printing it again. Cards printed: 0.", 1},
         // The backend has gone before the first write: the write fails
         // (EPIPE, not a SIGPIPE that kills the filter) and nothing is retried.
         NotPrintedCase{"outputGone", {},
@@ -1075,11 +1093,156 @@ INSTANTIATE_TEST_SUITE_P(
                        "ERROR: Card 1 (page 1) was not printed: the printer's answer was not understood. "
                        "Cards printed: 0.", 0},
         NotPrintedCase{"silentAfterTheData", {"{\"command\": \"0xA8\", \"sub\": 2, \"silent\": true}"},
-                       "ERROR: Card 1 (page 1) was not printed: the printer is not answering. Cards printed: 0.", 1},
+                       "ERROR: Card 1 (page 1) may have been printed: the printer is not answering; check the "
+                       "printer before printing it again. Cards printed: 0.", 1},
         NotPrintedCase{"unreadableJobStatus", {"{\"command\": \"0xA8\", \"sub\": 2, \"payload\": \"#?!\"}"},
-                       "ERROR: Card 1 (page 1) was not printed: the printer's answer was not understood. "
-                       "Cards printed: 0.", 1}),
+                       "ERROR: Card 1 (page 1) may have been printed: the printer's answer was not understood; "
+                       "check the printer before printing it again. Cards printed: 0.", 1}),
     [](const ::testing::TestParamInfo<NotPrintedCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A card whole at the printer
+// ---------------------------------------------------------------------------
+
+// The frames after the last start: its card's.
+std::vector<PrinterPeer::Frame> LastCardFrames(const std::vector<PrinterPeer::Frame>& frames)
+{
+    size_t at = frames.size();
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].command == kStartAction)
+            at = i;
+    return at < frames.size() ? std::vector<PrinterPeer::Frame>(frames.begin() + static_cast<long>(at), frames.end())
+                              : std::vector<PrinterPeer::Frame>();
+}
+
+std::string Commands(const std::vector<PrinterPeer::Frame>& frames)
+{
+    std::string out;
+    for (const PrinterPeer::Frame& f : frames)
+        out += std::to_string(f.command) + "/" + std::to_string(f.sub) + " ";
+    return out;
+}
+
+struct AtThePrinterCase {
+    const char* name;
+    std::vector<std::string> rules;
+    std::string error;
+    bool cancelled;  // the cancel of card 2's action went out, last
+};
+
+void PrintTo(const AtThePrinterCase& c, std::ostream* os) { *os << c.name; }
+
+class CardAtThePrinter : public FilterTest, public ::testing::WithParamInterface<AtThePrinterCase> {};
+
+// Card 2's end went out and the printer never said how the card ended: the
+// card is whole at the printer, so the job's message says it may have been
+// printed, and the filter cancels it unless the printer has gone.
+TEST_P(CardAtThePrinter, IsCancelledAndMayHaveBeenPrinted)
+{
+    const AtThePrinterCase& c = GetParam();
+    WritePpd({{"DualSidePrinting", "0false"}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("RG"));
+    options.script = WithRules(PrinterScript(), c.rules);
+    // Room for card 1's exchanges on a busy machine.
+    options.env["DV_PRINTER_TIMEOUT"] = "3";
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    ExpectCardNotPrinted(run, NotPrintedCase{c.name, c.rules, c.error, 2});
+    const std::vector<PrinterPeer::Frame> card = LastCardFrames(run.frames);
+    ASSERT_FALSE(card.empty());
+    int ends = 0;
+    for (const PrinterPeer::Frame& f : card)
+        ends += f.command == kEndAction;
+    EXPECT_EQ(ends, 1) << Commands(card);
+    if (c.cancelled) {
+        EXPECT_EQ(card.back().command, kCancelJob) << Commands(card);
+        EXPECT_EQ(card.back().parameter, 7u);
+    } else {
+        EXPECT_NE(card.back().command, kCancelJob) << Commands(card);
+    }
+    ExpectPrefixedLines(run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, CardAtThePrinter,
+    ::testing::Values(
+        AtThePrinterCase{"quietAfterTheEnd",
+                         {"{\"command\": \"0xA2\", \"times\": 1}", "{\"command\": \"0xA2\", \"silent\": true}"},
+                         "ERROR: Card 2 (page 2) may have been printed: the printer is not answering; check the "
+                         "printer before printing it again. Cards printed: 1.",
+                         true},
+        AtThePrinterCase{"closedAfterTheEnd",
+                         {"{\"command\": \"0xA2\", \"times\": 1}", "{\"command\": \"0xA2\", \"close\": true}"},
+                         "ERROR: Card 2 (page 2) may have been printed: the connection to the printer was lost; "
+                         "check the printer before printing it again. Cards printed: 1.",
+                         false}),
+    [](const ::testing::TestParamInfo<AtThePrinterCase>& info) { return std::string(info.param.name); });
+
+// SIGTERM while a card's data goes out to a slow printer: the frame in hand
+// is finished, then only the cancel goes; no further data and no end, which
+// would commit the card to print.
+TEST_F(FilterTest, SigtermDuringTheDataLeavesNoEndOnlyTheCancel)
+{
+    WritePpd({{"DualSidePrinting", "0false"}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("R"));
+    options.throttleMs = 50;
+    // Some 5 of the card's 30 data frames.
+    options.sigtermAfterOutputBytes = 320 * 1024;
+    options.timeoutSeconds = 60;
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<PrinterPeer::Frame> card = LastCardFrames(run.frames);
+    ASSERT_FALSE(card.empty());
+    ASSERT_EQ(card[0].payload.size(), 4u);
+    const uint32_t bytes = Le32(card[0].payload, 0);
+    const size_t allFrames = (bytes + 65499) / 65500;
+    size_t data = 0, ends = 0, starts = 0;
+    for (const PrinterPeer::Frame& f : run.frames) {
+        starts += f.command == kStartAction;
+        data += f.command == kActionData;
+        ends += f.command == kEndAction;
+    }
+    EXPECT_EQ(starts, 1u) << Commands(run.frames);
+    EXPECT_EQ(ends, 0u) << Commands(card);
+    EXPECT_GE(data, 3u);
+    EXPECT_LT(data, allFrames) << Commands(card);
+    EXPECT_EQ(card.back().command, kCancelJob) << Commands(card);
+    EXPECT_EQ(card.back().parameter, 7u);
+    EXPECT_EQ(run.err.find("ERROR:"), std::string::npos) << run.err;
+}
+
+// A printer condition still shown when the job ends (the printer went away
+// while it was out of cards) is taken down on the way out: the queue keeps
+// no stale reason for the next job.
+TEST_F(FilterTest, ConditionLeftWhenTheJobEndsIsTakenDownAtExit)
+{
+    WritePpd({{"DualSidePrinting", "0false"}});
+    Options options;
+    options.args = kSingleSided;
+    options.stdinPath = RasterFile(Pages("R"));
+    options.script = WithRules(PrinterScript(),
+        {"{\"command\": \"0xA8\", \"sub\": 10, \"times\": 2, \"payload\": \"<?xml version=\\\"1.0\\\"?>\\n"
+         "<get_general_status><printer_state>ready</printer_state><error>4001</error><warning>0</warning>"
+         "</get_general_status>\\n\"}",
+         "{\"command\": \"0xA8\", \"sub\": 10, \"close\": true}"});
+    FilterRun run = RunFilter(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("ERROR: Card 1 (page 1) was not printed: the connection to the printer was lost."),
+              std::string::npos) << run.err;
+    std::istringstream in(run.err);
+    std::string line;
+    std::vector<std::string> state;
+    while (std::getline(in, line))
+        if (line.rfind("STATE:", 0) == 0)
+            state.push_back(line);
+    EXPECT_EQ(state, (std::vector<std::string>{"STATE: +media-empty-error", "STATE: -media-empty-error"})) << run.err;
+}
 
 // ---------------------------------------------------------------------------
 // Magnetic data

@@ -31,6 +31,13 @@ public:
     int state = 1;
     int maxWrite = 0;     // > 0: writes take at most this many bytes
     bool failWrites = false;
+    // >= 0: once this many bytes are written, writes fail with ETIMEDOUT (a
+    // write that reaches the limit takes the bytes up to it).
+    long long failWritesAfter = -1;
+    // What the transport says of its failed writes (FailedWriteMaySendPart).
+    bool failedWriteMaySendPart = true;
+    // >= 0: a stop is asked once this many writes were made.
+    int stopAfterWrites = -1;
     int closes = 0;
 
     void Answer(const std::string& bytes) { reads.push_back(Step{bytes, 0}); }
@@ -48,6 +55,15 @@ public:
             return -1;
         }
         int n = (maxWrite > 0 && len > maxWrite) ? maxWrite : len;
+        if (failWritesAfter >= 0) {
+            const long long room = failWritesAfter - static_cast<long long>(written.size());
+            if (room <= 0) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            if (n > room)
+                n = static_cast<int>(room);
+        }
         written.append(data, static_cast<size_t>(n));
         writeSizes.push_back(n);
         return n;
@@ -56,6 +72,11 @@ public:
     void ClosePrinterHandle() override { ++closes; }
     int GetPrinterHandle() override { return 1; }
     int GetDeviceStatus() override { return state; }
+    bool StopAsked() const override
+    {
+        return stopAfterWrites >= 0 && static_cast<int>(writeSizes.size()) >= stopAfterWrites;
+    }
+    bool FailedWriteMaySendPart() const override { return failedWriteMaySendPart; }
     int GetDataFromPrinter(char* buf, int len) override
     {
         readSizes.push_back(len);
