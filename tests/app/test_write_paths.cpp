@@ -245,9 +245,15 @@ std::string KeyOf(const std::string& line)
     return line.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
 }
 
-TEST_F(WritePaths, NothingUnreadIsSentAndEveryRefusalIsNamed)
+// One table: the paths as parameters (a program run each, so that each stays
+// well inside the test time-out), the answer shapes within.
+class EveryPath : public WritePaths, public testing::WithParamInterface<size_t> {};
+
+TEST_P(EveryPath, NothingUnreadIsSentAndEveryRefusalIsNamed)
 {
-    for (const WritePath& path : Paths()) {
+    const std::vector<WritePath> paths = Paths();
+    {
+        const WritePath& path = paths.at(GetParam());
         for (Shape shape : {Shape::ReadFails, Shape::SectionMissing, Shape::SectionPartial, Shape::Whole}) {
             SCOPED_TRACE(std::string(path.name) + ", " + kShapeNames[static_cast<int>(shape)]);
             Open(Answer(path.section, shape));
@@ -306,5 +312,13 @@ TEST_F(WritePaths, NothingUnreadIsSentAndEveryRefusalIsNamed)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, testing::Range<size_t>(0, 10), [](const testing::TestParamInfo<size_t>& i) {
+    std::string name = Paths().at(i.param).name;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
 
 } // namespace
