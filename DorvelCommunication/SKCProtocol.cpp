@@ -322,6 +322,19 @@ std::string SKCProtocol::WithoutWirelessKey(const std::string& text)
 
 bool SKCProtocol::SKWSetConfig(_SKConfiguration config, long mask)
 {
+    return SendConfiguration(config, mask, UserChosen{0});
+}
+
+bool SKCProtocol::SendConfiguration(const _SKConfiguration& config, long mask, UserChosen chosen)
+{
+    // What was not read is unknown, not zero: it never goes back.
+    m_unsentSections = SKConfigUngiven(config.given, mask & ~chosen.sections);
+    if (m_unsentSections != 0) {
+        if (!m_filter)
+            hDebugPrint("SKWSetConfig not sent, not read whole: %s\n",
+                        SKConfigSectionNames(m_unsentSections).c_str());
+        return false;
+    }
     HArray<wchar_t> wide(kConfigChars);
     HArray<char> narrow(kConfigChars);
     {
@@ -351,7 +364,7 @@ bool SKCProtocol::SetFeederMode(_eFeedMode mode)
     _SKConfiguration config;
     memset(&config, 0, sizeof config);
     config.feeder_mode = mode;
-    return SKWSetConfig(config, SKCONFIG_FEEDER_MODE);
+    return SendConfiguration(config, SKCONFIG_FEEDER_MODE, UserChosen{SKCONFIG_FEEDER_MODE});
 }
 
 bool SKCProtocol::SetNetworkParams(_SKConfiguration config)
@@ -364,7 +377,7 @@ int SKCProtocol::SendKIntensityValueToPrinter(int, int value)
     _SKConfiguration config;
     memset(&config, 0, sizeof config);
     config.imaging_parameters.user_power_adjustments.k_resin_front.val = value;
-    SKWSetConfig(config, SKCONFIG_IMAGING);
+    SKWSetConfig(config, SKCONFIG_IMAGING); // refused: the record was not read
     return 0;
 }
 

@@ -99,14 +99,22 @@ public:
     bool GetCleaningStatus(Serak::SKCleaningStatus& status);
 
     // ---- writes -------------------------------------------------------
-    // Sends the configuration sections of `mask`. True when the printer
-    // answered with an ErrorCode of 0; false when composing failed, the
-    // printer did not answer or it reported an error.
+    // The one way a configuration reaches the printer. Sends the sections
+    // of `mask` only when the read `config` came from gave each of them whole
+    // (config.given, Serak::SKConfigGivenBit); a section not given, or one
+    // the program never sends, refuses the whole write before a byte goes
+    // out (UnsentSections names it). True when the printer answered with an
+    // ErrorCode of 0; false when refused, composing failed, the printer did
+    // not answer or it reported an error.
     bool SKWSetConfig(Serak::_SKConfiguration config, long mask);
+    // The sections the last SKWSetConfig refused as not read; 0 after one
+    // that was not refused.
+    long UnsentSections() const { return m_unsentSections; }
     // SKWSetConfig with the imaging parameters (mask 0x80).
     bool SendYMCIntensityValueToPrinter(Serak::_SKConfiguration config);
-    // SKWSetConfig with only the feeder mode (mask 0x400000) of an
-    // otherwise zero record.
+    // Only the feeder mode (mask 0x400000) of an otherwise zero record: the
+    // one write whose section is wholly the user's choice, so it needs no
+    // read.
     bool SetFeederMode(Serak::_eFeedMode mode);
     // SKWSetConfig with the wired network group (mask 0x2).
     bool SetNetworkParams(Serak::_SKConfiguration config);
@@ -149,8 +157,9 @@ public:
     int PxGetCardInfo(char* name, Serak::_CustomCardInfo& card);
     // Sends nothing; 0.
     int ClearPrinterErrors();
-    // Sets the k-resin front power to `value` (mask 0x80 on an otherwise
-    // zero record); the first argument is not used. Returns 0.
+    // Would set the k-resin front power to `value` on an otherwise zero
+    // record (mask 0x80): the gate always refuses it, as nothing of it was
+    // read. The first argument is not used. Returns 0.
     int SendKIntensityValueToPrinter(int unused, int value);
 
     // Answer area of the status and configuration reads.
@@ -168,12 +177,19 @@ private:
     // answer text's length, 0 after a failed exchange.
     int OutRead(uint8_t command, uint8_t subCode, char* area);
     bool SendText(uint8_t command, const char* text);
+    // A section the user chose whole, with no value of the printer's in it;
+    // only SetFeederMode names one.
+    struct UserChosen {
+        long sections;
+    };
+    bool SendConfiguration(const Serak::_SKConfiguration& config, long mask, UserChosen chosen);
 
     DeviceCommunication* m_dev;
     bool m_jobStatusUnderstood = false;
     Serak::SKDStatusParser m_statusParser;
     std::string m_uri;
     bool m_filter = false;
+    long m_unsentSections = 0;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DvPPDConfig.h"
+#include "SKDSetConfig.h"
 
 // The PPD API is deprecated in current CUPS but is the reader the program uses.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -66,4 +67,10 @@ int GetModelNameFromPPD(QString path)
     const int model = DvDriverModelFromPCFileName(ppd->pcfilename);
     ppdClose(ppd);
     return model;
+}
+
+QString DvNotReportedText(long sections)
+{
+    return QStringLiteral("Not sent to the printer: %1 (the printer did not report them).")
+        .arg(QString::fromStdString(Serak::SKConfigSectionNames(sections)));
 }

@@ -20,6 +20,11 @@ extern const char* const kDvAppTitle; // "Halvo RK Card Printer Properties"
 // Shown where a printer value belongs when the read that carries it failed.
 extern const char* const kDvNoAnswerText; // "The printer did not answer."
 
+// Names the configuration sections a write did not send because the printer
+// did not report them (SKCProtocol::UnsentSections): "Not sent to the
+// printer: the cleaning settings (the printer did not report them)."
+QString DvNotReportedText(long sections);
+
 // One modal box without a parent, titled as given: Warning and Critical with
 // Ok, Question with Yes and No, any other kind an information box with Ok.
 // Returns the button that closed it.

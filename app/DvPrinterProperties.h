@@ -203,8 +203,9 @@ protected:
     static bool ReadImaging(SKCProtocol& link, Serak::_SKConfiguration& config);
     // On a link of its own: reads the imaging parameters afresh, lets set
     // change the user power adjustments and sends them. Nothing is sent when
-    // the read was not whole; true when the printer took the send.
-    bool SendIntensities(const std::function<void(Serak::_PowerAdjustments&)>& set);
+    // the read was not whole (the gate refuses it); true when the printer
+    // took the send, else a box names `what` was not sent and why.
+    bool SendIntensities(const char* what, const std::function<void(Serak::_PowerAdjustments&)>& set);
     // The intensity configuration for a panel dialog's range: the printer's
     // when known, else one whose overlay and x-resin ranges hold stored.
     Serak::_SKConfiguration DialogIntensityRanges(int stored) const;

@@ -448,7 +448,8 @@ void DvPrinterProperties::ToolsClicked()
     m_pSKCProtocol = nullptr;
 
     ToolsDlg* tools = new ToolsDlg(this);
-    tools->m_pConfiguration = &m_printerConfig;
+    // Shown only: each Tools write reads the configuration afresh.
+    tools->m_shown = m_printerConfig;
     tools->m_pPrinterInfo = &m_printerInfo;
     tools->m_nCleaningCardCount = m_nCleaningCardCount;
     tools->m_RibbonType = ui->lblRibbonType->text();

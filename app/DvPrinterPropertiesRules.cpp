@@ -18,6 +18,7 @@
 
 #include "CardSetupTab.h"
 #include "DvPPDConfig.h"
+#include "DvCommon.h"
 #include "DvPPDHelper.h"
 #include "EncodingTab.h"
 #include "HalfPanelDlg.h"
@@ -634,28 +635,37 @@ void DvPrinterProperties::ReadIntensityValues()
     });
 }
 
-bool DvPrinterProperties::SendIntensities(const std::function<void(Serak::_PowerAdjustments&)>& set)
+bool DvPrinterProperties::SendIntensities(const char* what, const std::function<void(Serak::_PowerAdjustments&)>& set)
 {
     bool sent = false;
+    QString why = QStringLiteral("the printer did not answer");
     std::unique_ptr<Serak::_SKConfiguration> fresh(new Serak::_SKConfiguration());
+    std::memset(fresh.get(), 0, sizeof *fresh);
     OnOwnLink(m_pSKCProtocol, [&](SKCProtocol& link) {
         // Every value but the ones set goes back as the printer holds it now.
-        if (!ReadImaging(link, *fresh)) {
-            qDebug() << "Intensities not sent: the printer's imaging parameters did not come whole";
-            return;
-        }
-        m_intensityConfig = *fresh;
-        m_bIntensityKnown = true;
-        set(fresh->imaging_parameters.user_power_adjustments);
-        // A value from ranges of our own may lie outside the printer's.
-        if (!DvPowerWithinRanges(fresh->imaging_parameters.user_power_adjustments)) {
-            qDebug() << "Intensities not sent: a value lies outside the printer's range";
-            return;
+        if (ReadImaging(link, *fresh)) {
+            m_intensityConfig = *fresh;
+            m_bIntensityKnown = true;
+            set(fresh->imaging_parameters.user_power_adjustments);
+            // A value from ranges of our own may lie outside the printer's.
+            if (!DvPowerWithinRanges(fresh->imaging_parameters.user_power_adjustments)) {
+                why = QStringLiteral("outside the printer's range");
+                return;
+            }
         }
         sent = link.SendYMCIntensityValueToPrinter(*fresh);
         if (sent)
             m_intensityConfig = *fresh;
+        else if (link.UnsentSections() != 0)
+            why = QStringLiteral("the printer did not report its current ones");
+        else
+            why = QStringLiteral("the printer did not take it");
     });
+    if (!sent) {
+        qDebug() << "Intensity not sent:" << what << "-" << why;
+        ShowMessageBox(QStringLiteral("Not sent to the printer: %1 (%2).").arg(QString::fromLatin1(what), why),
+                       QMessageBox::Warning);
+    }
     return sent;
 }
 
@@ -702,12 +712,14 @@ void DvPrinterProperties::KeepStoredIntensities()
 
 void DvPrinterProperties::WriteOverlayValues()
 {
-    SendIntensities([this](Serak::_PowerAdjustments& power) { power.overlay.val = m_nOverlayIntensityValue; });
+    SendIntensities("the overlay intensity",
+                    [this](Serak::_PowerAdjustments& power) { power.overlay.val = m_nOverlayIntensityValue; });
 }
 
 void DvPrinterProperties::WriteXResinValues()
 {
-    SendIntensities([this](Serak::_PowerAdjustments& power) { power.x_resin.val = m_nXIntensityValue; });
+    SendIntensities("the silver intensity",
+                    [this](Serak::_PowerAdjustments& power) { power.x_resin.val = m_nXIntensityValue; });
 }
 
 void DvPrinterProperties::WriteAllIntensityValues()
@@ -716,7 +728,7 @@ void DvPrinterProperties::WriteAllIntensityValues()
     m_nMIntensityValue = ui->sliderMagenta->value();
     m_nCIntensityValue = ui->sliderCyan->value();
     m_nKDyeIntensityValue = ui->sliderKDye->value();
-    SendIntensities([this](Serak::_PowerAdjustments& power) {
+    SendIntensities("the print intensities", [this](Serak::_PowerAdjustments& power) {
         power.yellow.val = m_nYIntensityValue;
         power.magenta.val = m_nMIntensityValue;
         power.cyan.val = m_nCIntensityValue;

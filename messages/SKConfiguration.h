@@ -338,6 +338,17 @@ constexpr uint32_t SKCONFIG_GIVEN_FEEDER_MODE = 1u << 0;
 // "user_power_adjustments" entries, each with its bounds and a value: what a
 // set-configuration of the imaging parameters sends back.
 constexpr uint32_t SKCONFIG_GIVEN_IMAGING = 1u << 1;
+// "mech_adjustments" with every offset a set-configuration of it sends (all
+// but "flipper_sensor_offset") and "usb_timeout" with "read" and "write",
+// each with its bounds and a value: the two go out together.
+constexpr uint32_t SKCONFIG_GIVEN_MECH_ADJUSTMENTS = 1u << 2;
+// "cleaning" with a "cleaning_deadline_is_soft" word and
+// "cleaning_thresholds" with "alcohol_card_cleaning" and "pre_warning",
+// each with its bounds and a value.
+constexpr uint32_t SKCONFIG_GIVEN_CLEANING = 1u << 3;
+// "ethernet" with "ip_address", "subnet_mask" and "gateway", each a dotted
+// address, and a "dhcp" and an "snmp" word.
+constexpr uint32_t SKCONFIG_GIVEN_ETHERNET = 1u << 4;
 
 }  // namespace Serak
 

@@ -238,19 +238,62 @@ bool TripleWhole(const TiXmlElement* elem)
            IsNumber(elem->GetText());
 }
 
+// Every child of `parent` named `name` passes `whole`, and there is one:
+// a later duplicate overwrites what an earlier one gave.
+template <class Check>
+bool EveryNamedChild(const TiXmlElement* parent, const char* name, Check whole)
+{
+    const TiXmlElement* child = parent->FirstChildElement(name);
+    if (child == nullptr)
+        return false;
+    for (; child != nullptr; child = child->NextSiblingElement(name))
+        if (!whole(child))
+            return false;
+    return true;
+}
+
+template <class Record, class Triple, size_t N>
+bool TriplesWhole(const TiXmlElement* elem, const TripleField<Record, Triple> (&fields)[N],
+                  const char* skipped = nullptr)
+{
+    for (const auto& f : fields)
+        if ((skipped == nullptr || std::strcmp(f.name, skipped) != 0) &&
+            !EveryNamedChild(elem, f.name, TripleWhole))
+            return false;
+    return true;
+}
+
+bool HasText(const TiXmlElement* elem)
+{
+    const char* text = elem->GetText();
+    return text != nullptr && *text != '\0';
+}
+
+bool AddressWhole(const TiXmlElement* elem)
+{
+    struct in_addr parsed;
+    const char* text = elem->GetText();
+    return text != nullptr && inet_aton(text, &parsed) != 0;
+}
+
+// An "ethernet" element with the three addresses and both switches: what a
+// write of the wired network sends back.
+bool EthernetWhole(const TiXmlElement* ethernet)
+{
+    for (const char* name : {"ip_address", "subnet_mask", "gateway"})
+        if (!EveryNamedChild(ethernet, name, AddressWhole))
+            return false;
+    return EveryNamedChild(ethernet, "dhcp", HasText) && EveryNamedChild(ethernet, "snmp", HasText);
+}
+
 // Whether an "imaging_parameters" element holds everything its write-back
 // carries: the print-head resistance and every user power adjustment.
 bool ImagingWhole(const TiXmlElement* imaging)
 {
-    if (!TripleWhole(imaging->FirstChildElement("printhead_resistance")))
+    if (!EveryNamedChild(imaging, "printhead_resistance", TripleWhole))
         return false;
-    const TiXmlElement* user = imaging->FirstChildElement("user_power_adjustments");
-    if (user == nullptr)
-        return false;
-    for (const auto& f : kPowerFields)
-        if (!TripleWhole(user->FirstChildElement(f.name)))
-            return false;
-    return true;
+    return EveryNamedChild(imaging, "user_power_adjustments",
+                           [](const TiXmlElement* user) { return TriplesWhole(user, kPowerFields); });
 }
 
 bool FeederWordKnown(const TiXmlElement* elem)
@@ -347,16 +390,27 @@ bool SKDConfigParser::GetConfiguration(const char* text, int /*length*/, _SKConf
 
 bool SKDConfigParser::parseConfiguration(const TiXmlElement* root, _SKConfiguration& record)
 {
-    return EachChild(root, [&](const TiXmlElement* child, bool& result) {
+    // Parts of the two-element sections; the last element of a name decides,
+    // as it is the one whose values stand.
+    bool mechWhole = false, usbWhole = false, deadlineWhole = false, thresholdsWhole = false;
+    auto mark = [&record](uint32_t bit, bool whole) {
+        if (whole)
+            record.given |= bit;
+        else
+            record.given &= ~bit;
+    };
+    bool result = EachChild(root, [&](const TiXmlElement* child, bool& result) {
         const char* name = child->Value();
         if (std::strcmp(name, "physical_address") == 0) {
             result = getPhysicalAddress(child, record.physical_address);
         } else if (std::strcmp(name, "ethernet") == 0) {
             result = getNetworkParams(child, record.ethernet);
+            mark(SKCONFIG_GIVEN_ETHERNET, EthernetWhole(child));
         } else if (std::strcmp(name, "wireless") == 0) {
             result = getWirelessParams(child, record.wireless);
         } else if (std::strcmp(name, "usb_timeout") == 0) {
             result = getUSBTimeout(child, record.usb_timeout);
+            usbWhole = TriplesWhole(child, kUsbTimeoutFields);
         } else if (std::strcmp(name, "ocp_language") == 0) {
             result = getOCPValues(child, record.ocp_language);
         } else if (std::strcmp(name, "error_control") == 0) {
@@ -365,16 +419,14 @@ bool SKDConfigParser::parseConfiguration(const TiXmlElement* root, _SKConfigurat
             record.error_control = stringToErrorControl(word);
         } else if (std::strcmp(name, "feeder_mode") == 0) {
             result = getFeederMode(child, record.feeder_mode);
-            if (FeederWordKnown(child))
-                record.given |= SKCONFIG_GIVEN_FEEDER_MODE;
+            mark(SKCONFIG_GIVEN_FEEDER_MODE, FeederWordKnown(child));
         } else if (std::strcmp(name, "usage_counters") == 0) {
             result = getUsageCounters(child, record);
         } else if (std::strcmp(name, "standby_timeout") == 0) {
             result = SKDHelper::GetNumber(child, record.standby_timeout);
         } else if (std::strcmp(name, "imaging_parameters") == 0) {
             result = getImagingParameters(child, record.imaging_parameters);
-            if (ImagingWhole(child))
-                record.given |= SKCONFIG_GIVEN_IMAGING;
+            mark(SKCONFIG_GIVEN_IMAGING, ImagingWhole(child));
         } else if (std::strcmp(name, "tricolor_settings") == 0) {
             result = getTricolorSettings(child, record.tricolor_settings);
         } else if (std::strcmp(name, "ribbon_motor_parameters") == 0) {
@@ -385,6 +437,8 @@ bool SKDConfigParser::parseConfiguration(const TiXmlElement* root, _SKConfigurat
             result = SKDHelper::GetNumber(child, record.bemf_potentiometer);
         } else if (std::strcmp(name, "mech_adjustments") == 0) {
             result = getMechAdjustments(child, record.mech_adjustments);
+            // The write-back carries all but the flipper sensor offset.
+            mechWhole = TriplesWhole(child, kMechFields, "flipper_sensor_offset");
         } else if (std::strcmp(name, "media_info") == 0) {
             result = getMediaInfo(child, record);
         } else if (std::strcmp(name, "cards") == 0) {
@@ -399,12 +453,17 @@ bool SKDConfigParser::parseConfiguration(const TiXmlElement* root, _SKConfigurat
             result = getLaminationInfo(child, record.lamination);
         } else if (std::strcmp(name, "cleaning") == 0) {
             result = getCleanParams(child, record.cleaning);
+            deadlineWhole = EveryNamedChild(child, "cleaning_deadline_is_soft", HasText);
         } else if (std::strcmp(name, "cleaning_thresholds") == 0) {
             result = getCleaningThresholdsInfo(child, record.cleaning);
+            thresholdsWhole = TriplesWhole(child, kCleaningThresholdFields);
         } else if (std::strcmp(name, "usb_speed") == 0) {
             result = getUSBSpeed(child, record.usb_speed);
         }
     });
+    mark(SKCONFIG_GIVEN_MECH_ADJUSTMENTS, mechWhole && usbWhole);
+    mark(SKCONFIG_GIVEN_CLEANING, deadlineWhole && thresholdsWhole);
+    return result;
 }
 
 // ---- groups ------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -77,6 +78,68 @@ void DropWirelessKeys(TiXmlDocument& doc)
 }
 
 }  // namespace
+
+namespace {
+
+const struct {
+    long section;
+    uint32_t given;
+    const char* name;
+} kSentSections[] = {
+    {SKCONFIG_ETHERNET, SKCONFIG_GIVEN_ETHERNET, "the wired network settings"},
+    {SKCONFIG_IMAGING, SKCONFIG_GIVEN_IMAGING, "the print-head resistance and power adjustments"},
+    {SKCONFIG_MECH_ADJUSTMENTS, SKCONFIG_GIVEN_MECH_ADJUSTMENTS, "the mechanical offsets and USB time-outs"},
+    {SKCONFIG_CLEANING, SKCONFIG_GIVEN_CLEANING, "the cleaning settings"},
+    {SKCONFIG_FEEDER_MODE, SKCONFIG_GIVEN_FEEDER_MODE, "the card feeder mode"},
+};
+
+} // namespace
+
+uint32_t SKConfigGivenBit(long section)
+{
+    for (const auto& s : kSentSections)
+        if (s.section == section)
+            return s.given;
+    return 0;
+}
+
+long SKConfigUngiven(uint32_t given, long mask)
+{
+    // Every bit of the mask counts, known section or not.
+    unsigned long ungiven = 0;
+    const unsigned long bits = static_cast<unsigned long>(mask);
+    for (unsigned long bit = 1; bit != 0; bit <<= 1) {
+        if ((bits & bit) == 0)
+            continue;
+        const uint32_t needed = SKConfigGivenBit(static_cast<long>(bit));
+        if (needed == 0 || (given & needed) == 0)
+            ungiven |= bit;
+    }
+    return static_cast<long>(ungiven);
+}
+
+std::string SKConfigSectionNames(long mask)
+{
+    std::string names;
+    auto add = [&names](const std::string& name) {
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    };
+    long named = 0;
+    for (const auto& s : kSentSections) {
+        if ((mask & s.section) != 0) {
+            add(s.name);
+            named |= s.section;
+        }
+    }
+    if ((mask & ~named) != 0) {
+        char other[64];
+        std::snprintf(other, sizeof other, "the configuration sections 0x%lx", mask & ~named);
+        add(other);
+    }
+    return names;
+}
 
 SKDSetConfig::SKDSetConfig() : m_root(nullptr), m_directForm(false) {}
 

@@ -4,6 +4,8 @@
 
 #include <tinyxml.h>
 
+#include <string>
+
 #include "SKConfiguration.h"
 #include "SKDHelper.h"
 
@@ -31,6 +33,17 @@ enum SKConfigSection : long {
     SKCONFIG_INTERNAL_ENCODER = 0x80000,
     SKCONFIG_FEEDER_MODE = 0x400000,
 };
+
+// The sections the program sends, each with the `given` bit of the read that
+// must have held it whole (Serak::SKCONFIG_GIVEN_*); 0 for every other
+// section, which is never sent.
+uint32_t SKConfigGivenBit(long section);
+// The section bits of `mask` that `given` does not cover: what a
+// set-configuration of that record may not send.
+long SKConfigUngiven(uint32_t given, long mask);
+// What the section bits of `mask` hold, for a message: "the cleaning
+// settings, the wired network settings".
+std::string SKConfigSectionNames(long mask);
 
 // Name of the debug copy of the last composed configuration, in
 // DvPaths::TmpDir(). The copy never holds the wireless key.

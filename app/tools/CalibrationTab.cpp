@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "DeviceCommand.h"
+#include "DvCommon.h"
 #include "DiagnosticsStatusDlg.h"
 #include "SKCProtocol.h"
 #include "SKDSetConfig.h"
@@ -23,6 +25,7 @@ int Number(const QLineEdit* edit)
 
 // The check of one number against its printer range, both ends included.
 struct RangeCheck {
+    bool due; // the value's section is sent
     int value;
     const Serak::_MinMaxVal& range;
     const char* message; // takes the minimum and the maximum
@@ -71,17 +74,43 @@ QString CalibrationTab::SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfi
     const int lf = Number(ui.LFOffsetLineEdit);
     const int hf = Number(ui.HFOffsetLineEdit);
     const int uhf = Number(ui.UHFOffsetLineEdit);
-    const Serak::_MechanicalAdjustments& mech = configuration->mech_adjustments;
+    const bool resistanceChanged = resistance != m_nPrintheadResistance;
+    const bool offsetsChanged =
+        contact != m_nContactOffset || lf != m_nLFOffset || hf != m_nHFOffset || uhf != m_nUHFOffset;
+
+    // The two sections carry more than this page's fields (power adjustments,
+    // the other offsets, USB time-outs): they go back as the printer holds
+    // them now, read on this link, with only this page's fields changed.
+    std::unique_ptr<Serak::_SKConfiguration> current(new Serak::_SKConfiguration());
+    std::memset(current.get(), 0, sizeof *current);
+    long sections = 0;
+    if (resistanceChanged)
+        sections |= Serak::SKCONFIG_IMAGING;
+    if (offsetsChanged)
+        sections |= Serak::SKCONFIG_MECH_ADJUSTMENTS;
+    if (sections != 0) {
+        link->PxGetConfig(*current);
+        // Nothing goes out, the serial included, while a changed section
+        // cannot.
+        const long unread = Serak::SKConfigUngiven(current->given, sections);
+        if (unread != 0)
+            return DvNotReportedText(unread);
+    }
+    const Serak::_MechanicalAdjustments& mech = current->mech_adjustments;
     const RangeCheck checks[] = {
-        {resistance, configuration->imaging_parameters.printhead_resistance,
+        {resistanceChanged, resistance, current->imaging_parameters.printhead_resistance,
             "Please enter printhead resistance value between %d to %d"},
-        {contact, mech.card_smart_card_x_offset, "Please enter smartcard contact value between %d to %d"},
-        {lf, mech.card_smart_card_lf_x_offset, "Please enter smartcard lf contactless between %d to %d"},
-        {uhf, mech.card_smart_card_uhf_x_offset, "Please enter smartcard uhf contactless value between %d to %d"},
-        {hf, mech.card_smart_card_hf_x_offset, "Please enter smartcard hf contactless value between %d to %d"},
+        {offsetsChanged, contact, mech.card_smart_card_x_offset,
+            "Please enter smartcard contact value between %d to %d"},
+        {offsetsChanged, lf, mech.card_smart_card_lf_x_offset,
+            "Please enter smartcard lf contactless between %d to %d"},
+        {offsetsChanged, uhf, mech.card_smart_card_uhf_x_offset,
+            "Please enter smartcard uhf contactless value between %d to %d"},
+        {offsetsChanged, hf, mech.card_smart_card_hf_x_offset,
+            "Please enter smartcard hf contactless value between %d to %d"},
     };
     for (const RangeCheck& check : checks)
-        if (check.value < check.range.min || check.value > check.range.max)
+        if (check.due && (check.value < check.range.min || check.value > check.range.max))
             return QString::asprintf(check.message, check.range.min, check.range.max);
 
     if (serial != m_PrintheadSerial) {
@@ -96,44 +125,32 @@ QString CalibrationTab::SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfi
         m_PrintheadSerial = serial;
     }
 
-    const bool resistanceChanged = resistance != m_nPrintheadResistance;
-    const bool offsetsChanged =
-        contact != m_nContactOffset || lf != m_nLFOffset || hf != m_nHFOffset || uhf != m_nUHFOffset;
-    if (!resistanceChanged && !offsetsChanged)
-        return QString();
-
-    // The two sections carry more than this page's fields (power adjustments,
-    // the other offsets, USB time-outs): send them as the printer has them now.
-    Serak::_SKConfiguration current;
-    memset(&current, 0, sizeof current);
-    if (!link->PxGetConfig(current))
-        return QString::fromLatin1(kSaveFailed);
-
+    auto refused = [link]() {
+        return link->UnsentSections() != 0 ? DvNotReportedText(link->UnsentSections())
+                                           : QString::fromLatin1(kSaveFailed);
+    };
     if (resistanceChanged) {
-        Serak::_SKConfiguration sent = current;
-        sent.imaging_parameters.printhead_resistance.val = resistance;
-        if (!link->SKWSetConfig(sent, Serak::SKCONFIG_IMAGING))
-            return QString::fromLatin1(kSaveFailed);
+        std::unique_ptr<Serak::_SKConfiguration> sent(new Serak::_SKConfiguration(*current));
+        sent->imaging_parameters.printhead_resistance.val = resistance;
+        if (!link->SKWSetConfig(*sent, Serak::SKCONFIG_IMAGING))
+            return refused();
         m_nPrintheadResistance = resistance;
-        configuration->imaging_parameters.printhead_resistance.val = resistance;
+        configuration->imaging_parameters = sent->imaging_parameters;
     }
     if (offsetsChanged) {
-        Serak::_SKConfiguration sent = current;
-        sent.mech_adjustments.card_smart_card_x_offset.val = contact;
-        sent.mech_adjustments.card_smart_card_lf_x_offset.val = lf;
-        sent.mech_adjustments.card_smart_card_hf_x_offset.val = hf;
-        sent.mech_adjustments.card_smart_card_uhf_x_offset.val = uhf;
-        if (!link->SKWSetConfig(sent, Serak::SKCONFIG_MECH_ADJUSTMENTS))
-            return QString::fromLatin1(kSaveFailed);
+        std::unique_ptr<Serak::_SKConfiguration> sent(new Serak::_SKConfiguration(*current));
+        sent->mech_adjustments.card_smart_card_x_offset.val = contact;
+        sent->mech_adjustments.card_smart_card_lf_x_offset.val = lf;
+        sent->mech_adjustments.card_smart_card_hf_x_offset.val = hf;
+        sent->mech_adjustments.card_smart_card_uhf_x_offset.val = uhf;
+        if (!link->SKWSetConfig(*sent, Serak::SKCONFIG_MECH_ADJUSTMENTS))
+            return refused();
         m_nContactOffset = contact;
         m_nLFOffset = lf;
         m_nHFOffset = hf;
         m_nUHFOffset = uhf;
-        Serak::_MechanicalAdjustments& kept = configuration->mech_adjustments;
-        kept.card_smart_card_x_offset.val = contact;
-        kept.card_smart_card_lf_x_offset.val = lf;
-        kept.card_smart_card_hf_x_offset.val = hf;
-        kept.card_smart_card_uhf_x_offset.val = uhf;
+        configuration->mech_adjustments = sent->mech_adjustments;
+        configuration->usb_timeout = sent->usb_timeout;
     }
     return QString();
 }

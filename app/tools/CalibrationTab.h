@@ -21,9 +21,13 @@ public:
 
     // Members and edits from the Tools dialog's records.
     void FillCalibrationInfo(Serak::_SKConfiguration* configuration, Serak::SKPrinterInfo* identity);
-    // Checks every field, then writes what changed. "" on success, else the
-    // message for the user. Members and records take a new value only once
-    // the printer accepted it, so a refused write is sent again next time.
+    // Writes what changed: the serial, and the imaging and mechanical
+    // sections as read afresh on `link` with this page's fields changed,
+    // each checked against the printer's current range. "" on success, else
+    // the message for the user; while a changed section was not read whole
+    // nothing is sent and the message names it. Members and records take a
+    // new value only once the printer accepted it, so a refused write is
+    // sent again next time.
     QString SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfiguration* configuration,
         Serak::SKPrinterInfo* identity);
     // The remembered numbers back into the edits; the serial stays.

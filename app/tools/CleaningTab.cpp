@@ -1,6 +1,7 @@
 #include "CleaningTab.h"
 
 #include <cstring>
+#include <memory>
 
 #include "CleaningStatusDlg.h"
 #include "DvCommon.h"
@@ -79,7 +80,7 @@ void CleaningTab::UpdateCardCleaningInterval()
     ui.progressBar_Clean->setTextVisible(false);
 }
 
-QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfiguration* config)
+QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfiguration* shown)
 {
     g_CurrentToolsTab = kSavingCleaning;
 
@@ -87,33 +88,45 @@ QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfigurati
         return QStringLiteral("Please enter a valid cleaning interval.");
     if (ui.txtPreCleanCount->text().isEmpty())
         return QStringLiteral("Please enter a valid pre clean count.");
-    const Serak::_MinMaxVal& intervalRange = config->cleaning.alcohol_card_cleaning;
     const int interval = ui.txtCleanInterval->text().toInt();
-    if (!InRange(interval, intervalRange))
-        return QString::asprintf("Please enter cleaning interval between %d to %d", intervalRange.min, intervalRange.max);
-    const Serak::_MinMaxVal& countRange = config->cleaning.pre_warning;
     const int count = ui.txtPreCleanCount->text().toInt();
-    if (!InRange(count, countRange))
-        return QString::asprintf("Please enter pre-cleaning count between %d to %d", countRange.min, countRange.max);
-
     const int mode = ui.cmboCleanErrorMode->currentIndex();
     if (interval == m_nCleaningInterval && count == m_nPreCleanCount && mode == m_nCleanErrorMode) {
         g_CurrentToolsTab = kCleaningPage;
         return QString();
     }
 
-    Serak::_SKConfiguration sent = *config;
-    sent.cleaning.alcohol_card_cleaning.val = interval;
-    sent.cleaning.pre_warning.val = count;
+    // The section goes back as the printer holds it now, with this page's
+    // three fields changed; the ranges are the printer's current ones.
+    std::unique_ptr<Serak::_SKConfiguration> sent(new Serak::_SKConfiguration());
+    std::memset(sent.get(), 0, sizeof *sent);
+    link->PxGetConfig(*sent);
+    if (Serak::SKConfigUngiven(sent->given, Serak::SKCONFIG_CLEANING) == 0) {
+        const Serak::_MinMaxVal& intervalRange = sent->cleaning.alcohol_card_cleaning;
+        if (!InRange(interval, intervalRange))
+            return QString::asprintf("Please enter cleaning interval between %d to %d", intervalRange.min,
+                                     intervalRange.max);
+        const Serak::_MinMaxVal& countRange = sent->cleaning.pre_warning;
+        if (!InRange(count, countRange))
+            return QString::asprintf("Please enter pre-cleaning count between %d to %d", countRange.min,
+                                     countRange.max);
+    }
+    sent->cleaning.alcohol_card_cleaning.val = interval;
+    sent->cleaning.pre_warning.val = count;
     if (mode != m_nCleanErrorMode)
-        SetWord(sent.cleaning.cleaning_deadline_is_soft, mode == 1 ? "enabled" : "disabled");
-    if (!link->SKWSetConfig(sent, Serak::SKCONFIG_CLEANING))
+        SetWord(sent->cleaning.cleaning_deadline_is_soft, mode == 1 ? "enabled" : "disabled");
+    if (!link->SKWSetConfig(*sent, Serak::SKCONFIG_CLEANING)) {
+        if (link->UnsentSections() != 0)
+            return DvNotReportedText(link->UnsentSections());
         return QString::fromLatin1(kSaveFailed);
+    }
 
-    config->cleaning = sent.cleaning;
+    shown->cleaning = sent->cleaning;
     m_nCleaningInterval = interval;
     m_nPreCleanCount = count;
-    m_nCleanErrorMode = mode;
+    // An unchanged mode went back as the printer's own word: show that.
+    m_nCleanErrorMode = IsSoftDeadline(sent->cleaning) ? 1 : 0;
+    ui.cmboCleanErrorMode->setCurrentIndex(m_nCleanErrorMode);
     if (!link->PxGetCleaningCardCount(m_nCardsUntilCleaning))
         m_nCardsUntilCleaning = -1;
     UpdateCardCleaningInterval();

@@ -22,11 +22,14 @@ public:
     // Count label and bar: red once the cards left are at or below the
     // pre-cleaning count, blue before.
     void UpdateCardCleaningInterval();
-    // Checks every field, then writes the cleaning section when something
-    // changed. "" on success or when nothing changed, else the message for
-    // the user. Page values and the record take the new values only once the
-    // printer accepted them.
-    QString SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfiguration* config);
+    // When a field changed: reads the configuration afresh on `link`, checks
+    // the fields against the printer's current ranges and writes the
+    // cleaning section as read with this page's fields changed. "" on
+    // success or when nothing changed, else the message for the user (a
+    // section the read did not give whole is named and not sent). Page
+    // values and `shown` take the new values only once the printer accepted
+    // them.
+    QString SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfiguration* shown);
     // 1000, 20 and "Allow Printing" into the widgets; nothing is sent here.
     void RestoreDefaultValues();
     // Sends the start of a cleaning and follows it in the cleaning status

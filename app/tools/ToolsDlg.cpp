@@ -14,6 +14,7 @@
 #include "DvCommon.h"
 #include "FirmwareDownloadTab.h"
 #include "PrinterContext.h"
+#include "SKDSetConfig.h"
 #include "SKCProtocol.h"
 #include "SensorsTab.h"
 #include "WiredNetworkTab.h"
@@ -31,6 +32,7 @@ namespace {
 
 const char kSavedText[] = "<p align='justify'><font size='3'>Printer Settings saved successfully.</font></p>";
 const char kNotSavedText[] = "Failed to save settings to printer.";
+const char kNoLinkText[] = "Nothing was sent to the printer: the printer did not answer.";
 const char kWiredTitle[] = "Wired Network Setting";
 
 const char kDiagnosticsWarning[] =
@@ -87,7 +89,6 @@ ToolsDlg::ToolsDlg(QWidget* parent)
     , m_SensorsTab(nullptr)
     , m_DiagnosticsTab(nullptr)
     , m_CalibrationTab(nullptr)
-    , m_pConfiguration(nullptr)
     , m_pPrinterInfo(nullptr)
     , m_nCleaningCardCount(0)
     , m_bCalibrationVisited(false)
@@ -97,6 +98,7 @@ ToolsDlg::ToolsDlg(QWidget* parent)
     , m_pStatusLabel(nullptr)
     , m_WiredNetworkTab(nullptr)
 {
+    std::memset(&m_shown, 0, sizeof m_shown);
     ui->setupUi(this);
 
     m_SensorsTab = new SensorsTab(*ui);
@@ -225,13 +227,19 @@ void ToolsDlg::btnFirmwareDownloadClicked()
 
 void ToolsDlg::btnOKClicked()
 {
-    std::unique_ptr<SKCProtocol> link = OpenToolsLink(m_PrinterName);
-    if (link->GetDeviceStatus() < 1)
-        return;
     const int stack = ui->CentralWidget->currentIndex();
+    const QString title = stack == kStackCalibration ? QStringLiteral("Calibration & Offsets")
+                          : stack == kStackCleaning  ? QStringLiteral("Cleaning")
+                                                     : QString::fromLatin1(kWiredTitle);
+    std::unique_ptr<SKCProtocol> link = OpenToolsLink(m_PrinterName);
+    if (link->GetDeviceStatus() < 1) {
+        // Silence would pass for success.
+        if (stack == kStackCalibration || stack == kStackCleaning || stack == kStackWired)
+            ShowMessageBox(QString::fromLatin1(kNoLinkText), title, QMessageBox::Critical);
+        return;
+    }
     if (stack == kStackCalibration) {
-        const QString title = QStringLiteral("Calibration & Offsets");
-        const QString message = m_CalibrationTab->SaveCalibrationConfig(link.get(), m_pConfiguration, m_pPrinterInfo);
+        const QString message = m_CalibrationTab->SaveCalibrationConfig(link.get(), &m_shown, m_pPrinterInfo);
         if (!message.isEmpty()) {
             ShowMessageBox(message, title, QMessageBox::Critical);
         } else {
@@ -240,15 +248,13 @@ void ToolsDlg::btnOKClicked()
         }
     }
     if (stack == kStackCleaning) {
-        const QString title = QStringLiteral("Cleaning");
-        const QString message = m_CleaningTab->SaveCleaningConfig(link.get(), m_pConfiguration);
-        if (m_bShowCleaningMessages) {
-            if (!message.isEmpty()) {
-                ShowMessageBox(message, title, QMessageBox::Critical);
-            } else {
-                ShowMessageBox(QString::fromLatin1(kSavedText), title, QMessageBox::Information);
-                DisableApplyButton();
-            }
+        const QString message = m_CleaningTab->SaveCleaningConfig(link.get(), &m_shown);
+        // Restore Defaults passes success in silence, never a failure.
+        if (!message.isEmpty()) {
+            ShowMessageBox(message, title, QMessageBox::Critical);
+        } else if (m_bShowCleaningMessages) {
+            ShowMessageBox(QString::fromLatin1(kSavedText), title, QMessageBox::Information);
+            DisableApplyButton();
         }
     }
     if (stack == kStackWired)
@@ -261,19 +267,19 @@ void ToolsDlg::SaveWiredNetwork(SKCProtocol* link)
     // Fields that still show the zeros of a failed read are not the printer's
     // settings: sending them would switch DHCP off at 0.0.0.0.
     if (!m_WiredNetworkTab->ConfigurationRead()) {
-        ShowMessageBox(QString::fromLatin1(kNotSavedText), title, QMessageBox::Critical);
+        ShowMessageBox(DvNotReportedText(Serak::SKCONFIG_ETHERNET), title, QMessageBox::Critical);
         return;
     }
-    Serak::_SKConfiguration config;
-    std::memset(&config, 0, sizeof config);
+    Serak::_NetworkParams wired;
+    std::memset(&wired, 0, sizeof wired);
     const struct {
         QLineEdit* edit;
         const char* name;
         Serak::SKIPv4Slot* address;
     } fields[] = {
-        {ui->txtWiredIP, "IP Address", &config.ethernet.ip_address},
-        {ui->txtWiredSubnetMask, "Subnet Mask", &config.ethernet.subnet_mask},
-        {ui->txtWiredGateway, "Gateway", &config.ethernet.gateway},
+        {ui->txtWiredIP, "IP Address", &wired.ip_address},
+        {ui->txtWiredSubnetMask, "Subnet Mask", &wired.subnet_mask},
+        {ui->txtWiredGateway, "Gateway", &wired.gateway},
     };
     for (const auto& field : fields) {
         if (!WiredNetworkTab::ParseAddress(field.edit->text(), *field.address)) {
@@ -284,10 +290,17 @@ void ToolsDlg::SaveWiredNetwork(SKCProtocol* link)
             return;
         }
     }
-    config.ethernet.dhcp = ui->cmboWiredDHCP->currentIndex() == 1;
-    config.ethernet.snmp = ui->cmboWiredSNMP->currentIndex() == 1;
-    if (!link->SetNetworkParams(config)) {
-        ShowMessageBox(QString::fromLatin1(kNotSavedText), title, QMessageBox::Critical);
+    wired.dhcp = ui->cmboWiredDHCP->currentIndex() == 1;
+    wired.snmp = ui->cmboWiredSNMP->currentIndex() == 1;
+    // Sent within a configuration read afresh on this link, as every write.
+    std::unique_ptr<Serak::_SKConfiguration> config(new Serak::_SKConfiguration());
+    std::memset(config.get(), 0, sizeof *config);
+    link->PxGetConfig(*config);
+    config->ethernet = wired;
+    if (!link->SetNetworkParams(*config)) {
+        ShowMessageBox(link->UnsentSections() != 0 ? DvNotReportedText(link->UnsentSections())
+                                                   : QString::fromLatin1(kNotSavedText),
+                       title, QMessageBox::Critical);
         return;
     }
     ShowMessageBox(QString::fromLatin1(kSavedText), title, QMessageBox::Information);
@@ -301,7 +314,8 @@ void ToolsDlg::btnDefaultClicked()
     if (m_bDiagnosticsVisited)
         m_DiagnosticsTab->RestoreDefaultValues();
     if (m_bCleaningVisited) {
-        // The cleaning defaults go to the printer at once, without a box.
+        // The cleaning defaults go to the printer at once, without a box
+        // unless they could not be sent.
         m_bShowCleaningMessages = false;
         m_CleaningTab->RestoreDefaultValues();
         btnOKClicked();
@@ -312,7 +326,7 @@ void ToolsDlg::btnDefaultClicked()
 void ToolsDlg::btnCleaningClicked()
 {
     g_CurrentToolsTab = 3;
-    m_CleaningTab->FillCleaningParams(m_pConfiguration, m_nCleaningCardCount);
+    m_CleaningTab->FillCleaningParams(&m_shown, m_nCleaningCardCount);
     m_bCleaningVisited = true;
     ShowPage(3);
 }
@@ -340,7 +354,7 @@ void ToolsDlg::ToolBoxTabClicked(int index)
 void ToolsDlg::btnOffsetsClicked()
 {
     g_CurrentToolsTab = 1;
-    m_CalibrationTab->FillCalibrationInfo(m_pConfiguration, m_pPrinterInfo);
+    m_CalibrationTab->FillCalibrationInfo(&m_shown, m_pPrinterInfo);
     m_bCalibrationVisited = true;
     ShowPage(1);
 }

@@ -50,7 +50,9 @@ public:
     DiagnosticsTab* m_DiagnosticsTab;
     CalibrationTab* m_CalibrationTab;
     QString m_PrinterName;
-    Serak::_SKConfiguration* m_pConfiguration; // set by the opener, not owned
+    // What the pages show: the opener's copy of its read, then what each
+    // write sent. Never written back: every write reads afresh.
+    Serak::_SKConfiguration m_shown;           // set by the opener
     Serak::SKPrinterInfo* m_pPrinterInfo;      // set by the opener, not owned
     QString m_RibbonType;                      // set by the opener
     int m_nCleaningCardCount;                  // set by the opener

@@ -8,6 +8,7 @@
 
 #include "PrinterContext.h"
 #include "SKCProtocol.h"
+#include "SKDSetConfig.h"
 #include "ui_ToolsDlg.h"
 
 WiredNetworkTab::WiredNetworkTab(Ui::ToolsDlg& form)
@@ -72,7 +73,8 @@ void WiredNetworkTab::FillWiredNetworkInfo()
         return;
     std::unique_ptr<SKCProtocol> link(new SKCProtocol(name, true));
     link->PxGetPrinterID(info);
-    m_bConfigurationRead = link->PxGetConfig(config);
+    m_bConfigurationRead =
+        link->PxGetConfig(config) && Serak::SKConfigUngiven(config.given, Serak::SKCONFIG_ETHERNET) == 0;
 
     const Serak::_NetworkParams& wired = config.ethernet;
     ui.lblWiredIPAddress->setText(AddressText(wired.ip_address));

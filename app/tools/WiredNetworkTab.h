@@ -25,8 +25,8 @@ public:
     // printer did not send shows as zeros. Skipped while another fill runs.
     void FillWiredNetworkInfo();
 
-    // Whether the last fill that ran got the printer's configuration: only
-    // then do the fields hold the printer's settings rather than zeros.
+    // Whether the last fill that ran got the printer's wired network settings
+    // whole: only then do the fields hold them rather than zeros.
     bool ConfigurationRead() const { return m_bConfigurationRead; }
 
     // "%d.%d.%d.%d" of an address stored in network byte order (low 32 bits).

@@ -346,6 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, NoAnswer, ::testing::Combine(
     SilentCase{"ConfigurationWritesFail", [](SKCProtocol& p) {
         _SKConfiguration cfg;
         memset(&cfg, 0, sizeof cfg);
+        cfg.given = SKCONFIG_GIVEN_IMAGING | SKCONFIG_GIVEN_ETHERNET; // past the gate, to the silent printer
         EXPECT_FALSE(p.SKWSetConfig(cfg, 0x80));
         EXPECT_FALSE(p.SendYMCIntensityValueToPrinter(cfg));
         EXPECT_FALSE(p.SetNetworkParams(cfg));

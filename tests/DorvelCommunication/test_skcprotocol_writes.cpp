@@ -11,6 +11,7 @@
 
 #include "DvDebug.h"
 #include "SKDDeviceControl.h"
+#include "SKDSetConfig.h"
 #include "StandInPrinter.h"
 
 using namespace Serak;
@@ -60,6 +61,9 @@ _SKConfiguration SampleConfig()
     cfg.feeder_mode = FEED_MODE_AUTO;
     strcpy(cfg.wireless.ssid, "CardRoom");
     strcpy(cfg.wireless.key, "s3cret-pass");
+    // As from a read that held every section the program sends.
+    cfg.given = SKCONFIG_GIVEN_FEEDER_MODE | SKCONFIG_GIVEN_IMAGING | SKCONFIG_GIVEN_MECH_ADJUSTMENTS |
+                SKCONFIG_GIVEN_CLEANING | SKCONFIG_GIVEN_ETHERNET;
     return cfg;
 }
 
@@ -231,7 +235,9 @@ void Capture(const char* fmt, va_list args)
     g_log.push_back(line);
 }
 
-TEST(ConfigWrite, WirelessKeyReachesThePrinterButNotTheLog)
+// The program never sends the wireless section: the gate refuses it, and
+// its key reaches neither the printer nor the log.
+TEST(ConfigWrite, WirelessIsNeverSentNorItsKeyLogged)
 {
     StandIn printer(Script({}));
     ASSERT_TRUE(printer.Started());
@@ -239,19 +245,83 @@ TEST(ConfigWrite, WirelessKeyReachesThePrinterButNotTheLog)
     SetDebugSink(Capture);
     {
         std::unique_ptr<SKCProtocol> p = printer.Connect();
-        EXPECT_TRUE(p->SKWSetConfig(SampleConfig(), 0x4));
+        EXPECT_FALSE(p->SKWSetConfig(SampleConfig(), SKCONFIG_WIRELESS));
+        EXPECT_EQ(p->UnsentSections(), SKCONFIG_WIRELESS);
     }
     SetDebugSink(nullptr);
-
-    std::vector<PrinterPeer::Frame> frames = printer.Frames(1);
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_NE(frames[0].payload.find("s3cret-pass"), std::string::npos);
-    bool sawDocument = false;
-    for (const std::string& line : g_log) {
+    EXPECT_TRUE(printer.WaitClosed(1));
+    EXPECT_TRUE(printer.AllFrames().empty());
+    for (const std::string& line : g_log)
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
-        sawDocument = sawDocument || line.find("<ssid>CardRoom</ssid>") != std::string::npos;
-    }
-    EXPECT_TRUE(sawDocument) << "the composed document is logged, key blanked";
+}
+
+// ---- the gate ------------------------------------------------------------------
+
+struct GateCase {
+    const char* name;
+    long mask;
+    uint32_t given;
+    long unsent; // 0: the write goes out
+};
+
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
+
+class Gate : public ::testing::TestWithParam<GateCase> {};
+
+// A section goes out only when the read it came from gave it whole; any
+// other refuses the whole write before a byte is sent, and is named.
+TEST_P(Gate, SendsOnlySectionsTheReadGave)
+{
+    const GateCase& c = GetParam();
+    StandIn printer(Script({}));
+    ASSERT_TRUE(printer.Started());
+    std::unique_ptr<SKCProtocol> p = printer.Connect();
+    _SKConfiguration cfg = SampleConfig();
+    cfg.given = c.given;
+    EXPECT_EQ(p->SKWSetConfig(cfg, c.mask), c.unsent == 0);
+    EXPECT_EQ(p->UnsentSections(), c.unsent);
+    p.reset();
+    EXPECT_TRUE(printer.WaitClosed(1));
+    EXPECT_EQ(printer.AllFrames().size(), c.unsent == 0 ? 1u : 0u);
+}
+
+constexpr uint32_t kAllGiven = SKCONFIG_GIVEN_FEEDER_MODE | SKCONFIG_GIVEN_IMAGING |
+                               SKCONFIG_GIVEN_MECH_ADJUSTMENTS | SKCONFIG_GIVEN_CLEANING | SKCONFIG_GIVEN_ETHERNET;
+
+INSTANTIATE_TEST_SUITE_P(Sections, Gate, ::testing::Values(
+    GateCase{"ImagingGiven", SKCONFIG_IMAGING, SKCONFIG_GIVEN_IMAGING, 0},
+    GateCase{"ImagingNotGiven", SKCONFIG_IMAGING, kAllGiven & ~SKCONFIG_GIVEN_IMAGING, SKCONFIG_IMAGING},
+    GateCase{"MechGiven", SKCONFIG_MECH_ADJUSTMENTS, SKCONFIG_GIVEN_MECH_ADJUSTMENTS, 0},
+    GateCase{"MechNotGiven", SKCONFIG_MECH_ADJUSTMENTS, kAllGiven & ~SKCONFIG_GIVEN_MECH_ADJUSTMENTS,
+             SKCONFIG_MECH_ADJUSTMENTS},
+    GateCase{"CleaningGiven", SKCONFIG_CLEANING, SKCONFIG_GIVEN_CLEANING, 0},
+    GateCase{"CleaningNotGiven", SKCONFIG_CLEANING, kAllGiven & ~SKCONFIG_GIVEN_CLEANING, SKCONFIG_CLEANING},
+    GateCase{"EthernetGiven", SKCONFIG_ETHERNET, SKCONFIG_GIVEN_ETHERNET, 0},
+    GateCase{"EthernetNotGiven", SKCONFIG_ETHERNET, kAllGiven & ~SKCONFIG_GIVEN_ETHERNET, SKCONFIG_ETHERNET},
+    GateCase{"FeederGiven", SKCONFIG_FEEDER_MODE, SKCONFIG_GIVEN_FEEDER_MODE, 0},
+    GateCase{"FeederNotGiven", SKCONFIG_FEEDER_MODE, 0, SKCONFIG_FEEDER_MODE},
+    GateCase{"OneOfTwoNotGiven", SKCONFIG_IMAGING | SKCONFIG_CLEANING, SKCONFIG_GIVEN_IMAGING, SKCONFIG_CLEANING},
+    GateCase{"NeverSentSection", SKCONFIG_CARDS, kAllGiven, SKCONFIG_CARDS},
+    GateCase{"NeverSentBesideAGivenOne", SKCONFIG_IMAGING | SKCONFIG_USAGE_COUNTERS, kAllGiven,
+             SKCONFIG_USAGE_COUNTERS}),
+    [](const ::testing::TestParamInfo<GateCase>& i) { return std::string(i.param.name); });
+
+// The feeder mode is the user's choice whole: it needs no read. The
+// k-resin writer holds nothing read, so the gate always refuses it.
+TEST(ConfigWrite, FeederModeNeedsNoReadAndTheKResinWriterNeverSends)
+{
+    StandIn printer(Script({}));
+    ASSERT_TRUE(printer.Started());
+    std::unique_ptr<SKCProtocol> p = printer.Connect();
+    EXPECT_EQ(p->SendKIntensityValueToPrinter(0, 7), 0);
+    EXPECT_EQ(p->UnsentSections(), SKCONFIG_IMAGING);
+    EXPECT_TRUE(p->SetFeederMode(FEED_MODE_AUTO));
+    EXPECT_EQ(p->UnsentSections(), 0);
+    p.reset();
+    EXPECT_TRUE(printer.WaitClosed(1));
+    const std::vector<PrinterPeer::Frame> frames = printer.AllFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(ReadDoc(frames[0].payload).children, std::vector<std::string>{"feeder_mode"});
 }
 
 // ---- print actions ---------------------------------------------------------

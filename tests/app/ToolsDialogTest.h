@@ -104,7 +104,7 @@ struct OpenerRecords {
     template <class Dialog>
     void Attach(Dialog& dialog, int cardsUntilCleaning = 300)
     {
-        dialog.m_pConfiguration = &config;
+        dialog.m_shown = config;
         dialog.m_pPrinterInfo = &identity;
         dialog.m_nCleaningCardCount = cardsUntilCleaning;
     }

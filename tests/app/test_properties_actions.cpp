@@ -448,7 +448,7 @@ TEST_F(Actions, MediaInfoWithoutAnAnswerSaysSo)
 struct ToolsShown {
     QPointer<ToolsDlg> dialog;
     QWidget* parent = nullptr;
-    Serak::_SKConfiguration* configuration = nullptr;
+    bool configurationShown = false; // a copy of the window's, to show
     Serak::SKPrinterInfo* printerInfo = nullptr;
     int cleaningCount = -1;
     QString ribbonType;
@@ -467,7 +467,7 @@ ToolsShown PressTools(PropertiesView* w)
             return;
         shown.dialog = d;
         shown.parent = d->parentWidget();
-        shown.configuration = d->m_pConfiguration;
+        shown.configurationShown = std::memcmp(&d->m_shown, &w->m_printerConfig, sizeof d->m_shown) == 0;
         shown.printerInfo = d->m_pPrinterInfo;
         shown.cleaningCount = d->m_nCleaningCardCount;
         shown.ribbonType = d->m_RibbonType;
@@ -501,7 +501,7 @@ TEST_F(Actions, ToolsGetsTheWindowsRecordsAndIsFreedAfterItCloses)
         const ToolsShown shown = PressTools(m_w);
         ASSERT_FALSE(shown.ribbonType.isNull()) << "no Tools dialog came up";
         EXPECT_EQ(shown.parent, m_w);
-        EXPECT_EQ(shown.configuration, &m_w->m_printerConfig);
+        EXPECT_TRUE(shown.configurationShown);
         EXPECT_EQ(shown.printerInfo, &m_w->m_printerInfo);
         EXPECT_EQ(shown.cleaningCount, c.count);
         EXPECT_EQ(m_w->m_nCleaningCardCount, c.count);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "CalibrationTab.h"
+#include "ConfigAnswer.h"
+#include "Files.h"
 #include "ToolsPagesTest.h"
 
 namespace {
@@ -128,7 +130,8 @@ TEST(ToolsCalibration, ChecksComeFirstAndTheFirstFailureWins)
         page.Type(c.serial, c.resistance, c.contact, c.lf, c.hf, c.uhf);
         std::vector<PrinterPeer::Frame> frames;
         EXPECT_EQ(page.Save(printer, &frames), c.message);
-        EXPECT_TRUE(frames.empty());
+        EXPECT_TRUE(FramesOf(frames, SKC_SET_CONFIGURATION).empty());
+        EXPECT_TRUE(FramesOf(frames, SKC_SET_PRINTER_ID).empty());
         // The edits keep what was typed.
         EXPECT_EQ(page.form.ui.printheadSerialLineEdit->text(), QString::fromLatin1(c.serial));
     }
@@ -219,24 +222,60 @@ TEST(ToolsCalibration, OneOffsetSendsAllFourWithThePrintersOtherValues)
     EXPECT_EQ(page.records.config.mech_adjustments.card_smart_card_hf_x_offset.val, -42);
 }
 
+// The resistance goes back with all twelve power adjustments as the printer
+// reported them just before; an answer with only some of them sends nothing.
 TEST(ToolsCalibration, ResistanceWriteCarriesThePrintersPowerAdjustments)
 {
-    StandIn printer(Script({ConfigAnswer()}));
-    ASSERT_TRUE(printer.Started());
-    Page page;
-    page.form.ui.ResistanceLineEdit->setText("3100");
-    std::vector<PrinterPeer::Frame> frames;
-    EXPECT_EQ(page.Save(printer, &frames), "");
-    const std::vector<std::string> writes = Payloads(frames, SKC_SET_CONFIGURATION);
-    ASSERT_EQ(writes.size(), 1u);
-    const std::string& doc = writes[0];
-    EXPECT_TRUE(Contains(doc, "<printhead_resistance min=\"1000\" max=\"4000\">3100<")) << doc;
-    EXPECT_TRUE(Contains(doc, "<yellow min=\"-50\" max=\"50\">17<")) << doc;
-    EXPECT_TRUE(Contains(doc, "<magenta min=\"-50\" max=\"50\">-9<")) << doc;
-    EXPECT_FALSE(Contains(doc, "mech_adjustments"));
-    EXPECT_EQ(page.records.config.imaging_parameters.printhead_resistance.val, 3100);
-    // The window's copy keeps its own power adjustments.
-    EXPECT_EQ(page.records.config.imaging_parameters.user_power_adjustments.yellow.val, 1);
+    const std::string whole = dvtest::ReadFile(FixturePath("app/tools_configuration.xml"));
+    std::string partial = whole;
+    for (const char* entry : {"cyan", "k-resin_front", "k-resin_back", "k-dye", "uv_front", "uv_back", "inhibit",
+                              "helper", "x-resin"}) {
+        const size_t from = partial.find(std::string("<") + entry + " ");
+        const std::string close = std::string("</") + entry + ">";
+        ASSERT_NE(from, std::string::npos) << entry;
+        partial.erase(from, partial.find(close, from) + close.size() - from);
+    }
+    {
+        SCOPED_TRACE("all twelve");
+        StandIn printer(Script({ConfigAnswerRule(whole)}));
+        ASSERT_TRUE(printer.Started());
+        Page page;
+        page.form.ui.ResistanceLineEdit->setText("3100");
+        std::vector<PrinterPeer::Frame> frames;
+        EXPECT_EQ(page.Save(printer, &frames), "");
+        const std::vector<std::string> writes = Payloads(frames, SKC_SET_CONFIGURATION);
+        ASSERT_EQ(writes.size(), 1u);
+        const std::string& doc = writes[0];
+        EXPECT_TRUE(Contains(doc, "<printhead_resistance min=\"1000\" max=\"4000\">3100<")) << doc;
+        const struct {
+            const char* name;
+            int value;
+        } entries[] = {{"yellow", 17}, {"magenta", -9}, {"cyan", 3}, {"k-resin_front", 21}, {"k-resin_back", -22},
+                       {"k-dye", 6}, {"overlay", 4}, {"uv_front", 8}, {"uv_back", -8}, {"inhibit", 10},
+                       {"helper", 11}, {"x-resin", -12}};
+        for (const auto& e : entries)
+            EXPECT_TRUE(Contains(doc, std::string("<") + e.name + " min=\"-50\" max=\"50\">" +
+                                          std::to_string(e.value) + "<"))
+                << e.name << "\n" << doc;
+        EXPECT_FALSE(Contains(doc, "mech_adjustments"));
+        EXPECT_EQ(page.records.config.imaging_parameters.printhead_resistance.val, 3100);
+        // The page's record now shows what the printer holds.
+        EXPECT_EQ(page.records.config.imaging_parameters.user_power_adjustments.yellow.val, 17);
+    }
+    {
+        SCOPED_TRACE("three of twelve");
+        StandIn printer(Script({ConfigAnswerRule(partial)}));
+        ASSERT_TRUE(printer.Started());
+        Page page;
+        const Records before;
+        page.form.ui.ResistanceLineEdit->setText("3100");
+        std::vector<PrinterPeer::Frame> frames;
+        EXPECT_EQ(page.Save(printer, &frames),
+                  "Not sent to the printer: the print-head resistance and power adjustments (the printer did not "
+                  "report them).");
+        EXPECT_TRUE(FramesOf(frames, SKC_SET_CONFIGURATION).empty());
+        EXPECT_EQ(memcmp(&page.records.config, &before.config, sizeof before.config), 0);
+    }
 }
 
 TEST(ToolsCalibration, RefusedWriteGivesTheMessageAndTheNextApplySendsAgain)
@@ -246,15 +285,17 @@ TEST(ToolsCalibration, RefusedWriteGivesTheMessageAndTheNextApplySendsAgain)
         std::string refusal;
         std::function<void(Page&)> change;
         int command;
+        std::string message;
     } cases[] = {
         {"offsets", Rule(SKC_SET_CONFIGURATION, -1, "\"error\":4,\"times\":1"),
-            [](Page& p) { p.form.ui.ContactOffsetLineEdit->setText("9"); }, SKC_SET_CONFIGURATION},
+            [](Page& p) { p.form.ui.ContactOffsetLineEdit->setText("9"); }, SKC_SET_CONFIGURATION, kFailed},
         {"resistance", Rule(SKC_SET_CONFIGURATION, -1, "\"error\":4,\"times\":1"),
-            [](Page& p) { p.form.ui.ResistanceLineEdit->setText("3000"); }, SKC_SET_CONFIGURATION},
+            [](Page& p) { p.form.ui.ResistanceLineEdit->setText("3000"); }, SKC_SET_CONFIGURATION, kFailed},
         {"serial", Rule(SKC_SET_PRINTER_ID, -1, "\"close\":true,\"times\":1"),
-            [](Page& p) { p.form.ui.printheadSerialLineEdit->setText("CD-67890"); }, SKC_SET_PRINTER_ID},
+            [](Page& p) { p.form.ui.printheadSerialLineEdit->setText("CD-67890"); }, SKC_SET_PRINTER_ID, kFailed},
         {"configuration not read", Rule(SKC_GET_CONFIGURATION, -1, "\"close\":true,\"times\":1"),
-            [](Page& p) { p.form.ui.UHFOffsetLineEdit->setText("9"); }, SKC_SET_CONFIGURATION},
+            [](Page& p) { p.form.ui.UHFOffsetLineEdit->setText("9"); }, SKC_SET_CONFIGURATION,
+            "Not sent to the printer: the mechanical offsets and USB time-outs (the printer did not report them)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +304,7 @@ TEST(ToolsCalibration, RefusedWriteGivesTheMessageAndTheNextApplySendsAgain)
         Page page;
         const Records before;
         c.change(page);
-        EXPECT_EQ(page.Save(printer), kFailed);
+        EXPECT_EQ(page.Save(printer), c.message);
         EXPECT_EQ(memcmp(&page.records.config, &before.config, sizeof before.config), 0);
         EXPECT_EQ(memcmp(&page.records.identity, &before.identity, sizeof before.identity), 0);
         std::vector<PrinterPeer::Frame> frames;

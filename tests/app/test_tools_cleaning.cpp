@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CleaningTab.h"
+#include "ConfigAnswer.h"
 #include "ToolsPagesTest.h"
 
 namespace {
@@ -21,7 +22,14 @@ Serak::_SKConfiguration Record(const char* soft = "disabled")
     strcpy(config.cleaning.cleaning_deadline_is_soft, soft);
     config.cleaning.alcohol_card_cleaning = {500, 5000, 1000};
     config.cleaning.pre_warning = {0, 500, 50};
+    config.given = Serak::SKCONFIG_GIVEN_CLEANING;
     return config;
+}
+
+// The printer's configuration answer: the record's cleaning settings whole.
+std::string Configuration()
+{
+    return ConfigAnswerRule(WholeConfigAnswer(Record()));
 }
 
 // Counters answer: 900 cards until the next cleaning.
@@ -114,7 +122,7 @@ TEST(ToolsCleaning, FillShowsTheRecord)
 
 TEST(ToolsCleaning, ChecksInOrderSendNothing)
 {
-    StandIn printer(Script({Counters()}));
+    StandIn printer(Script({Counters(), Configuration()}));
     ASSERT_TRUE(printer.Started());
     const struct {
         const char* interval;
@@ -138,12 +146,12 @@ TEST(ToolsCleaning, ChecksInOrderSendNothing)
         EXPECT_EQ(g_CurrentToolsTab, 255);
         EXPECT_EQ(page.config.cleaning.alcohol_card_cleaning.val, 1000);
     }
-    EXPECT_TRUE(printer.AllFrames(0, 0).empty());
+    EXPECT_TRUE(FramesOf(printer.AllFrames(0, 0), SKC_SET_CONFIGURATION).empty());
 }
 
 TEST(ToolsCleaning, UnchangedSendsNothing)
 {
-    StandIn printer(Script({Counters()}));
+    StandIn printer(Script({Counters(), Configuration()}));
     ASSERT_TRUE(printer.Started());
     Page page;
     EXPECT_EQ(page.Save(printer), "");
@@ -153,7 +161,7 @@ TEST(ToolsCleaning, UnchangedSendsNothing)
 
 TEST(ToolsCleaning, ChangesAreWrittenAsTheCleaningSection)
 {
-    StandIn printer(Script({Counters()}));
+    StandIn printer(Script({Counters(), Configuration()}));
     ASSERT_TRUE(printer.Started());
     const struct {
         const char* name;
@@ -190,7 +198,7 @@ TEST(ToolsCleaning, ChangesAreWrittenAsTheCleaningSection)
 
 TEST(ToolsCleaning, AllowThenStopAreBothSent)
 {
-    StandIn printer(Script({Counters()}));
+    StandIn printer(Script({Counters(), Configuration()}));
     ASSERT_TRUE(printer.Started());
     Page page;
     std::vector<PrinterPeer::Frame> writes;
@@ -205,7 +213,7 @@ TEST(ToolsCleaning, AllowThenStopAreBothSent)
 
 TEST(ToolsCleaning, RefusedWriteKeepsTheOldValuesAndIsSentAgain)
 {
-    StandIn printer(Script({Rule(SKC_SET_CONFIGURATION, -1, "\"error\":7,\"times\":1"), Counters()}));
+    StandIn printer(Script({Rule(SKC_SET_CONFIGURATION, -1, "\"error\":7,\"times\":1"), Counters(), Configuration()}));
     ASSERT_TRUE(printer.Started());
     Page page;
     const Serak::_SKConfiguration before = page.config;
@@ -225,7 +233,7 @@ TEST(ToolsCleaning, RefusedWriteKeepsTheOldValuesAndIsSentAgain)
 // next save with a good count still sends the new interval.
 TEST(ToolsCleaning, IntervalPassesCountFailsNextSaveSendsTheInterval)
 {
-    StandIn printer(Script({Counters()}));
+    StandIn printer(Script({Counters(), Configuration()}));
     ASSERT_TRUE(printer.Started());
     Page page;
     page.Type("1500", "900");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "MessageBoxCatcher.h"
@@ -97,7 +98,8 @@ TEST(ToolsDialog, OpensOnTheSensorsPageWithNoBottomButton)
     EXPECT_TRUE(dialog.windowFlags() & Qt::CustomizeWindowHint);
     EXPECT_TRUE(dialog.m_bShowCleaningMessages);
     EXPECT_FALSE(dialog.m_bCalibrationVisited || dialog.m_bCleaningVisited || dialog.m_bDiagnosticsVisited);
-    EXPECT_EQ(dialog.m_pConfiguration, nullptr);
+    const Serak::_SKConfiguration none = {};
+    EXPECT_EQ(std::memcmp(&dialog.m_shown, &none, sizeof none), 0);
     EXPECT_EQ(dialog.m_pStatusLabel, nullptr);
 }
 
@@ -438,11 +440,13 @@ TEST(ToolsDialog, WiredApplyFailures)
         const char* name;
         std::string script;
         size_t writes;
+        const char* message;
     };
     const Case cases[] = {
-        {"printer refuses the write", WiredPrinter(3001), 1},
+        {"printer refuses the write", WiredPrinter(3001), 1, "Failed to save settings to printer."},
         // No configuration came back: the fields show zeros that are not the printer's.
-        {"fill got no configuration", Script({PrinterIdRule("00:07:4d:ff:10:01"), SetConfigRule(0)}), 0},
+        {"fill got no configuration", Script({PrinterIdRule("00:07:4d:ff:10:01"), SetConfigRule(0)}), 0,
+         "Not sent to the printer: the wired network settings (the printer did not report them)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,12 +461,13 @@ TEST(ToolsDialog, WiredApplyFailures)
         ASSERT_EQ(boxes.Seen().size(), 1u);
         EXPECT_EQ(boxes.Seen()[0].title, kWired);
         EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(boxes.Seen()[0].text, "Failed to save settings to printer.");
+        EXPECT_EQ(boxes.Seen()[0].text, c.message);
         EXPECT_TRUE(dialog.ui->btnOk->isEnabled());
     }
 }
 
-TEST(ToolsDialog, ApplyWithAnUnreachablePrinterDoesNothing)
+// Nothing can be sent: said so, as silence would pass for success.
+TEST(ToolsDialog, ApplyWithAnUnreachablePrinterSaysNothingWasSent)
 {
     SetPrinterName("RK_queue");
     DeviceCommunication::SetTransportBuilder(
@@ -474,10 +479,10 @@ TEST(ToolsDialog, ApplyWithAnUnreachablePrinterDoesNothing)
     EXPECT_EQ(dialog.ui->lblWiredMacAddress->text(), "00:00:00:00:00:00");
     for (bool enabled : {true, false}) {
         dialog.ui->btnOk->setEnabled(enabled);
-        MessageBoxCatcher boxes;
+        MessageBoxCatcher boxes(QMessageBox::Ok);
         dialog.btnOKClicked();
-        QTest::qWait(50);
-        EXPECT_TRUE(boxes.Seen().empty());
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_EQ(boxes.Seen()[0].text, "Nothing was sent to the printer: the printer did not answer.");
         EXPECT_EQ(dialog.ui->btnOk->isEnabled(), enabled);
     }
     DeviceCommunication::SetTransportBuilder(nullptr);

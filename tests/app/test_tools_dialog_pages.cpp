@@ -144,7 +144,9 @@ TEST(ToolsDialogPages, ApplySavesTheShownPage)
         EXPECT_EQ(boxes.Seen()[0].text.toStdString(), c.text);
         EXPECT_EQ(dialog.ui->btnOk->isEnabled(), c.applyAfter);
         const std::vector<PrinterPeer::Frame> frames = printer.FramesBeforeMarker();
-        EXPECT_EQ(Connections(frames), c.writes ? 1u : 0u) << "Apply runs on one link; a failed check sends nothing";
+        // Apply runs on one link; a range is checked against a read made there.
+        EXPECT_LE(Connections(frames), 1u);
+        EXPECT_EQ(Connections(frames), c.writes ? 1u : Connections(OfCommand(frames, SKC_GET_CONFIGURATION)));
         const std::vector<PrinterPeer::Frame> writes = OfCommand(frames, SKC_SET_CONFIGURATION);
         ASSERT_EQ(writes.size(), c.writes);
         if (c.written) {
@@ -153,7 +155,9 @@ TEST(ToolsDialogPages, ApplySavesTheShownPage)
     }
 }
 
-TEST(ToolsDialogPages, RestoreDefaultsWritesTheCleaningDefaultsWithoutABox)
+// Written defaults pass in silence; defaults the printer refused say so,
+// or they would look applied.
+TEST(ToolsDialogPages, RestoreDefaultsWritesTheCleaningDefaultsWithABoxOnlyWhenRefused)
 {
     for (int setError : {0, 7}) {
         SCOPED_TRACE(setError);
@@ -172,7 +176,12 @@ TEST(ToolsDialogPages, RestoreDefaultsWritesTheCleaningDefaultsWithoutABox)
         ASSERT_FALSE(dialog.ui->btnRestoreDefaults->isHidden());
         dialog.ui->btnRestoreDefaults->click();
         QTest::qWait(30);
-        EXPECT_TRUE(boxes.Seen().empty());
+        if (setError == 0) {
+            EXPECT_TRUE(boxes.Seen().empty());
+        } else {
+            ASSERT_EQ(boxes.Seen().size(), 1u);
+            EXPECT_EQ(boxes.Seen()[0].text.toStdString(), kFailed);
+        }
         EXPECT_TRUE(dialog.ui->btnOk->isEnabled());
         EXPECT_TRUE(dialog.m_bShowCleaningMessages);
         // Both visited pages show their defaults.
@@ -186,7 +195,7 @@ TEST(ToolsDialogPages, RestoreDefaultsWritesTheCleaningDefaultsWithoutABox)
         EXPECT_TRUE(Has(writes[0].payload, "<pre_warning min=\"0\" max=\"500\">20<")) << writes[0].payload;
         EXPECT_TRUE(Has(writes[0].payload, "<cleaning_deadline_is_soft>enabled<")) << writes[0].payload;
         EXPECT_FALSE(Has(writes[0].payload, "card_smart_card_x_offset")) << writes[0].payload;
-        EXPECT_EQ(records.config.cleaning.pre_warning.val, setError == 0 ? 20 : 50);
+        EXPECT_EQ(dialog.m_shown.cleaning.pre_warning.val, setError == 0 ? 20 : 50);
     }
 }
 

@@ -13,77 +13,14 @@
 
 #include <functional>
 
+#include "DialogCloser.h"
+#include "MessageBoxCatcher.h"
 #include "KPanelDialog.h"
 #include "RulesWindowTest.h"
 
 using namespace dvtest;
 
 namespace {
-
-// Ends the next modal dialog from the event loop: records it, lets `edit`
-// change it, then clicks the named button.
-class DialogCloser {
-public:
-    struct Seen {
-        std::string type;
-        QString title;
-        int min = 0, max = 0; // range of the intensity spin box, when there is one
-        bool ribbonTypeChanged = false;
-    };
-
-    DialogCloser(const char* button, const char* spin = nullptr, std::function<void(QDialog&)> edit = {})
-        : m_button(button), m_spin(spin), m_edit(std::move(edit))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
-        m_timer.start();
-        // A dialog the button did not end (a box of its own in the way) fails
-        // the test instead of hanging it.
-        m_guard.setInterval(10000);
-        QObject::connect(&m_guard, &QTimer::timeout, [] {
-            if (QDialog* stuck = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "dialog left open: " << stuck->windowTitle().toStdString();
-                stuck->reject();
-            }
-        });
-        m_guard.start();
-    }
-    const std::vector<Seen>& Dialogs() const { return m_seen; }
-
-private:
-    void Look()
-    {
-        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible() || m_handled.contains(dialog))
-            return;
-        m_handled.append(dialog);
-        Seen seen;
-        seen.type = dialog->metaObject()->className();
-        seen.title = dialog->windowTitle();
-        if (QSpinBox* spin = m_spin ? dialog->findChild<QSpinBox*>(m_spin) : nullptr) {
-            seen.min = spin->minimum();
-            seen.max = spin->maximum();
-        }
-        if (KPanelDialog* k = qobject_cast<KPanelDialog*>(dialog))
-            seen.ribbonTypeChanged = k->ribbonTypeChanged;
-        m_seen.push_back(seen);
-        if (m_edit)
-            m_edit(*dialog);
-        QPushButton* button = dialog->findChild<QPushButton*>(m_button);
-        if (button != nullptr)
-            button->click();
-        else
-            dialog->reject();
-    }
-
-    const char* m_button;
-    const char* m_spin;
-    std::function<void(QDialog&)> m_edit;
-    QTimer m_timer;
-    QTimer m_guard;
-    QList<QPointer<QDialog>> m_handled;
-    std::vector<Seen> m_seen;
-};
 
 struct Launcher {
     const char* name;
@@ -287,9 +224,13 @@ TEST_F(Launchers_, SilentPrinterKeepsTheLastRangesAndSendsNothing)
     m_links.reset();
     m_links.reset(new PrinterLinks()); // nothing behind the queue any more
     F().btnApply->setEnabled(false);
+    MessageBoxCatcher boxes;
     DialogCloser closer("btnOvOk", "spinOvIntensity", edit(-15));
     ClickAsUser(F().btnFrontOv);
     ASSERT_EQ(closer.Dialogs().size(), 1u);
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].text.toStdString(),
+              "Not sent to the printer: the overlay intensity (the printer did not answer).");
     EXPECT_EQ(closer.Dialogs()[0].min, -20);
     EXPECT_EQ(closer.Dialogs()[0].max, 30);
     EXPECT_EQ(m_w->m_workingCardSetup.FrontOverlay.ovIntensity, -15);
@@ -331,6 +272,7 @@ TEST_F(Launchers_, PartialReadsNeverGiveRangesOrSends)
         m_w->m_bIntensityKnown = false;
         F().lblRibbonType->setText("YMCKO");
         m_w->m_workingCardSetup.FrontOverlay.ovIntensity = 33;
+        MessageBoxCatcher boxes;
         DialogCloser closer("btnOvOk", "spinOvIntensity", [](QDialog& d) {
             d.findChild<QComboBox*>("cboOvtype")->setCurrentIndex(1);
             d.findChild<QSpinBox*>("spinOvIntensity")->setValue(40);
@@ -345,6 +287,12 @@ TEST_F(Launchers_, PartialReadsNeverGiveRangesOrSends)
         if (c.sent) {
             EXPECT_NE(sets[0].payload.find("<overlay min=\"-50\" max=\"50\">40<"), std::string::npos) << sets[0].payload;
             EXPECT_NE(sets[0].payload.find("<uv_back min=\"-50\" max=\"50\">9<"), std::string::npos) << sets[0].payload;
+            EXPECT_TRUE(boxes.Seen().empty());
+        } else {
+            // What was not sent is named.
+            ASSERT_EQ(boxes.Seen().size(), 1u);
+            EXPECT_EQ(boxes.Seen()[0].text.toStdString(),
+                      "Not sent to the printer: the overlay intensity (the printer did not report its current ones).");
         }
     }
 }

@@ -647,11 +647,75 @@ INSTANTIATE_TEST_SUITE_P(
                                       "</imaging_parameters>", 0}),
     [](const testing::TestParamInfo<GivenCase>& info) { return std::string(info.param.name); });
 
-TEST(ConfigParser, TheFixtureAnswerGivesBothParts)
+// Its mechanical adjustments hold three of the offsets a write sends.
+TEST(ConfigParser, TheFixtureAnswerGivesAllButTheMechanicalSection)
 {
     _SKConfiguration record = Scribbled();
     ASSERT_TRUE(Parse(ReadFixture("full_answer.xml"), record));
-    EXPECT_EQ(record.given, SKCONFIG_GIVEN_FEEDER_MODE | SKCONFIG_GIVEN_IMAGING);
+    EXPECT_EQ(record.given, SKCONFIG_GIVEN_FEEDER_MODE | SKCONFIG_GIVEN_IMAGING | SKCONFIG_GIVEN_CLEANING |
+                                SKCONFIG_GIVEN_ETHERNET);
 }
+
+std::string Ethernet(const std::string& from = "", const std::string& to = "")
+{
+    std::string group = "<ethernet><ip_address>10.1.2.3</ip_address><subnet_mask>255.0.0.0</subnet_mask>"
+                        "<gateway>10.0.0.1</gateway><dhcp>disabled</dhcp><snmp>enabled</snmp></ethernet>";
+    if (!from.empty())
+        group.replace(group.find(from), from.size(), to);
+    return group;
+}
+
+std::string Cleaning(const std::string& from = "", const std::string& to = "")
+{
+    std::string group = "<cleaning><cleaning_deadline_is_soft>enabled</cleaning_deadline_is_soft></cleaning>"
+                        "<cleaning_thresholds><alcohol_card_cleaning min=\"500\" max=\"5000\">1000"
+                        "</alcohol_card_cleaning><pre_warning min=\"0\" max=\"500\">50</pre_warning>"
+                        "</cleaning_thresholds>";
+    if (!from.empty())
+        group.replace(group.find(from), from.size(), to);
+    return group;
+}
+
+// Every offset a write sends (not "flipper_sensor_offset") and both time-outs.
+std::string Mechanics(const std::string& from = "", const std::string& to = "")
+{
+    std::string group = "<mech_adjustments>";
+    for (const char* name : {"film_print_x_offset", "film_print_y_offset", "film_transfer_start_offset",
+                             "card_center_x_offset", "card_mag_x_offset", "card_smart_card_x_offset",
+                             "card_smart_card_lf_x_offset", "card_smart_card_hf_x_offset",
+                             "card_smart_card_uhf_x_offset", "card_center_y_offset", "card_transfer_start_y_offset",
+                             "card_transfer_end_y_offset", "card_transfer_roll_y_offset",
+                             "film_end_roll_transfer_offset", "film_extra_transfer_takeup_move"})
+        group += std::string("<") + name + " min=\"-9\" max=\"9\">1</" + name + ">";
+    group += "</mech_adjustments><usb_timeout><read min=\"1\" max=\"9\">2</read>"
+             "<write min=\"1\" max=\"9\">3</write></usb_timeout>";
+    if (!from.empty())
+        group.replace(group.find(from), from.size(), to);
+    return group;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, ConfigGiven,
+    testing::Values(
+        GivenCase{"ethernet_whole", Ethernet(), SKCONFIG_GIVEN_ETHERNET},
+        GivenCase{"ethernet_without_gateway", Ethernet("<gateway>10.0.0.1</gateway>"), 0},
+        GivenCase{"ethernet_gateway_no_address", Ethernet("10.0.0.1", "router"), 0},
+        GivenCase{"ethernet_without_dhcp", Ethernet("<dhcp>disabled</dhcp>"), 0},
+        GivenCase{"ethernet_empty_snmp", Ethernet("<snmp>enabled</snmp>", "<snmp/>"), 0},
+        GivenCase{"ethernet_then_partial_ethernet", Ethernet() + Ethernet("<snmp>enabled</snmp>"), 0},
+        GivenCase{"cleaning_whole", Cleaning(), SKCONFIG_GIVEN_CLEANING},
+        GivenCase{"cleaning_without_deadline", Cleaning("enabled", ""), 0},
+        GivenCase{"cleaning_without_thresholds",
+                  "<cleaning><cleaning_deadline_is_soft>enabled</cleaning_deadline_is_soft></cleaning>", 0},
+        GivenCase{"cleaning_without_pre_warning", Cleaning("<pre_warning min=\"0\" max=\"500\">50</pre_warning>"), 0},
+        GivenCase{"cleaning_interval_without_min", Cleaning("min=\"500\" ", ""), 0},
+        GivenCase{"mechanics_whole", Mechanics(), SKCONFIG_GIVEN_MECH_ADJUSTMENTS},
+        GivenCase{"mechanics_without_usb_timeout", Mechanics().substr(0, Mechanics().find("<usb_timeout>")), 0},
+        GivenCase{"mechanics_without_write_timeout", Mechanics("<write min=\"1\" max=\"9\">3</write>"), 0},
+        GivenCase{"mechanics_one_offset_missing",
+                  Mechanics("<card_mag_x_offset min=\"-9\" max=\"9\">1</card_mag_x_offset>"), 0},
+        GivenCase{"mechanics_offset_without_value",
+                  Mechanics("<card_center_y_offset min=\"-9\" max=\"9\">1<", "<card_center_y_offset min=\"-9\" max=\"9\"><"), 0}),
+    [](const testing::TestParamInfo<GivenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
