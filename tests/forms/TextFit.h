@@ -79,15 +79,14 @@ public:
                 (qobject_cast<QStackedWidget*>(w) && !qobject_cast<QTabWidget*>(w->parentWidget())))
                 pagers.append(w);
         for (QWidget* pager : pagers) {
-            const int count = PageCount(pager);
-            const int was = CurrentPage(pager);
-            for (int i = 0; i < count; ++i) {
+            const Pages pages = PagesOf(pager);
+            for (int i = 0; i < pages.count; ++i) {
                 ShowAncestors(pager);
                 SetPage(pager, i);
                 Settle(window);
                 Look(window);
             }
-            SetPage(pager, was);
+            SetPage(pager, pages.current);
         }
         Settle(window);
     }
@@ -101,21 +100,18 @@ public:
     }
 
 private:
-    static int PageCount(QWidget* pager)
+    struct Pages {
+        int count;
+        int current;
+    };
+    static Pages PagesOf(QWidget* pager)
     {
         if (auto* t = qobject_cast<QTabWidget*>(pager))
-            return t->count();
+            return {t->count(), t->currentIndex()};
         if (auto* b = qobject_cast<QToolBox*>(pager))
-            return b->count();
-        return static_cast<QStackedWidget*>(pager)->count();
-    }
-    static int CurrentPage(QWidget* pager)
-    {
-        if (auto* t = qobject_cast<QTabWidget*>(pager))
-            return t->currentIndex();
-        if (auto* b = qobject_cast<QToolBox*>(pager))
-            return b->currentIndex();
-        return static_cast<QStackedWidget*>(pager)->currentIndex();
+            return {b->count(), b->currentIndex()};
+        auto* s = static_cast<QStackedWidget*>(pager);
+        return {s->count(), s->currentIndex()};
     }
     static void SetPage(QWidget* pager, int i)
     {

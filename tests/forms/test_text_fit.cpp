@@ -131,26 +131,10 @@ bool Is(QDialog* d)
 // "reload ribbon and cards"; every device operation ends at once.
 std::string LongValuesPrinter()
 {
-    auto cleaning = [](const std::string& word, int times) {
-        std::string more = TextAnswer("<get_cleaning_status><cleaning_status>" + word +
-                                      "</cleaning_status></get_cleaning_status>");
-        if (times > 0)
-            more += ",\"times\":" + std::to_string(times);
-        return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
-    };
-    return Script({
-        Rule(SKC_GET_CONFIGURATION, -1, FileAnswer("forms/configuration.xml")),
-        Rule(SKC_GET_CAPABILITIES, -1, FileAnswer("messages/caps/answer_full.xml")),
-        Rule(SKC_GET_PRINTER_ID, -1, FileAnswer("e2e/settings/printer_id.xml")),
-        Rule(SKC_GET_STATUS, SKC_STATUS_MEDIA, FileAnswer("messages/status/media_status.xml")),
-        Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, FileAnswer("e2e/general_idle.xml")),
-        Rule(SKC_GET_STATUS, SKC_STATUS_COUNTERS, FileAnswer("DorvelCommunication/counters.xml")),
-        Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, FileAnswer("messages/status/sensor_states.xml")),
-        cleaning("start_cleaning", 1),
-        cleaning("insert_cleaning_card", 1),
-        cleaning("cleaning", 2),
-        cleaning("reload_ribbon_and_cards", 0),
-    });
+    std::vector<std::string> rules = {Rule(SKC_GET_CONFIGURATION, -1, FileAnswer("forms/configuration.xml"))};
+    for (const std::vector<std::string>& more : {IdlePrinterRules(), CleaningRunRules()})
+        rules.insert(rules.end(), more.begin(), more.end());
+    return Script(rules);
 }
 
 TEST(TextFit, FontsAsTheRunExpects)
