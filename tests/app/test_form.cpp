@@ -1062,9 +1062,10 @@ TEST_F(FormTest, GeometryAndSizeLimits)
         QSize maximum;   // empty: unbounded
     } cases[] = {
         {"tabWidget", {10, 6, 531, 561}, {541, 561}},
-        {"imgPrinterIcon", {415, 222, 101, 81}, {}},
+        {"imgPrinterIcon", {415, 238, 101, 81}, {}},
         {"lblAboutLogo", {213, 10, 101, 141}, {}},
-        {"label_61", {}, {137, 17}},
+        // Two lines high: the caption wraps beside the widest addresses.
+        {"label_61", {}, {137, 36}},
         {"frame_10", {3, 3, 521, 111}, {521, 125}},
         {"frame_11", {}, {521, 141}},
         {"frameRibbonInfo", {}, {521, 155}},
@@ -1074,7 +1075,7 @@ TEST_F(FormTest, GeometryAndSizeLimits)
         {"cmboCardSource", {}, {QWIDGETSIZE_MAX, 25}},
         {"cmboCardDestination", {}, {QWIDGETSIZE_MAX, 25}},
         {"cmboImageSize", {}, {QWIDGETSIZE_MAX, 25}},
-        {"label_25", {}, {81, 17}},
+        {"label_25", {}, {90, 18}},
         {"label_26", {}, {161, 31}},
         {"lblRibbonType", {}, {300, 21}},
         {"cmboRibbonCombination", {}, {300, 25}},
@@ -1243,7 +1244,8 @@ TEST_F(FormTest, FramesAndPictureLabels)
     EXPECT_TRUE(ui.label_90->wordWrap());
     EXPECT_TRUE(ui.label_99->wordWrap());
     EXPECT_TRUE(ui.label_102->wordWrap());
-    EXPECT_FALSE(ui.label_61->wordWrap());
+    EXPECT_TRUE(ui.label_61->wordWrap());
+    EXPECT_TRUE(ui.label_27->wordWrap());
     EXPECT_FALSE(ui.label_26->wordWrap());
     EXPECT_TRUE(ui.imgPrinterIcon->toolTip().isEmpty());
     EXPECT_TRUE(ui.imgPrinterIcon->whatsThis().isEmpty());

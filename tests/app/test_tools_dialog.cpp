@@ -93,8 +93,8 @@ TEST(ToolsDialog, OpensOnTheSensorsPageWithNoBottomButton)
                            dialog.ui->lblMagEncoderCaption, dialog.ui->lblMagEncoder})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
     EXPECT_EQ(dialog.styleSheet(), "QGroupBox {  border: 0px solid gray;}");
-    EXPECT_EQ(dialog.minimumSize(), QSize(741, 608));
-    EXPECT_EQ(dialog.maximumSize(), QSize(741, 608));
+    EXPECT_EQ(dialog.minimumSize(), QSize(763, 608));
+    EXPECT_EQ(dialog.maximumSize(), QSize(763, 608));
     EXPECT_TRUE(dialog.windowFlags() & Qt::CustomizeWindowHint);
     EXPECT_TRUE(dialog.m_bShowCleaningMessages);
     EXPECT_FALSE(dialog.m_bCalibrationVisited || dialog.m_bCleaningVisited || dialog.m_bDiagnosticsVisited);

@@ -263,15 +263,17 @@ TEST(ToolsForm, DialogLevelGeometryAndCaptions)
     auto& ui = form.ui;
     EXPECT_EQ(form.dialog.objectName(), QStringLiteral("ToolsDlg"));
     EXPECT_EQ(form.dialog.windowTitle(), QStringLiteral("Tools"));
-    EXPECT_EQ(form.dialog.size(), QSize(741, 608));
+    // 22 pixels wider than first drawn, for the page entry "Calibration and
+    // Offsets" in its bold title font beside the entry's arrow.
+    EXPECT_EQ(form.dialog.size(), QSize(763, 608));
     struct Geo {
         QWidget* widget;
         QRect rect;
     };
-    for (const Geo& g : {Geo{ui.toolBox, {7, 7, 201, 551}}, Geo{ui.frame, {212, 7, 521, 40}},
-             Geo{ui.lblWidgetTitle, {7, 1, 441, 31}}, Geo{ui.CentralWidget, {212, 50, 521, 509}},
-             Geo{ui.btnRestoreDefaults, {388, 568, 131, 27}}, Geo{ui.btnCancel, {526, 568, 99, 27}},
-             Geo{ui.btnOk, {629, 568, 99, 27}}, Geo{ui.imgHalvoLogo, {20, 559, 170, 50}},
+    for (const Geo& g : {Geo{ui.toolBox, {7, 7, 223, 551}}, Geo{ui.frame, {234, 7, 521, 40}},
+             Geo{ui.lblWidgetTitle, {7, 1, 441, 31}}, Geo{ui.CentralWidget, {234, 50, 521, 509}},
+             Geo{ui.btnRestoreDefaults, {410, 568, 131, 27}}, Geo{ui.btnCancel, {548, 568, 99, 27}},
+             Geo{ui.btnOk, {651, 568, 99, 27}}, Geo{ui.imgHalvoLogo, {20, 559, 170, 50}},
              Geo{ui.frame_18, {4, 21, 511, 111}}, Geo{ui.txtFWFileName, {13, 57, 421, 27}},
              Geo{ui.btnFWFileBrowse, {446, 57, 61, 27}}, Geo{ui.btnDownloadFirmware, {186, 93, 141, 27}}})
         EXPECT_EQ(g.widget->geometry(), g.rect) << g.widget->objectName().toStdString();

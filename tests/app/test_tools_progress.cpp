@@ -421,7 +421,9 @@ TEST(ToolsProgress, FormAndWindow)
     ProgressView view(dialog);
     EXPECT_EQ(dialog.size(), QSize(511, 131));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-    EXPECT_EQ(view.status->geometry(), QRect(20, 10, 940, 31));
+    // As wide as the dialog inside its margins and two lines high: the longest
+    // done text wraps there instead of running past the dialog's edge.
+    EXPECT_EQ(view.status->geometry(), QRect(20, 10, 471, 38));
     EXPECT_TRUE(view.status->wordWrap());
     EXPECT_EQ(view.ok->text(), QStringLiteral("Ok"));
     EXPECT_EQ(view.close->text(), QStringLiteral("Close"));

@@ -118,32 +118,18 @@ struct Queues {
 inline std::string StandInScript()
 {
     auto file = [](const std::string& relative) { return FileAnswer(relative); };
-    auto cleaning = [](const std::string& word, int times) {
-        std::string more = TextAnswer("<get_cleaning_status><cleaning_status>" + word +
-                                      "</cleaning_status></get_cleaning_status>");
-        if (times > 0)
-            more += ",\"times\":" + std::to_string(times);
-        return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
-    };
     // The printer reports the feeder mode it was last sent.
     const std::string toManual = "\"after\":{\"command\":" + std::to_string(SKC_SET_CONFIGURATION) +
                                  ",\"contains\":\"<feeder_mode>manual</feeder_mode>\"}";
-    return Script({
+    std::vector<std::string> rules = {
         Rule(SKC_GET_CONFIGURATION, -1, toManual + "," + file("e2e/settings/configuration_manual.xml")),
         Rule(SKC_GET_CONFIGURATION, -1, file("e2e/settings/configuration.xml")),
-        Rule(SKC_GET_CAPABILITIES, -1, file("messages/caps/answer_full.xml")),
-        Rule(SKC_GET_PRINTER_ID, -1, file("e2e/settings/printer_id.xml")),
-        Rule(SKC_GET_STATUS, SKC_STATUS_MEDIA, file("messages/status/media_status.xml")),
-        Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, file("e2e/general_idle.xml")),
-        Rule(SKC_GET_STATUS, SKC_STATUS_COUNTERS, file("DorvelCommunication/counters.xml")),
-        Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, file("messages/status/sensor_states.xml")),
-        cleaning("start_cleaning", 1),
-        cleaning("insert_cleaning_card", 1),
-        cleaning("cleaning", 2),
-        cleaning("reload_ribbon_and_cards", 0),
         Rule(SKC_START_ACTION, -1, "\"action_id\":77"),
         Rule(SKC_GET_STATUS, SKC_STATUS_JOB, "\"action_id\":77," + file("e2e/job_done_ok.xml")),
-    });
+    };
+    for (const std::vector<std::string>& more : {IdlePrinterRules(), CleaningRunRules()})
+        rules.insert(rules.end(), more.begin(), more.end());
+    return Script(rules);
 }
 
 class SettingsHarness {

@@ -56,6 +56,36 @@ inline std::string Script(const std::vector<std::string>& rules, const std::stri
     return s + "],\"default\":" + fallback + "}";
 }
 
+// An idle RK760's answers to the settings program's reads, its configuration
+// aside: capabilities, identity, media, general status, counters, sensors.
+inline std::vector<std::string> IdlePrinterRules()
+{
+    return {
+        Rule(SKC_GET_CAPABILITIES, -1, FileAnswer("messages/caps/answer_full.xml")),
+        Rule(SKC_GET_PRINTER_ID, -1, FileAnswer("e2e/settings/printer_id.xml")),
+        Rule(SKC_GET_STATUS, SKC_STATUS_MEDIA, FileAnswer("messages/status/media_status.xml")),
+        Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, FileAnswer("e2e/general_idle.xml")),
+        Rule(SKC_GET_STATUS, SKC_STATUS_COUNTERS, FileAnswer("DorvelCommunication/counters.xml")),
+        Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, FileAnswer("messages/status/sensor_states.xml")),
+    };
+}
+
+// A printer's cleaning run as its status reports it, once per read: start,
+// insert the cleaning card, cleaning (twice), then "reload ribbon and cards"
+// from there on.
+inline std::vector<std::string> CleaningRunRules()
+{
+    auto cleaning = [](const std::string& word, int times) {
+        std::string more = TextAnswer("<get_cleaning_status><cleaning_status>" + word +
+                                      "</cleaning_status></get_cleaning_status>");
+        if (times > 0)
+            more += ",\"times\":" + std::to_string(times);
+        return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
+    };
+    return {cleaning("start_cleaning", 1), cleaning("insert_cleaning_card", 1), cleaning("cleaning", 2),
+            cleaning("reload_ribbon_and_cards", 0)};
+}
+
 // What a test checks of a received frame.
 struct Shape {
     int command;
