@@ -73,6 +73,15 @@ int SensorReads(const StandIn& printer, size_t atLeast = 0)
     return n;
 }
 
+// Waits (at most withinMs, events running) until the printer got read n.
+void WaitForRead(const StandIn& printer, int n, int withinMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (SensorReads(printer) < n && clock.elapsed() < withinMs)
+        QTest::qWait(10);
+}
+
 // The form on screen with the sensors page open, as the Tools dialog has it.
 void OnSensorsPage(ToolsForm& form)
 {
@@ -263,10 +272,7 @@ TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
         EXPECT_EQ(SensorReads(printer, 3), 3);
         EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
         // The next tick reads again.
-        QElapsedTimer clock;
-        clock.start();
-        while (SensorReads(printer) < 4 && clock.elapsed() < tickMs * 5 / 4)
-            QTest::qWait(10);
+        WaitForRead(printer, 4, tickMs * 5 / 4);
         EXPECT_EQ(SensorReads(printer, 4), 4);
         g_CurrentToolsTab = -1;
         SetPrinterName(std::string());
@@ -316,10 +322,7 @@ TEST(ToolsSensors, AReadSlowerThanTheTickPausesTheRefreshUntilThePageIsChosenAga
         dialog.btnSensorsClicked();
         EXPECT_EQ(SensorReads(printer, 3), 3);
         EXPECT_FALSE(dialog.m_SensorsTab->Paused());
-        QElapsedTimer clock;
-        clock.start();
-        while (SensorReads(printer) < 4 && clock.elapsed() < 2 * tickMs)
-            QTest::qWait(10);
+        WaitForRead(printer, 4, 2 * tickMs);
         EXPECT_EQ(SensorReads(printer, 4), 4);
     }
     g_CurrentToolsTab = -1;
