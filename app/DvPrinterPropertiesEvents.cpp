@@ -28,6 +28,7 @@
 #include "DvWaitUnit.h"
 #include "MediaInfoDlg.h"
 #include "SKCProtocol.h"
+#include "SensorsTab.h"
 #include "ToolsDlg.h"
 #include "ui_DvPrinterProperties.h"
 
@@ -439,15 +440,17 @@ void DvPrinterProperties::ToolsClicked()
         ShowMessageBox(QString::fromLatin1(kBusyText), QString::fromUtf8(kDvAppTitle), QMessageBox::Information);
         return;
     }
+    const SlowReadClock clock;
     if (m_pSKCProtocol == nullptr)
         m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
     // -1: no count came, which the cleaning page shows as such.
     if (!m_pSKCProtocol->PxGetCleaningCardCount(m_nCleaningCardCount))
         m_nCleaningCardCount = -1;
+    const bool slow = clock.Slow(*m_pSKCProtocol);
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 
-    ToolsDlg* tools = new ToolsDlg(this);
+    ToolsDlg* tools = new ToolsDlg(this, slow);
     // Shown only: each Tools write reads the configuration afresh.
     tools->m_shown = m_printerConfig;
     tools->m_pPrinterInfo = &m_printerInfo;

@@ -36,11 +36,18 @@ struct SensorRule {
 
 } // namespace
 
-SensorsTab::SensorsTab(Ui::ToolsDlg& form)
+bool SlowReadClock::Slow(const SKCProtocol& link) const
+{
+    return link.LinkTimedOut() || m_clock.elapsed() > DvWaitMs(kRefreshSeconds);
+}
+
+SensorsTab::SensorsTab(Ui::ToolsDlg& form, bool paused)
     : QObject(nullptr)
     , ui(form)
+    , m_paused(paused)
 {
-    FillSensorsFields();
+    if (!m_paused)
+        FillSensorsFields();
     CreateSensorUpdateEvent();
 }
 
@@ -57,10 +64,11 @@ void SensorsTab::FillSensorsFields()
     Serak::_SKPrinterSensorInfo info;
     memset(&info, 0, sizeof info);
     {
+        const SlowReadClock clock;
         std::unique_ptr<SKCProtocol> link(new SKCProtocol(GetPrinterName(), true));
         if (link->GetDeviceStatus() > 0)
             link->GetSensorInfo(info);
-        m_paused = link->LinkTimedOut();
+        m_paused = clock.Slow(*link);
     }
 
     const SensorRule rules[] = {
@@ -101,7 +109,7 @@ void SensorsTab::UpdateSensorEvent()
 {
     // The dialog reads again when it opens this page while it is built; the
     // window deletes it once closed, so no hidden dialog is left to tick. A
-    // read that ran out of time pauses the ticks until the page is chosen again.
+    // slow read pauses the ticks until the page is chosen again.
     if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0 || m_paused)
         return;
     if (m_pSensorSemaphore->available() < 1) {

@@ -1,15 +1,29 @@
 #ifndef SENSORSTAB_H
 #define SENSORSTAB_H
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 class QSemaphore;
 class QTimer;
+class SKCProtocol;
 
 namespace Ui {
 class ToolsDlg;
 }
+
+// Times one read of the printer on the GUI thread, from construction. A read
+// that ran out of time or took longer than the sensors refresh's tick is slow:
+// the window stood frozen that long, so no further read follows on its own.
+class SlowReadClock {
+public:
+    SlowReadClock() { m_clock.start(); }
+    bool Slow(const SKCProtocol& link) const;
+
+private:
+    QElapsedTimer m_clock;
+};
 
 // The sensors page of the Tools dialog: the printer's sensor states, read
 // once when the page object is built and then every 2000 ms while the page
@@ -17,12 +31,14 @@ class ToolsDlg;
 class SensorsTab : public QObject {
     Q_OBJECT
 public:
-    explicit SensorsTab(Ui::ToolsDlg& form);
+    // Paused: a slow read came just before, so the page starts without its
+    // read, the labels keep what they show, and the refresh waits for Resume.
+    explicit SensorsTab(Ui::ToolsDlg& form, bool paused = false);
     ~SensorsTab() override;
 
     // Reads the states over a new link and sets the thirteen labels; an
     // unreachable printer or a failed read shows the texts of empty words.
-    // A read that ran out of time pauses the refresh.
+    // A slow read (SlowReadClock) pauses the refresh.
     void FillSensorsFields();
     // The page is shown again (or the user asks): the refresh goes on.
     void Resume() { m_paused = false; }
@@ -41,8 +57,8 @@ private:
     Ui::ToolsDlg& ui;
     QSemaphore* m_pSensorSemaphore = nullptr;
     QTimer* m_pSensorTimer = nullptr;
-    // The last read ran out of time: no more reads until Resume, so a silent
-    // printer freezes the dialog once, not every 2 s.
+    // The last read was slow: no more reads until Resume, so a silent or slow
+    // printer freezes the dialog once, not at every tick.
     bool m_paused = false;
 };
 

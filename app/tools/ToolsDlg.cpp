@@ -81,7 +81,7 @@ const PageLook kPages[] = {
 
 } // namespace
 
-ToolsDlg::ToolsDlg(QWidget* parent)
+ToolsDlg::ToolsDlg(QWidget* parent, bool afterSlowRead)
     : QDialog(parent)
     , ui(new Ui::ToolsDlg)
     , m_FirmwareDownloadTab(nullptr)
@@ -101,7 +101,9 @@ ToolsDlg::ToolsDlg(QWidget* parent)
     std::memset(&m_shown, 0, sizeof m_shown);
     ui->setupUi(this);
 
-    m_SensorsTab = new SensorsTab(*ui);
+    // At most one slow read on the open: after one, the sensors page starts
+    // paused and the page choice below reads nothing.
+    m_SensorsTab = new SensorsTab(*ui, afterSlowRead);
     m_CalibrationTab = new CalibrationTab(*ui);
     m_DiagnosticsTab = new DiagnosticsTab(*ui);
     m_CleaningTab = new CleaningTab(*ui);

@@ -40,7 +40,10 @@ std::unique_ptr<SKCProtocol> OpenToolsLink(QString& printerName);
 class ToolsDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit ToolsDlg(QWidget* parent = nullptr);
+    // afterSlowRead: the opener's read just before was slow (SlowReadClock,
+    // the sensors tick's measure). The open then waits out no further read:
+    // the sensors page keeps what it shows until the user chooses it.
+    explicit ToolsDlg(QWidget* parent = nullptr, bool afterSlowRead = false);
     ~ToolsDlg() override;
 
     Ui::ToolsDlg* ui;

@@ -2,8 +2,13 @@
 // answers or announces more than it sends: the window opens, a refresh tick
 // returns, each within the exchange's deadline, the refresh then pauses until
 // the Device Info tab is chosen again, and a printer that answers again is
-// read normally on the next link.
+// read normally on the next link. Its Tools button on a printer that answers
+// late waits out at most one slow read.
+#include <QCommandLinkButton>
+#include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +18,12 @@
 #include <string>
 
 #include "DeviceCommunication.h"
+#include "DvWaitUnit.h"
 #include "PropertiesWindowTest.h"
+#include "StandInPrinter.h"
+#include "ToolsDlg.h"
 #include "ui_DvPrinterProperties.h"
+#include "ui_ToolsDlg.h"
 
 namespace {
 
@@ -106,5 +115,126 @@ INSTANTIATE_TEST_SUITE_P(Printers, SlowPrinterWindow,
                                          SlowCase{"Trickling", "\"payload\":\"<a/>\",\"trickle_ms\":100"},
                                          SlowCase{"AnnouncesMore", "\"payload\":\"<a/>\",\"declared_length\":900"}),
                          [](const testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
+
+// ---- Tools on a printer that answers late ------------------------------------
+
+// The Tools open reads the cards until cleaning, then the sensors page twice
+// (built, then shown). Reads here are answered late but inside the deadline,
+// taking 2.5 sensor ticks of 500 ms each: after one read slower than the tick
+// the open's other reads are skipped and the page keeps what it showed ("NA"
+// of the form); choosing the page reads once more.
+struct SlowOpenCase {
+    const char* name;
+    bool countSlow;
+    bool sensorsSlow;
+    int sensorReadsAtOpen;
+    const char* feederAtOpen;
+};
+
+struct ToolsOpened {
+    int sensorReadsAtOpen = -1;
+    QString feederAtOpen;
+    int cleaningCount = 0;
+    int sensorReadsAfterChoice = -1;
+    QString feederAfterChoice;
+};
+
+class SlowToolsOpen : public WindowTest {
+protected:
+    static const int kUnitMs = 250;
+    static const int kAnswerMs = 5 * kUnitMs; // 2.5 ticks
+
+    void SetUp() override
+    {
+        m_cups.ppdSource = ModelPPD("RK710");
+        m_links.reset(new PrinterLinks(FullPrinterScript()));
+        ASSERT_TRUE(m_links->Started());
+        m_w = Open("RK710-B");
+        ASSERT_FALSE(m_w->m_bOffline);
+        m_w->m_pStatusTimer->stop();
+        DeviceCommunication::SetExchangeSeconds(2 * kAnswerMs / 1000.0);
+        DvSetWaitUnitMs(kUnitMs);
+    }
+    void TearDown() override
+    {
+        g_CurrentToolsTab = -1;
+        WindowTest::TearDown();
+        m_links.reset();
+        DvSetWaitUnitMs(0);
+        DeviceCommunication::SetExchangeSeconds(0);
+    }
+
+    // The printer from now on: the count and the sensor states, each late or not.
+    void Printer(bool countSlow, bool sensorsSlow)
+    {
+        const std::string late = ",\"delay_ms\":" + std::to_string(kAnswerMs);
+        const std::string count = "\"payload_file\":\"" + std::string(DV_FIXTURES) +
+                                  "/DorvelCommunication/counters.xml\"" + (countSlow ? late : "");
+        const std::string sensors =
+            TextAnswer("<get_sensor_status><sensor_states><feeder_door_open>no</feeder_door_open>"
+                       "</sensor_states></get_sensor_status>") + (sensorsSlow ? late : "");
+        m_links.reset(); // the old one's going would unhook the new one
+        m_links.reset(new PrinterLinks(FullPrinterScript(
+            {Rule(SKC_GET_STATUS, SKC_STATUS_COUNTERS, count), Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, sensors)})));
+        ASSERT_TRUE(m_links->Started());
+    }
+
+    int SensorReads()
+    {
+        int n = 0;
+        for (const PrinterPeer::Frame& f : m_links->Peer().Frames())
+            n += f.command == SKC_GET_STATUS && f.sub == SKC_STATUS_SENSORS;
+        return n;
+    }
+
+    // Presses Tools; once the dialog is up, notes what the open did, chooses
+    // the sensors page as the user does, and closes the dialog.
+    ToolsOpened PressTools()
+    {
+        ToolsOpened seen;
+        QPointer<ToolsDlg> dialog;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            ToolsDlg* d = m_w->findChild<ToolsDlg*>();
+            if (d == nullptr || !d->isVisible() || dialog)
+                return;
+            dialog = d;
+            seen.sensorReadsAtOpen = SensorReads();
+            seen.feederAtOpen = d->ui->lblFeederCover->text();
+            seen.cleaningCount = d->m_nCleaningCardCount;
+            d->ui->btnSensors->click();
+            seen.sensorReadsAfterChoice = SensorReads();
+            seen.feederAfterChoice = d->ui->lblFeederCover->text();
+            d->reject();
+        });
+        look.start(10);
+        m_w->ToolsClicked();
+        return seen;
+    }
+
+    std::unique_ptr<PrinterLinks> m_links;
+    PropertiesView* m_w = nullptr;
+};
+
+TEST_F(SlowToolsOpen, WaitsOutAtMostOneSlowReadAndTheSensorsPageReadsWhenChosen)
+{
+    const SlowOpenCase cases[] = {
+        {"no read slow", false, false, 2, "Closed"},
+        {"the first sensor read slow", false, true, 1, "Closed"},
+        {"the count slow", true, false, 0, "NA"},
+        {"every read slow", true, true, 0, "NA"},
+    };
+    for (const SlowOpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Printer(c.countSlow, c.sensorsSlow);
+        const ToolsOpened seen = PressTools();
+        EXPECT_EQ(seen.sensorReadsAtOpen, c.sensorReadsAtOpen);
+        EXPECT_EQ(seen.feederAtOpen, QString::fromLatin1(c.feederAtOpen));
+        EXPECT_EQ(seen.cleaningCount, 900); // late, yet answered
+        EXPECT_EQ(seen.sensorReadsAfterChoice, c.sensorReadsAtOpen + 1);
+        EXPECT_EQ(seen.feederAfterChoice, QStringLiteral("Closed"));
+        EXPECT_EQ(g_CurrentToolsTab, -1);
+    }
+}
 
 } // namespace

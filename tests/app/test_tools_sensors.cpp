@@ -73,6 +73,15 @@ int SensorReads(const StandIn& printer, size_t atLeast = 0)
     return n;
 }
 
+// Waits (at most withinMs, events running) until the printer got read n.
+void WaitForRead(const StandIn& printer, int n, int withinMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (SensorReads(printer) < n && clock.elapsed() < withinMs)
+        QTest::qWait(10);
+}
+
 // The form on screen with the sensors page open, as the Tools dialog has it.
 void OnSensorsPage(ToolsForm& form)
 {
@@ -263,14 +272,61 @@ TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
         EXPECT_EQ(SensorReads(printer, 3), 3);
         EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
         // The next tick reads again.
-        QElapsedTimer clock;
-        clock.start();
-        while (SensorReads(printer) < 4 && clock.elapsed() < tickMs * 5 / 4)
-            QTest::qWait(10);
+        WaitForRead(printer, 4, tickMs * 5 / 4);
         EXPECT_EQ(SensorReads(printer, 4), 4);
         g_CurrentToolsTab = -1;
         SetPrinterName(std::string());
     }
+    DvSetWaitUnitMs(0);
+    DeviceCommunication::SetExchangeSeconds(0);
+}
+
+// A printer that answers every sensor read late but well inside the deadline:
+// the dialog's open waits out one such read, and a read slower than the
+// refresh's tick rests the refresh as a time-out does until the page is chosen
+// again. The answers still count: the labels show them. The tick runs on
+// 250 ms seconds; an answer takes 2.5 ticks and half the deadline.
+TEST(ToolsSensors, AReadSlowerThanTheTickPausesTheRefreshUntilThePageIsChosenAgain)
+{
+    const int unitMs = 250;
+    const int tickMs = 2 * unitMs;
+    const int answerMs = tickMs * 5 / 2;
+    DeviceCommunication::SetExchangeSeconds(2 * answerMs / 1000.0);
+    DvSetWaitUnitMs(unitMs);
+    const std::string answer = TextAnswer(SensorAnswer(kAllNo));
+    // Two slow answers, then a printer that answers at once.
+    StandIn printer(Script({Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS,
+                                 answer + ",\"times\":2,\"delay_ms\":" + std::to_string(answerMs)),
+                            Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, answer)}));
+    ASSERT_TRUE(printer.Started());
+    SetPrinterName("RK_queue");
+    g_CurrentToolsTab = -1;
+    {
+        ToolsDlg dialog;
+        EXPECT_EQ(SensorReads(printer, 1), 1);
+        EXPECT_TRUE(dialog.m_SensorsTab->Paused());
+        EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
+        dialog.show();
+        // Three ticks' time: nothing read.
+        QTest::qWait(3 * tickMs);
+        EXPECT_EQ(SensorReads(printer), 1);
+
+        dialog.ui->lblFeederCover->clear();
+        dialog.btnSensorsClicked();
+        EXPECT_EQ(SensorReads(printer, 2), 2);
+        EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
+        QTest::qWait(3 * tickMs);
+        EXPECT_EQ(SensorReads(printer), 2);
+
+        // Quick again: chosen once more, the page reads and its ticks go on.
+        dialog.btnSensorsClicked();
+        EXPECT_EQ(SensorReads(printer, 3), 3);
+        EXPECT_FALSE(dialog.m_SensorsTab->Paused());
+        WaitForRead(printer, 4, 2 * tickMs);
+        EXPECT_EQ(SensorReads(printer, 4), 4);
+    }
+    g_CurrentToolsTab = -1;
+    SetPrinterName(std::string());
     DvSetWaitUnitMs(0);
     DeviceCommunication::SetExchangeSeconds(0);
 }
