@@ -196,7 +196,7 @@ private:
     void Label(QWidget* window, QLabel* l)
     {
         const QString text = l->text();
-        if (text.trimmed().isEmpty() || l->pixmap() != nullptr)
+        if (text.trimmed().isEmpty() || !l->pixmap(Qt::ReturnByValue).isNull())
             return;
         const int m = l->margin();
         QRect room = l->contentsRect().adjusted(m, m, -m, -m);

@@ -60,19 +60,9 @@ inline bool BecomeUser(const OtherUser& as)
 // when one is given; -1 when it cannot be made.
 inline int ConnectLoopback(int port, const timeval* sendTimeout = nullptr)
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0)
-        return -1;
-    if (sendTimeout != nullptr)
+    const int s = dvtest::ConnectToPeer(port);
+    if (s >= 0 && sendTimeout != nullptr)
         setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, sendTimeout, sizeof *sendTimeout);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
     return s;
 }
 
