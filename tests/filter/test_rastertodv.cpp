@@ -1362,6 +1362,8 @@ int WriteStripeDataAs(const std::string& user, key_t key, const std::string& gro
     if (pid == 0) {
         dup2(pipeFds[1], 1);
         dup2(pipeFds[1], 2);
+        // No scheduler answers: no job can start, the writer writes.
+        setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
         if (!switch_user::Become(account))
             _exit(126);
         std::vector<char*> argv;
