@@ -223,7 +223,7 @@ TEST_P(TwoWriters, NeverMixTheirRecords)
     std::ofstream(answered).close();
     ASSERT_TRUE(one.Wait(40)) << "the first writer did not end";
     ASSERT_TRUE(two.Wait(40)) << "the second writer did not end";
-    EXPECT_FALSE(secondEndedWhileFirstHeld) << two.Said();
+    EXPECT_FALSE(secondEndedWhileFirstHeld) << two.Said() << "\nfirst: " << one.Said();
     EXPECT_EQ(one.status, 0) << one.Said();
     EXPECT_EQ(two.status, c.secondStatus) << two.Said();
     const std::string segment = Segment(m_key);
