@@ -169,9 +169,20 @@ static const char *const DRIVER_PPDS[] = {"RK410.PPD", "RK460.PPD", "RK710.PPD",
  * PPD, as a raw queue), -1 not known. */
 static int driver_queue(http_t *http, const char *queue)
 {
-    char resource[1024];
-    if (snprintf(resource, sizeof resource, "/printers/%s.ppd", queue) >= (int)sizeof resource)
+    /* The name as the scheduler gave it, escaped for the path. */
+    char resource[1024] = "/printers/";
+    size_t at = strlen(resource);
+    if (queue == NULL || queue[0] == '\0')
         return -1;
+    for (const unsigned char *c = (const unsigned char *)queue; *c != '\0'; ++c) {
+        if (at + 8 >= sizeof resource)
+            return -1;
+        if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || strchr("-._~", *c))
+            resource[at++] = (char)*c;
+        else
+            at += (size_t)sprintf(resource + at, "%%%02X", *c);
+    }
+    memcpy(resource + at, ".ppd", 5);
     FILE *file = tmpfile();
     if (file == NULL)
         return -1;
@@ -180,7 +191,8 @@ static int driver_queue(http_t *http, const char *queue)
     if (got == HTTP_STATUS_NOT_FOUND) {
         found = 0;
     } else if (got == HTTP_STATUS_OK && lseek(fileno(file), 0, SEEK_SET) == 0) {
-        ppd_file_t *ppd = ppdOpenFd(fileno(file));
+        /* ppdOpenFd closes the descriptor it reads. */
+        ppd_file_t *ppd = ppdOpenFd(dup(fileno(file)));
         if (ppd != NULL) {
             found = 0;
             for (size_t i = 0; i < sizeof DRIVER_PPDS / sizeof DRIVER_PPDS[0]; ++i) {
@@ -222,8 +234,8 @@ static int no_job_may_start(double deadline)
         /* Held (and stopped) jobs start only when someone releases them. */
         if (jobs[i].state != IPP_JSTATE_PENDING && jobs[i].state != IPP_JSTATE_PROCESSING)
             continue;
-        const char *queue = jobs[i].dest != NULL ? jobs[i].dest : "";
-        const int ours = driver_queue(http, queue);
+        const int ours = driver_queue(http, jobs[i].dest);
+        const char *queue = jobs[i].dest != NULL ? jobs[i].dest : "(no queue)";
         if (ours == 0)
             continue;
         ++blocking;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "FilterChild.h"
 #include "Files.h"
 #include "PeerProcess.h"
 #include "TempDir.h"
@@ -73,12 +74,7 @@ Writer StartWriter(const std::vector<std::string>& args, const std::string& serv
         unsetenv("DV_MAGWRITER_KEY");
         std::vector<std::string> all = {"dvmagwrite"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(kWriter, argv.data());
-        _exit(127);
+        filter_child::Exec(kWriter, all);
     }
     return w;
 }

@@ -1371,12 +1371,7 @@ int WriteStripeDataAs(const std::string& user, key_t key, const std::string& gro
         setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
         if (!switch_user::Become(account))
             _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(kMagWriter, argv.data());
-        _exit(127);
+        filter_child::Exec(kMagWriter, args);
     }
     close(pipeFds[1]);
     char buf[4096];
