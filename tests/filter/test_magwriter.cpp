@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/ipc.h>
-#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "FilterChild.h"
 #include "Files.h"
 #include "PeerProcess.h"
+#include "StripeSegment.h"
 #include "TempDir.h"
 
 namespace {
@@ -140,12 +140,7 @@ protected:
     void TearDown() override
     {
         dvtest::StopPeer(m_scheduler);
-        int id = shmget(m_key, 0, 0);
-        if (id >= 0)
-            shmctl(id, IPC_RMID, nullptr);
-        id = semget(m_key, 0, 0);
-        if (id >= 0)
-            semctl(id, 0, IPC_RMID);
+        stripe_segment::Remove(m_key);
     }
 
     // The scheduler stand-in with these rules; its address for CUPS_SERVER.

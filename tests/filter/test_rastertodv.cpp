@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <poll.h>
 #include <sys/ipc.h>
-#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -36,6 +35,7 @@
 #include "PeerProcess.h"
 #include "PrinterPeer.h"
 #include "RasterWriter.h"
+#include "StripeSegment.h"
 #include "SwitchUser.h"
 
 namespace {
@@ -234,15 +234,9 @@ bool WriteSegment(key_t key, const std::map<int, std::vector<std::string>>& page
     return true;
 }
 
-// The segment and the example writer's lock of the same key.
 void RemoveSegment(key_t key)
 {
-    int id = shmget(key, 0, 0);
-    if (id >= 0)
-        shmctl(id, IPC_RMID, nullptr);
-    id = semget(key, 0, 0);
-    if (id >= 0)
-        semctl(id, 0, IPC_RMID);
+    stripe_segment::Remove(key);
 }
 
 // ---------------------------------------------------------------------------
