@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,27 @@ bool LookUpUser(const std::string& name, uid_t& uid)
     return true;
 }
 
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Text(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// A segment was there and its records are not used: one line to CUPS, as
+// the job's log alone reaches no administrator.
+void NotUsed(const std::string& why)
+{
+    hDebugPrint("OpenSharedMem::segment not used: %s\n", why.c_str());
+    std::fprintf(stderr, "WARNING: Stripe data not used: %s; the cards of this job carry no stripe data.\n",
+                 why.c_str());
+}
+
 } // namespace
 
 DvEncode::DvEncode()
@@ -41,7 +63,7 @@ DvEncode::DvEncode()
 }
 
 DvEncode::DvEncode(key_t key)
-    : m_key(key), m_shmId(-1), m_shmAddr(nullptr), m_removed(false)
+    : m_key(key), m_shmId(-1), m_shmAddr(nullptr), m_removed(false), m_mode(0600)
 {
     ReadMagDataSharedMem();
 }
@@ -81,7 +103,8 @@ void DvEncode::ReadMagDataSharedMem()
     m_shmAddr = OpenSharedMem();
 }
 
-// The writer's existing segment, when it may be read; -1 otherwise.
+// The writer's existing segment, when it may be read; -1 otherwise, and then
+// CUPS has been told why.
 int DvEncode::FindSegment()
 {
     int id = shmget(m_key, 0, 0);
@@ -91,30 +114,34 @@ int DvEncode::FindSegment()
     }
     struct shmid_ds ds;
     if (shmctl(id, IPC_STAT, &ds) != 0) {
-        hDebugPrint("OpenSharedMem::segment state unreadable: %s\n", std::strerror(errno));
+        const int error = errno;
+        hDebugPrint("OpenSharedMem::segment state unreadable: %s\n", std::strerror(error));
         // Nothing of it can be read; it is still removed where that is
-        // allowed, and a WARNING says that its records are not used.
+        // allowed, so that its records reach no later job.
         TakeRecords(id, nullptr, false);
+        NotUsed(Text("the filter may not read the stripe-data segment (key 0x%08x): %s", static_cast<unsigned>(m_key),
+                     std::strerror(error)));
         return -1;
     }
     const std::string user = WriterUser();
     if (!user.empty()) {
         uid_t writer = 0;
         if (!LookUpUser(user, writer)) {
-            hDebugPrint("OpenSharedMem::writer user %s is unknown, segment ignored\n", user.c_str());
+            NotUsed(Text("DV_MAGWRITER_USER names no user of this machine (%s)", user.c_str()));
             return -1;
         }
         if (ds.shm_perm.uid != writer) {
-            hDebugPrint("OpenSharedMem::segment owner %u is not the writer user %s, segment ignored\n",
-                        static_cast<unsigned>(ds.shm_perm.uid), user.c_str());
+            NotUsed(Text("the stripe-data segment (key 0x%08x) belongs to uid %u, not to %s (DV_MAGWRITER_USER)",
+                         static_cast<unsigned>(m_key), static_cast<unsigned>(ds.shm_perm.uid), user.c_str()));
             return -1;
         }
     }
     if (ds.shm_segsz < MAG_SEGMENT_SIZE) {
-        hDebugPrint("OpenSharedMem::segment of %zu bytes is smaller than %zu, segment ignored\n",
-                    static_cast<size_t>(ds.shm_segsz), MAG_SEGMENT_SIZE);
+        NotUsed(Text("the stripe-data segment (key 0x%08x) has %zu bytes, not %zu", static_cast<unsigned>(m_key),
+                     static_cast<size_t>(ds.shm_segsz), MAG_SEGMENT_SIZE));
         return -1;
     }
+    m_mode = ds.shm_perm.mode & 0777;
     return id;
 }
 
@@ -129,7 +156,8 @@ void* DvEncode::OpenSharedMem()
 
     // A segment of the filter's own is readable and writable by its user only.
     int id = shmget(m_key, MAG_SEGMENT_SIZE, IPC_CREAT | IPC_EXCL | 0600);
-    if (id < 0 && errno == EEXIST) {
+    const bool writers = id < 0 && errno == EEXIST;
+    if (writers) {
         hDebugPrint("OpenSharedMem::already exists retry\n");
         id = FindSegment();
     } else if (id >= 0) {
@@ -153,11 +181,23 @@ void* DvEncode::OpenSharedMem()
         writable = false;
         address = shmat(id, nullptr, SHM_RDONLY);
     }
+    const int attachError = errno;
     if (address == reinterpret_cast<void*>(-1)) {
         hDebugPrint("OpenSharedMem::shmat FAiled NULL\n");
         address = nullptr;
     }
-    if (!TakeRecords(id, address, writable) && address != nullptr) {
+    if (address == nullptr) {
+        // Removed unread where that is allowed, so that its records reach
+        // no later job; they reach this one neither.
+        TakeRecords(id, nullptr, false);
+        if (writers)
+            NotUsed(Text("the filter may not read the stripe-data segment (key 0x%08x, mode %04o): %s",
+                         static_cast<unsigned>(m_key), m_mode, std::strerror(attachError)));
+    } else if (!TakeRecords(id, address, writable)) {
+        // Left as it is for the next job, so nothing of it may be used: the
+        // records would be taken again.
+        NotUsed(Text("the filter may neither remove nor clear the stripe-data segment (key 0x%08x)",
+                     static_cast<unsigned>(m_key)));
         shmdt(address);
         address = nullptr;
     }
@@ -192,13 +232,8 @@ bool DvEncode::TakeRecords(int id, void* address, bool writable)
     if (m_removed || cleared)
         return address != nullptr;
 
-    // Left as it is for the next job, so nothing of it may be used: the
-    // records would be taken again.
     DropRecords();
     hDebugPrint("OpenSharedMem::segment can be neither removed nor cleared, no stripe data taken\n");
-    std::fprintf(stderr, "WARNING: Stripe data not used: the filter may neither remove nor clear the "
-                         "stripe-data segment (key 0x%08x); the cards of this job carry no stripe data.\n",
-                 static_cast<unsigned>(m_key));
     return false;
 }
 

@@ -14,7 +14,9 @@
 // segment (page numbers and tracks zeroed) besides the removal. So no way a
 // job ends (a crash included) leaves them for the next job, also where the
 // writer's user owns the segment and the filter may not remove it. A segment
-// the filter can neither remove nor clear gives nothing, with a WARNING.
+// the filter can neither remove nor clear gives nothing. Each segment that is
+// there but not used (unreadable, of the wrong size or owner) gives one
+// WARNING line to CUPS that says why.
 //
 // The writer's user: when the environment variable DV_MAGWRITER_USER names a
 // user, a segment owned by anyone else is ignored; DV_MAGWRITER_KEY gives
@@ -80,8 +82,8 @@ private:
     int FindSegment();
     // Copies the records of segment id, attached at address (null when it
     // could not be), then clears them there and removes it. False when
-    // nothing was taken; a segment that could be neither removed nor
-    // cleared gives a WARNING.
+    // nothing was taken: nothing attached, or a segment that could be
+    // neither removed nor cleared.
     bool TakeRecords(int id, void* address, bool writable);
     void DropRecords();
 
@@ -89,6 +91,7 @@ private:
     int m_shmId;
     void* m_shmAddr;
     bool m_removed;  // IPC_RMID already done
+    unsigned m_mode; // permissions of the segment found
     // The job's records as they were at attach (pages 0..131); null when
     // nothing was taken.
     std::unique_ptr<MagRecords[]> m_records;

@@ -1,10 +1,12 @@
 /*
  * dvmagwrite: an example writer of the stripe-data segment that rastertoDv
- * reads. It fills the tracks of one job's pages; run it before that job is
- * submitted, once for each job. It shows the writer's side of the contract
- * (README, "Stripe data"); a real writer may be any program that keeps it.
+ * reads. It fills the tracks of one job's pages for the next job that starts
+ * on any of the driver's queues; submit that job held, write, then release
+ * it (README, "Stripe data"). It shows the writer's side of the contract; a
+ * real writer may be any program that keeps it.
  *
- *   dvmagwrite [--key KEY] [--group GROUP] [--replace] PAGE TRACK1 TRACK2 TRACK3 [PAGE ...]
+ *   dvmagwrite [--key KEY] [--group GROUP] [--replace] [--ignore-jobs]
+ *              PAGE TRACK1 TRACK2 TRACK3 [PAGE ...]
  *
  * Each page comes as four arguments: its page number in the job (1 to 131)
  * and its three track texts, an empty argument for a track without data
@@ -16,13 +18,29 @@
  * texts, each led by a marker character ('%') that is not track data. The
  * whole segment is rewritten: pages not given have no record.
  *
+ * One writer at a time: every writer of the key holds the System V
+ * semaphore of the same key (this user's, mode 0600; the kernel lets it go
+ * when the writer ends, however it ends) from its look at the segment to its
+ * last write, so two writers never mix their records.
+ *
  * Records of an earlier job that no filter has taken yet are not
  * overwritten unless --replace is given (that job would print with these
  * tracks otherwise). --replace without pages just discards them.
  *
+ * Nothing is written while a job of the driver's queues (a queue whose PPD
+ * names one of the driver's four models) is pending or processing at the
+ * local scheduler (CUPS_SERVER, as every CUPS client): that job would take
+ * the records. A held job does not start, so it does not count. Where no
+ * scheduler answers, no job can start, and the writer says so and writes.
+ * --ignore-jobs writes without asking. The whole run, waiting for another
+ * writer and for the scheduler's answers, takes at most 30 s.
+ *
  * Exit status: 0 written, 1 wrong arguments, 2 the segment could not be
- * written, 3 an earlier job's records are still waiting.
+ * written (or another writer held it for the whole 30 s), 3 an earlier job's
+ * records are still waiting, 4 a job of the driver's queues may start first,
+ * or the scheduler's answer did not tell.
  */
+#define _GNU_SOURCE /* semtimedop */
 #include <errno.h>
 #include <grp.h>
 #include <stdint.h>
@@ -30,22 +48,33 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
+#include <time.h>
 #include <unistd.h>
+
+/* The queue's PPD is read through CUPS's PPD calls, deprecated but the only
+ * reader of its PCFileName. */
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/cups.h>
+#include <cups/ppd.h>
 
 enum {
     SEGMENT_SIZE = 102400,
     RECORD_SIZE = 772,
     RECORD_COUNT = SEGMENT_SIZE / RECORD_SIZE, /* 132: pages 1 to 131 */
     TRACK_SIZE = 256,
-    TRACK_MAX = TRACK_SIZE - 2 /* marker and terminator */
+    TRACK_MAX = TRACK_SIZE - 2, /* marker and terminator */
+    RUN_SECONDS = 30           /* the whole run: the lock and the scheduler */
 };
+
+enum { WRITTEN = 0, WRONG_ARGUMENTS = 1, NOT_WRITTEN = 2, RECORDS_WAITING = 3, JOB_MAY_START = 4 };
 
 static const char MARKER = '%';
 
 static void usage(void)
 {
-    fprintf(stderr, "usage: dvmagwrite [--key KEY] [--group GROUP] [--replace] "
+    fprintf(stderr, "usage: dvmagwrite [--key KEY] [--group GROUP] [--replace] [--ignore-jobs] "
                     "PAGE TRACK1 TRACK2 TRACK3 [PAGE TRACK1 TRACK2 TRACK3 ...]\n");
 }
 
@@ -85,15 +114,156 @@ static int waiting_records(const char *base)
     return waiting;
 }
 
+static double now(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* Waits, until the deadline at most, for the writers' lock: the semaphore of
+ * the segment's key, 0 when free. Waiting for 0 and taking it are one step;
+ * SEM_UNDO gives it back when this process ends. 1 held, 0 not. */
+static int lock_writers(key_t key, double deadline)
+{
+    int id = semget(key, 1, IPC_CREAT | 0600);
+    if (id < 0) {
+        if (errno == EACCES)
+            fprintf(stderr, "dvmagwrite: the writers' lock (semaphore 0x%08x) belongs to another user; remove it "
+                            "(ipcrm -S 0x%08x) or write as that user\n", (unsigned)key, (unsigned)key);
+        else
+            fprintf(stderr, "dvmagwrite: the writers' lock (semaphore 0x%08x): %s\n", (unsigned)key, strerror(errno));
+        return 0;
+    }
+    struct sembuf take[2] = {{0, 0, 0}, {0, 1, SEM_UNDO}};
+    for (;;) {
+        const double left = deadline - now();
+        if (left <= 0) {
+            errno = EAGAIN;
+            break;
+        }
+        struct timespec wait = {(time_t)left, (long)((left - (double)(time_t)left) * 1e9)};
+        if (semtimedop(id, take, 2, &wait) == 0)
+            return 1;
+        if (errno != EINTR)
+            break;
+    }
+    if (errno == EAGAIN)
+        fprintf(stderr, "dvmagwrite: another writer held the segment 0x%08x for %d s; nothing written\n",
+                (unsigned)key, RUN_SECONDS);
+    else
+        fprintf(stderr, "dvmagwrite: the writers' lock (semaphore 0x%08x): %s\n", (unsigned)key, strerror(errno));
+    return 0;
+}
+
+/* The scheduler's waits end at the run's deadline. */
+static int still_in_time(http_t *http, void *deadline)
+{
+    (void)http;
+    return now() < *(const double *)deadline;
+}
+
+static const char *const DRIVER_PPDS[] = {"RK410.PPD", "RK460.PPD", "RK710.PPD", "RK760.PPD"};
+
+/* Whether queue's PPD names one of the driver's models: 1 yes, 0 no (or no
+ * PPD, as a raw queue), -1 not known. */
+static int driver_queue(http_t *http, const char *queue)
+{
+    /* The name as the scheduler gave it, escaped for the path. */
+    char resource[1024] = "/printers/";
+    size_t at = strlen(resource);
+    if (queue == NULL || queue[0] == '\0')
+        return -1;
+    for (const unsigned char *c = (const unsigned char *)queue; *c != '\0'; ++c) {
+        if (at + 8 >= sizeof resource)
+            return -1;
+        if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || strchr("-._~", *c))
+            resource[at++] = (char)*c;
+        else
+            at += (size_t)sprintf(resource + at, "%%%02X", *c);
+    }
+    memcpy(resource + at, ".ppd", 5);
+    FILE *file = tmpfile();
+    if (file == NULL)
+        return -1;
+    const http_status_t got = cupsGetFd(http, resource, fileno(file));
+    int found = -1;
+    if (got == HTTP_STATUS_NOT_FOUND) {
+        found = 0;
+    } else if (got == HTTP_STATUS_OK && lseek(fileno(file), 0, SEEK_SET) == 0) {
+        /* ppdOpenFd closes the descriptor it reads. */
+        ppd_file_t *ppd = ppdOpenFd(dup(fileno(file)));
+        if (ppd != NULL) {
+            found = 0;
+            for (size_t i = 0; i < sizeof DRIVER_PPDS / sizeof DRIVER_PPDS[0]; ++i) {
+                if (ppd->pcfilename != NULL && strcmp(ppd->pcfilename, DRIVER_PPDS[i]) == 0)
+                    found = 1;
+            }
+            ppdClose(ppd);
+        }
+    }
+    fclose(file);
+    return found;
+}
+
+/* Asks the local scheduler for the jobs that may start and take the
+ * records: those pending or processing on the driver's queues. 1 none
+ * (or no scheduler answers), 0 some or not known; it says which. */
+static int no_job_may_start(double deadline)
+{
+    const char *server = cupsServer();
+    const double left = deadline - now();
+    http_t *http = left > 0 ? httpConnect2(server, ippPort(), NULL, AF_UNSPEC, cupsEncryption(), 1,
+                                           (int)(left * 1000), NULL)
+                            : NULL;
+    if (http == NULL) {
+        fprintf(stderr, "dvmagwrite: no scheduler answers at %s, so no job can start now; writing\n", server);
+        return 1;
+    }
+    httpSetTimeout(http, 0.5, still_in_time, &deadline);
+    cups_job_t *jobs = NULL;
+    const int count = cupsGetJobs2(http, &jobs, NULL, 0, CUPS_WHICHJOBS_ACTIVE);
+    if (count < 0) {
+        fprintf(stderr, "dvmagwrite: the scheduler at %s did not list its jobs (%s); nothing written "
+                        "(--ignore-jobs writes anyway)\n", server, cupsLastErrorString());
+        httpClose(http);
+        return 0;
+    }
+    int blocking = 0;
+    for (int i = 0; i < count; ++i) {
+        /* Held (and stopped) jobs start only when someone releases them. */
+        if (jobs[i].state != IPP_JSTATE_PENDING && jobs[i].state != IPP_JSTATE_PROCESSING)
+            continue;
+        const int ours = driver_queue(http, jobs[i].dest);
+        const char *queue = jobs[i].dest != NULL ? jobs[i].dest : "(no queue)";
+        if (ours == 0)
+            continue;
+        ++blocking;
+        fprintf(stderr, "dvmagwrite: job %s-%d is %s%s; it would take the records\n", queue, jobs[i].id,
+                jobs[i].state == IPP_JSTATE_PENDING ? "pending" : "processing",
+                ours < 0 ? " on a queue whose PPD could not be read" : "");
+    }
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    if (blocking > 0)
+        fprintf(stderr, "dvmagwrite: nothing written; write again when no job of the driver's queues is "
+                        "pending or processing (--ignore-jobs writes anyway)\n");
+    return blocking == 0;
+}
+
 int main(int argc, char **argv)
 {
     const char *keyText = getenv("DV_MAGWRITER_KEY");
     const char *group = "lp";
     int replace = 0;
+    int askScheduler = 1;
     int arg = 1;
+    const double deadline = now() + RUN_SECONDS;
     for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; ++arg) {
         if (strcmp(argv[arg], "--replace") == 0) {
             replace = 1;
+        } else if (strcmp(argv[arg], "--ignore-jobs") == 0) {
+            askScheduler = 0;
         } else if (strcmp(argv[arg], "--key") == 0 && arg + 1 < argc) {
             keyText = argv[++arg];
         } else if (strcmp(argv[arg], "--group") == 0 && arg + 1 < argc) {
@@ -103,7 +273,7 @@ int main(int argc, char **argv)
             break;
         } else {
             usage();
-            return 1;
+            return WRONG_ARGUMENTS;
         }
     }
 
@@ -111,16 +281,16 @@ int main(int argc, char **argv)
     if (keyText != NULL && keyText[0] != '\0') {
         if (!parse_key(keyText, &key)) {
             fprintf(stderr, "dvmagwrite: %s is not a key\n", keyText);
-            return 1;
+            return WRONG_ARGUMENTS;
         }
     } else if ((key = ftok("/dev/null", 'G')) == (key_t)-1) {
         perror("dvmagwrite: ftok");
-        return 2;
+        return NOT_WRITTEN;
     }
     struct group *gr = getgrnam(group);
     if (gr == NULL) {
         fprintf(stderr, "dvmagwrite: no group %s\n", group);
-        return 1;
+        return WRONG_ARGUMENTS;
     }
     const gid_t gid = gr->gr_gid;
 
@@ -128,22 +298,26 @@ int main(int argc, char **argv)
     const int pages = (argc - arg) / 4;
     if ((argc - arg) % 4 != 0 || (pages == 0 && !replace)) {
         usage();
-        return 1;
+        return WRONG_ARGUMENTS;
     }
     for (int p = 0; p < pages; ++p) {
         char **a = argv + arg + 4 * p;
         int page;
         if (!parse_page(a[0], &page)) {
             fprintf(stderr, "dvmagwrite: page %s is not 1 to %d\n", a[0], RECORD_COUNT - 1);
-            return 1;
+            return WRONG_ARGUMENTS;
         }
         for (int t = 1; t <= 3; ++t) {
             if (strlen(a[t]) > TRACK_MAX) {
                 fprintf(stderr, "dvmagwrite: page %d track %d is longer than %d characters\n", page, t, TRACK_MAX);
-                return 1;
+                return WRONG_ARGUMENTS;
             }
         }
     }
+
+    /* Held from here to the last write; the kernel lets it go at exit. */
+    if (!lock_writers(key, deadline))
+        return NOT_WRITTEN;
 
     /* Created by this user, for this user only until the group is set. */
     int id = shmget(key, SEGMENT_SIZE, IPC_CREAT | IPC_EXCL | 0600);
@@ -151,30 +325,30 @@ int main(int argc, char **argv)
         id = shmget(key, 0, 0);
     if (id < 0) {
         fprintf(stderr, "dvmagwrite: segment 0x%08x: %s\n", (unsigned)key, strerror(errno));
-        return 2;
+        return NOT_WRITTEN;
     }
     struct shmid_ds ds;
     if (shmctl(id, IPC_STAT, &ds) != 0 || ds.shm_perm.uid != geteuid()) {
         fprintf(stderr, "dvmagwrite: segment 0x%08x belongs to another user; remove it "
                         "(ipcrm -M 0x%08x) or write as that user\n", (unsigned)key, (unsigned)key);
-        return 2;
+        return NOT_WRITTEN;
     }
     if (ds.shm_segsz < SEGMENT_SIZE) {
         fprintf(stderr, "dvmagwrite: segment 0x%08x is smaller than %d bytes; remove it (ipcrm -M 0x%08x)\n",
                 (unsigned)key, SEGMENT_SIZE, (unsigned)key);
-        return 2;
+        return NOT_WRITTEN;
     }
     /* The filter's user reads the records and clears them. */
     ds.shm_perm.gid = gid;
     ds.shm_perm.mode = 0660;
     if (shmctl(id, IPC_SET, &ds) != 0) {
         fprintf(stderr, "dvmagwrite: segment 0x%08x: %s\n", (unsigned)key, strerror(errno));
-        return 2;
+        return NOT_WRITTEN;
     }
     char *base = shmat(id, NULL, 0);
     if (base == (char *)-1) {
         fprintf(stderr, "dvmagwrite: segment 0x%08x: %s\n", (unsigned)key, strerror(errno));
-        return 2;
+        return NOT_WRITTEN;
     }
 
     const int waiting = waiting_records(base);
@@ -182,7 +356,12 @@ int main(int argc, char **argv)
         fprintf(stderr, "dvmagwrite: %d record(s) of an earlier job have not been taken by the filter; "
                         "nothing written (--replace discards them)\n", waiting);
         shmdt(base);
-        return 3;
+        return RECORDS_WAITING;
+    }
+    /* Discarding alone gives no job anything. */
+    if (askScheduler && pages > 0 && !no_job_may_start(deadline)) {
+        shmdt(base);
+        return JOB_MAY_START;
     }
 
     memset(base, 0, SEGMENT_SIZE);
@@ -204,6 +383,7 @@ int main(int argc, char **argv)
         memcpy(record, &number, sizeof(number));
     }
     shmdt(base);
+    /* The lock goes with the process. */
     printf("dvmagwrite: %d page(s) written to segment 0x%08x\n", pages, (unsigned)key);
-    return 0;
+    return WRITTEN;
 }

@@ -33,6 +33,12 @@ CASE is one of:
   printer_error   the printer reports a card jam while the card prints: the
                   queue's state message and reasons say so while it lasts and
                   not once the card has printed
+  stripe_data     the README's recipe with jobs ahead: one job prints and one
+                  waits on a driver queue, one waits on a queue of another
+                  driver; the intended job is submitted held; the example
+                  writer (as user nobody) refuses while the driver's jobs may
+                  start, writes once they are done, and the released job's
+                  card alone carries the tracks
   silent, garbage, cancelled_at_printer, aborted_at_printer, printer_gone
                   a printer that fails the queue's first job in that way: the
                   job ends stopped with the filter's reason as its message
@@ -584,6 +590,113 @@ def case_printer_error(args, sched, work):
         peer.stop()
 
 
+def card_documents(frames):
+    """The job document (XML) of every card job, in order."""
+    documents = []
+    data = None
+    for _, command, _, _, payload in frames:
+        if command == 0xA0:
+            data = bytearray()
+        elif command == 0xA1 and data is not None:
+            data += payload
+        elif command == 0xA2 and data is not None:
+            magic, tag, _, _, length = struct.unpack_from("<4s4sHHI", data, 0)
+            documents.append(bytes(data[16:16 + length]).decode("utf-8", "replace") if tag == b"BGJB" else "")
+            data = None
+    return documents
+
+
+STRIPE_TRACKS = ("INTENDED-ONE", "4455667788", "INTENDED-THREE")
+
+
+def run_writer(args, sched, work):
+    """The example writer as user nobody, as the README shows it (page 1,
+    three tracks), against this scheduler and its key. (status, output)"""
+    writer = os.path.join(args.build_dir, "scripts", "dvmagwrite")
+    env = {"PATH": "/usr/bin:/bin", "CUPS_SERVER": sched.host, "TMPDIR": work}
+    r = subprocess.run([writer, "--key", str(sched.stripe_key), "1"] + list(STRIPE_TRACKS),
+                       capture_output=True, text=True, timeout=60, env=env, user="nobody", group="nogroup",
+                       extra_groups=[])
+    said = (r.stdout + r.stderr).strip()
+    log("dvmagwrite: status %d: %s" % (r.returncode, said))
+    return r.returncode, said
+
+
+def tracks_of(document):
+    return [t for t in STRIPE_TRACKS if (">%s<" % t) in document]
+
+
+def case_stripe_data(args, sched, work):
+    if not args.build_dir:
+        raise Failure("the stripe_data case needs --build-dir (the example writer)")
+    raster = make_card_raster(work)
+    os.chmod(work, 0o1777)   # the writer's temporary files
+    # The first job's card stays in progress until the test lets it end.
+    done = os.path.join(work, "ahead.done")
+    script = script_with(args.fixtures, work, "ahead",
+                         [{"command": "0xA8", "sub": 2, "until_file": done, "action_id": ACTION_ID,
+                           "payload_file": "job_in_progress.xml"}])
+    ahead = StandIn(args.peers, script, os.path.join(work, "ahead.rec"), 200)
+    intended = StandIn(args.peers, os.path.join(args.fixtures, "printer_ready.json"),
+                       os.path.join(work, "intended.rec"), 200)
+    try:
+        sched.add_queue("RK410", os.path.join(args.ppd_dir, "RK410.ppd"), ahead.port)
+        sched.add_queue("RK460", os.path.join(args.ppd_dir, "RK460.ppd"), intended.port)
+        # A queue of another driver (raw, no PPD), stopped: its job waits.
+        sched.client(["lpadmin", "-p", "Other", "-v", "socket://127.0.0.1:9/?snmp=false", "-E"])
+        sched.client(["cupsdisable", "Other"])
+        other, _ = sched.submit("Other", raster, ["-o", "raw"])
+
+        printing, printing_id = sched.submit("RK410", raster, RASTER)
+        wait_for("the first job's card to reach its printer",
+                 lambda: any(c == 0xA8 and s == 2 for _, c, s, _, _ in ahead.frames()), JOB_END_BOUND)
+        waiting, waiting_id = sched.submit("RK410", raster, RASTER)
+        # The recipe: the intended job held, then the tracks, then the release.
+        wanted, wanted_id = sched.submit("RK460", raster, RASTER + ["-H", "hold"])
+        if sched.job_attributes(wanted_id)[0] != "held":
+            raise Failure("%s is %s, not held" % (wanted, sched.job_attributes(wanted_id)[0]))
+
+        status, said = run_writer(args, sched, work)
+        if status != 4:
+            raise Failure("the writer wrote (status %d) while %s printed and %s waited" % (status, printing, waiting))
+        for request, state in ((printing, "processing"), (waiting, "pending")):
+            if "job %s is %s" % (request, state) not in said:
+                raise Failure("the writer does not name %s as %s: %r" % (request, state, said))
+        for request in (other, wanted):
+            if request in said:
+                raise Failure("the writer counts %s: %r" % (request, said))
+
+        with open(done, "w", encoding="ascii"):
+            pass
+        for request, job_id in ((printing, printing_id), (waiting, waiting_id)):
+            end = sched.wait_job_end(job_id, JOB_END_BOUND, JOB_POLL)
+            if "Job completed." not in end:
+                raise Failure("%s: %s" % (request, end))
+
+        status, said = run_writer(args, sched, work)
+        if status != 0:
+            raise Failure("the writer refused (status %d) with only %s held and %s on another driver's queue: %r" % (
+                status, wanted, other, said))
+        sched.client(["lp", "-i", wanted, "-H", "resume"])
+        end = sched.wait_job_end(wanted_id, JOB_END_BOUND, JOB_POLL)
+        if "Job completed." not in end:
+            raise Failure("%s: %s" % (wanted, end))
+
+        for request, peer, connection in ((printing, ahead, 1), (waiting, ahead, 2), (wanted, intended, 1)):
+            frames = [f for f in peer.frames() if f[0] == connection]
+            check_card_jobs(frames, 1)
+            got = [tracks_of(d) for d in card_documents(frames)]
+            expected = [list(STRIPE_TRACKS)] if request == wanted else [[]]
+            log("%s: card tracks %s" % (request, got))
+            if got != expected:
+                raise Failure("%s's card carries %s, not %s" % (request, got, expected))
+    finally:
+        ahead.stop()
+        intended.stop()
+        key = "0x%08x" % sched.stripe_key
+        subprocess.run(["ipcrm", "-M", key, "-S", key], capture_output=True, timeout=10)
+
+
 def filter_pid(sched):
     return next((pid for pid, name in sched.job_processes() if name == "rastertoDv"), None)
 
@@ -815,6 +928,7 @@ CASES = {
     "cards_counted": case_cards_counted,
     "connection_drop": case_connection_drop,
     "printer_error": case_printer_error,
+    "stripe_data": case_stripe_data,
 }
 CASES.update({name: case_fault for name in FAULTS})
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace filter_child {
 
@@ -49,6 +50,18 @@ inline pid_t Start(const Descriptors& fds, const std::function<int()>& body)
     int rc = body();
     fflush(stdout);
     _exit(rc);
+}
+
+// In a child: runs the program at path with args (args[0] is its name);
+// never returns.
+[[noreturn]] inline void Exec(const char* path, std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execv(path, argv.data());
+    _exit(127);
 }
 
 // The child's exit status; -1 when it had to be killed after timeoutMs,

@@ -276,19 +276,37 @@ TEST_P(EncodeReadTest, RecordOfThePage)
 INSTANTIATE_TEST_SUITE_P(Pages, EncodeReadTest, ::testing::ValuesIn(kReadCases),
                          [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
-TEST_F(EncodeTest, TooSmallSegmentIsNotRead)
+// Standard error of a DvEncode attaching key: what CUPS gets from the filter.
+std::string AttachSays(key_t key, bool& attached, int& tracks, std::string& track1)
+{
+    ::testing::internal::CaptureStderr();
+    {
+        DvEncode encode(key);
+        attached = encode.IsAttached();
+        MagRecords out = Filled(0);
+        tracks = encode.GetEncodingData(1, &out);
+        track1 = out.Track1;
+    }
+    return ::testing::internal::GetCapturedStderr();
+}
+
+const char kNotUsed[] = "WARNING: Stripe data not used: ";
+
+TEST_F(EncodeTest, TooSmallSegmentIsNotReadAndCupsIsTold)
 {
     StripeWriter writer(Key(), 4 * 772);
     ASSERT_TRUE(writer.Ok());
-    writer.Put(3, 3, "%SMALL", "", "");
+    writer.Put(1, 1, "%SMALL", "", "");
     writer.Finish();
-    {
-        DvEncode encode(Key());
-        EXPECT_FALSE(encode.IsAttached());
-        MagRecords out = Filled('Z');
-        EXPECT_EQ(encode.GetEncodingData(3, &out), 0);
-    }
-    EXPECT_THAT(Log(), HasSubstr("smaller than 102400"));
+    bool attached = true;
+    int tracks = -1;
+    std::string track1;
+    const std::string said = AttachSays(Key(), attached, tracks, track1);
+    EXPECT_FALSE(attached);
+    EXPECT_EQ(tracks, 0);
+    EXPECT_EQ(filter_child::LinesStartingWith(said, kNotUsed), 1) << said;
+    EXPECT_THAT(said, HasSubstr("has 3088 bytes, not 102400; the cards of this job carry no stripe data.\n"));
+    EXPECT_THAT(Log(), HasSubstr("has 3088 bytes, not 102400"));
     EXPECT_TRUE(SegmentIdAlive(writer.Id())) << "a segment the filter did not take is not its to remove";
 }
 
@@ -296,7 +314,7 @@ struct OwnerCase {
     const char* name;
     int user;  // 0 unset, 1 current user, 2 another existing user, 3 unknown name
     bool read;
-    const char* logged;
+    const char* said;  // why, in the one WARNING line, when not read
 };
 
 std::ostream& operator<<(std::ostream& os, const OwnerCase& c) { return os << c.name; }
@@ -304,8 +322,8 @@ std::ostream& operator<<(std::ostream& os, const OwnerCase& c) { return os << c.
 const OwnerCase kOwnerCases[] = {
     {"NoWriterUserSet", 0, true, ""},
     {"OwnedByTheWriterUser", 1, true, ""},
-    {"OwnedBySomeoneElse", 2, false, "is not the writer user"},
-    {"WriterUserUnknown", 3, false, "is unknown"},
+    {"OwnedBySomeoneElse", 2, false, "belongs to uid 0, not to "},
+    {"WriterUserUnknown", 3, false, "DV_MAGWRITER_USER names no user of this machine (no-such-user-dv)"},
 };
 
 class EncodeOwnerTest : public EncodeTest, public ::testing::WithParamInterface<OwnerCase> {};
@@ -329,15 +347,17 @@ TEST_P(EncodeOwnerTest, SegmentOwner)
     ASSERT_TRUE(writer.Ok());
     writer.Put(1, 1, "%OWNED", "", "");
     writer.Finish();
-    {
-        DvEncode encode(Key());
-        EXPECT_EQ(encode.IsAttached(), c.read);
-        MagRecords out = Filled(0);
-        EXPECT_EQ(encode.GetEncodingData(1, &out), c.read ? 1 : 0);
-        EXPECT_EQ(std::string(out.Track1), c.read ? "OWNED" : "");
-    }
+    bool attached = false;
+    int tracks = -1;
+    std::string track1;
+    const std::string said = AttachSays(Key(), attached, tracks, track1);
+    EXPECT_EQ(attached, c.read);
+    EXPECT_EQ(tracks, c.read ? 1 : 0);
+    EXPECT_EQ(track1, c.read ? "OWNED" : "");
+    EXPECT_EQ(filter_child::LinesStartingWith(said, kNotUsed), c.read ? 0 : 1) << said;
     if (!c.read) {
-        EXPECT_THAT(Log(), HasSubstr(c.logged));
+        EXPECT_THAT(said, HasSubstr(c.said));
+        EXPECT_THAT(Log(), HasSubstr(c.said));
         EXPECT_TRUE(SegmentIdAlive(writer.Id()));
     } else {
         EXPECT_FALSE(SegmentIdAlive(writer.Id())) << "a read segment is removed";
@@ -427,17 +447,20 @@ struct UsersCase {
     int mode;            // the writer's permissions
     bool taken;          // the filter reads the records
     bool stays;          // the segment is still there after the filter
+    const char* said;    // why, in the one WARNING line, when not taken
 };
 
 std::ostream& operator<<(std::ostream& os, const UsersCase& c) { return os << c.name; }
 
 const UsersCase kUsersCases[] = {
-    {"WritableToTheFilter", "nobody", 0666, true, true},
-    {"ReadOnlyToTheFilter", "nobody", 0644, false, true},
-    {"HiddenFromTheFilter", "nobody", 0600, false, true},
-    {"TheFiltersOwn", "daemon", 0600, true, false},
+    {"WritableToTheFilter", "nobody", 0666, true, true, ""},
+    {"ReadOnlyToTheFilter", "nobody", 0644, false, true, "may neither remove nor clear"},
+    {"HiddenFromTheFilter", "nobody", 0600, false, true, "may not read the stripe-data segment"},
+    {"TheFiltersOwn", "daemon", 0600, true, false, ""},
     // Not writable even by its owner, but the owner may remove it.
-    {"TheFiltersOwnReadOnly", "daemon", 0444, true, false},
+    {"TheFiltersOwnReadOnly", "daemon", 0444, true, false, ""},
+    // Not readable even by its owner: removed unread, and CUPS is told.
+    {"TheFiltersOwnUnreadable", "daemon", 0000, false, false, "may not read the stripe-data segment"},
 };
 
 class EncodeUsersTest : public EncodeTest, public ::testing::WithParamInterface<UsersCase> {
@@ -539,6 +562,7 @@ TEST_P(EncodeUsersTest, RecordsAreTakenOnceOrNotAtAll)
     EXPECT_EQ(first.pages, c.taken ? fresh : nothing);
     EXPECT_EQ(filter_child::LinesStartingWith(first.err, "WARNING:"), c.taken ? 0 : 1) << first.err;
     if (!c.taken) {
+        EXPECT_THAT(first.err, HasSubstr(c.said));
         EXPECT_THAT(first.err, HasSubstr("carry no stripe data"));
     }
 
@@ -562,7 +586,8 @@ TEST_P(EncodeUsersTest, RecordsAreTakenOnceOrNotAtAll)
     const Taken second = RunFilterAs(filter);
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.pages, nothing);
-    EXPECT_EQ(filter_child::LinesStartingWith(second.err, "WARNING:"), c.taken ? 0 : 1) << second.err;
+    // Only a segment left unread tells the next job too.
+    EXPECT_EQ(filter_child::LinesStartingWith(second.err, "WARNING:"), !c.taken && c.stays ? 1 : 0) << second.err;
 
     if (after >= 0)
         shmctl(after, IPC_RMID, nullptr);

@@ -35,6 +35,7 @@
 #include "PeerProcess.h"
 #include "PrinterPeer.h"
 #include "RasterWriter.h"
+#include "StripeSegment.h"
 #include "SwitchUser.h"
 
 namespace {
@@ -235,9 +236,7 @@ bool WriteSegment(key_t key, const std::map<int, std::vector<std::string>>& page
 
 void RemoveSegment(key_t key)
 {
-    int id = shmget(key, 0, 0);
-    if (id >= 0)
-        shmctl(id, IPC_RMID, nullptr);
+    stripe_segment::Remove(key);
 }
 
 // ---------------------------------------------------------------------------
@@ -1362,14 +1361,11 @@ int WriteStripeDataAs(const std::string& user, key_t key, const std::string& gro
     if (pid == 0) {
         dup2(pipeFds[1], 1);
         dup2(pipeFds[1], 2);
+        // No scheduler answers: no job can start, the writer writes.
+        setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
         if (!switch_user::Become(account))
             _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(kMagWriter, argv.data());
-        _exit(127);
+        filter_child::Exec(kMagWriter, args);
     }
     close(pipeFds[1]);
     char buf[4096];

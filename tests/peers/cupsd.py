@@ -187,6 +187,9 @@ class Scheduler:
         self.port = free_port()
         self.host = "127.0.0.1:%d" % self.port
         self.socket_path = os.path.join(self.dir, "run", "cups.sock")
+        # A stripe-data key of this scheduler's own: a filter of another
+        # scheduler or test never takes or removes this one's segment.
+        self.stripe_key = 0x30000000 | ((os.getpid() & 0x3FFFFF) << 4)
         lp_uid = pwd.getpwnam("lp").pw_uid
         lp_gid = grp.getgrnam("lp").gr_gid
         d = self.dir
@@ -248,9 +251,7 @@ class Scheduler:
             "SystemGroup root",
             "SetEnv DV_TMP_DIR %s/tmp" % d,
             "SetEnv DV_DRIVER_DIR %s/driver/" % d,
-            # A stripe-data key of this scheduler's own: a filter of another
-            # scheduler or test never takes or removes this one's segment.
-            "SetEnv DV_MAGWRITER_KEY %d" % (0x30000000 | ((os.getpid() & 0x3FFFFF) << 4)),
+            "SetEnv DV_MAGWRITER_KEY %d" % self.stripe_key,
             # Shorter waits between polls; no case here is about their length.
             "SetEnv DV_SLEEP_UNIT_MS 100",
         ] + ["SetEnv %s %s" % item for item in sorted(self.env.items())]

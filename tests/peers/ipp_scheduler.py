@@ -10,9 +10,10 @@ On start it prints "PORT <n>" on its own line and flushes. Every connection
 may carry any number of requests (HTTP/1.1 keep-alive).
 
 Operations it knows: Get-Printer-Attributes (0x000B), answered with the
-queue's printer-name (the last part of printer-uri) and printer-state, and
-CUPS-Add-Modify-Printer (0x4003), answered with status successful-ok. Any
-other operation is answered with server-error-operation-not-supported.
+queue's printer-name (the last part of printer-uri) and printer-state,
+Get-Jobs (0x000A), answered with no job, and CUPS-Add-Modify-Printer
+(0x4003), answered with status successful-ok. Any other operation is
+answered with server-error-operation-not-supported.
 
 Script (JSON):
   {"rules": [RULE, ...], "default": RULE, "ppd_dir": DIR}
@@ -27,6 +28,7 @@ Script (JSON):
                 request is read, no answer), "half" (the answer's status line
                 and headers and half its body are sent)
     delay_ms    pause before the answer
+    until_file  no answer until this file exists (then as usual)
     state       printer-state to report (default 3, idle)
     take_ppd    for Add-Modify-Printer: write the PPD that came with the
                 request to <ppd_dir>/<queue>.ppd before the answer (or the
@@ -44,7 +46,7 @@ import time
 import peerlib
 from cupsd import ipp_attribute
 
-OPERATIONS = {0x000B: "Get-Printer-Attributes", 0x4003: "CUPS-Add-Modify-Printer"}
+OPERATIONS = {0x000B: "Get-Printer-Attributes", 0x000A: "Get-Jobs", 0x4003: "CUPS-Add-Modify-Printer"}
 
 
 class Script(peerlib.RuleScript):
@@ -202,6 +204,10 @@ def serve(conn, number, script, recorder, deadline):
                 recorder.line("STALL %d answer" % number)
                 stall(conn, deadline)
                 return
+            while rule.get("until_file") and not os.path.exists(rule["until_file"]):
+                if time.monotonic() >= deadline:
+                    raise Closed()
+                time.sleep(0.02)
             delay = float(rule.get("delay_ms", 0)) / 1000.0
             if delay > 0:
                 time.sleep(max(0.0, min(delay, deadline - time.monotonic())))
