@@ -4,6 +4,7 @@
 #include "IpPicker.h"
 #include "IpDeviceId.h"
 #include "IpDiscovery.h"
+#include "IpReceive.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -43,9 +44,6 @@ const size_t kMaxResponders = 256;
 const int kDeviceIdSeconds = 1;
 // A run's bound unless DV_SNMP_DISCOVERY_TIMEOUT says otherwise.
 const long kDefaultRunSeconds = 4;
-// How often a wait looks whether the run was stopped.
-const long long kSliceMs = 50;
-const size_t kReceiveBuffer = 1024;
 
 // Probe: GetNextRequest, request-id 1, on the Printer MIB (1.3.6.1.2.1.43).
 const unsigned char kProbePdu[] = {
@@ -198,55 +196,6 @@ sockaddr_in Endpoint(const in_addr& a, int port)
     return s;
 }
 
-enum class Got { Read, Nothing, Over, Failed };
-
-// One look at a phase's sockets: waits until one is readable (until `until`
-// when `wait`, else not at all), then hands one datagram of each readable
-// socket to take(index, size or -1 with errno, sender, bytes); the bytes
-// are zero-filled behind the datagram. The stop and `until` are looked at
-// before the sockets on every call, so no number of queued datagrams holds
-// a wait past its end, and one datagram a socket a look keeps a flooded
-// socket from hiding the others. Read, Nothing (nothing queued and no
-// wait), Over (time up or stopped) or Failed (errno set).
-template <typename Take>
-Got Receive(std::vector<pollfd>& sockets, Clock::time_point until, bool wait, Take take)
-{
-    for (;;) {
-        if (g_stopDiscovery.load())
-            return Got::Over;
-        const Clock::duration left = until - Clock::now();
-        if (left <= Clock::duration::zero())
-            return Got::Over;
-        const long long ms =
-            wait ? std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), kSliceMs) : 0;
-        const int r = poll(sockets.data(), sockets.size(), static_cast<int>(ms));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return Got::Failed;
-        if (r == 0) {
-            if (!wait)
-                return Got::Nothing;
-            continue;
-        }
-        for (size_t i = 0; i < sockets.size(); ++i) {
-            if (sockets[i].revents == 0)
-                continue;
-            // At most size - 1 bytes, so a zero byte always ends the text.
-            unsigned char buffer[kReceiveBuffer];
-            memset(buffer, 0, sizeof buffer);
-            sockaddr_in from{};
-            socklen_t fromSize = sizeof from;
-            const ssize_t n = recvfrom(sockets[i].fd, buffer, sizeof buffer - 1, MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &fromSize);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-                continue;
-            take(i, n, from, buffer);
-        }
-        return Got::Read;
-    }
-}
-
 // One probe socket: when its wait ends, whether a receive failure was
 // logged.
 struct Probing {
@@ -325,12 +274,12 @@ void Probe(const std::vector<in_addr>& locals, const in_addr& target, int port,
         Clock::time_point next = probing[0].until;
         for (const Probing& p : probing)
             next = Sooner(next, p.until);
-        const Got got = Receive(sockets, next, true, take);
-        if (got == Got::Failed) {
+        const IpGot got = IpReceive(sockets, next, true, g_stopDiscovery, take);
+        if (got == IpGot::Failed) {
             hDebugPrint("Select return -1 %s\n", strerror(errno));
             break;
         }
-        if (got == Got::Over && g_stopDiscovery.load())
+        if (got == IpGot::Over && g_stopDiscovery.load())
             break;
     }
     while (!sockets.empty())
@@ -407,10 +356,10 @@ void AskDeviceIds(const std::vector<in_addr>& hosts, int port, const std::vector
         } else if (waiting == 0) {
             break;
         }
-        const Got got = Receive(sockets, until, !sending, take);
-        if (got == Got::Failed)
+        const IpGot got = IpReceive(sockets, until, !sending, g_stopDiscovery, take);
+        if (got == IpGot::Failed)
             hDebugPrint("Select return -1 %s\n", strerror(errno));
-        if (got == Got::Failed || (got == Got::Over && !sending))
+        if (got == IpGot::Failed || (got == IpGot::Over && !sending))
             break;
     }
     close(fd);

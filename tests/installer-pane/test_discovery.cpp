@@ -295,7 +295,9 @@ TEST(Discovery, OnlyTheAskedHostsFirstTimelyAnswerCounts)
     Agent late{"127.0.0.11", 1, DeviceId("RK460")};
     late.delay = 1.5 * kUnit;
     Agent silent{"127.0.0.12", 1, std::nullopt};
+    // Answers after the next one does, and is still listed before it.
     Agent fine{"127.0.0.13", 1, DeviceId("RK760N")};
+    fine.delay = 0.5 * kUnit;
     Agent otherPort{"127.0.0.14", 1, DeviceId("RK460")};
     otherPort.answerFrom = otherPort.address;
     // The silent host keeps the wait open past the second answer.
@@ -401,7 +403,8 @@ TEST(Discovery, IsDorvelTakesExactlyTheSupportedModels)
 // gains records a host, not a datagram.
 TEST(Discovery, FloodingHostsHoldNeitherTheRunNorTheLog)
 {
-    std::vector<Agent> agents = {{"127.0.0.11", 1, DeviceId("RK460")}};
+    // The silent host keeps the device-id wait open through the flood.
+    std::vector<Agent> agents = {{"127.0.0.11", 1, DeviceId("RK460")}, {"127.0.0.12", 1, std::nullopt}};
     for (const char* address : {"127.0.0.20", "127.0.0.21"}) {
         agents.push_back({address, 1, DeviceId("RK999")});
         // Real seconds, well past the run's bound; the flood ends with the
