@@ -37,6 +37,7 @@ Prints "PORT <n>" once every address listens. Floods go to loopback askers
 only and end with the stand-in.
 """
 import argparse
+import ctypes
 import heapq
 import ipaddress
 import json
@@ -44,6 +45,7 @@ import os
 import select
 import signal
 import socket
+import struct
 import time
 
 GET_REQUEST = 0xA0
@@ -115,6 +117,46 @@ def response(community, request_id, oid, value):
     return tlv(0x30, tlv(0x02, b"\x00") + tlv(0x04, community) + tlv(GET_RESPONSE, pdu))
 
 
+def batch_sender(sock, data, destination, size):
+    """A function sending data to destination `size` times in one sendmmsg
+    call and returning how many went, or None where there is no sendmmsg.
+    A sender faster than one sendto a datagram outruns a reader in C."""
+    try:
+        sendmmsg = ctypes.CDLL(None, use_errno=True).sendmmsg  # libc, already loaded
+    except (OSError, AttributeError):
+        return None
+
+    class IoVec(ctypes.Structure):
+        _fields_ = [("base", ctypes.c_void_p), ("length", ctypes.c_size_t)]
+
+    class MsgHdr(ctypes.Structure):
+        _fields_ = [("name", ctypes.c_void_p), ("namelen", ctypes.c_uint32),
+                    ("iov", ctypes.POINTER(IoVec)), ("iovlen", ctypes.c_size_t),
+                    ("control", ctypes.c_void_p), ("controllen", ctypes.c_size_t),
+                    ("flags", ctypes.c_int)]
+
+    class MMsgHdr(ctypes.Structure):
+        _fields_ = [("hdr", MsgHdr), ("length", ctypes.c_uint)]
+
+    payload = ctypes.create_string_buffer(data, len(data))
+    address = struct.pack("=H", socket.AF_INET) + struct.pack(">H", destination[1]) \
+        + socket.inet_aton(destination[0]) + bytes(8)
+    name = ctypes.create_string_buffer(address, len(address))
+    iov = IoVec(ctypes.cast(payload, ctypes.c_void_p), len(data))
+    messages = (MMsgHdr * size)()
+    for m in messages:
+        m.hdr.name = ctypes.cast(name, ctypes.c_void_p)
+        m.hdr.namelen = len(address)
+        m.hdr.iov = ctypes.pointer(iov)
+        m.hdr.iovlen = 1
+    fd = sock.fileno()
+
+    def send(buffers=(payload, name, iov, messages)):
+        # buffers: the memory the messages point into stays while send does.
+        return max(sendmmsg(fd, buffers[3], size, 0), 0)
+    return send
+
+
 def flood(sock, data, destination, spec):
     """Processes sending data to destination again and again from sock."""
     if not ipaddress.ip_address(destination[0]).is_loopback:
@@ -122,18 +164,25 @@ def flood(sock, data, destination, spec):
     seconds = min(max(float(spec.get("seconds", 1.0)), 0.0), 30.0)
     count = min(max(int(spec.get("count", 10000)), 0), 10000000)
     parent = os.getpid()
+    batch = 64
+    send = batch_sender(sock, data, destination, batch)  # ready before the fork
     for _ in range(min(max(int(spec.get("senders", 1)), 0), 8)):
         if os.fork() != 0:
             continue
         try:
             end = time.monotonic() + seconds
-            for n in range(count):
-                if n % 256 == 0 and (time.monotonic() >= end or os.getppid() != parent):
-                    break
-                try:
-                    sock.sendto(data, destination)
-                except OSError:
-                    pass
+            sent = 0
+            while sent < count and time.monotonic() < end and os.getppid() == parent:
+                # Counted by attempts: a refused batch counts too.
+                sent += batch
+                if send is not None:
+                    send()
+                    continue
+                for _ in range(batch):
+                    try:
+                        sock.sendto(data, destination)
+                    except OSError:
+                        pass
         finally:
             os._exit(0)
 
