@@ -4,6 +4,7 @@
 #include "IpPicker.h"
 #include "IpDeviceId.h"
 #include "IpDiscovery.h"
+#include "IpReceive.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -43,9 +44,6 @@ const size_t kMaxResponders = 256;
 const int kDeviceIdSeconds = 1;
 // A run's bound unless DV_SNMP_DISCOVERY_TIMEOUT says otherwise.
 const long kDefaultRunSeconds = 4;
-// How often a wait looks whether the run was stopped.
-const long long kSliceMs = 50;
-const size_t kReceiveBuffer = 1024;
 
 // Probe: GetNextRequest, request-id 1, on the Printer MIB (1.3.6.1.2.1.43).
 const unsigned char kProbePdu[] = {
@@ -176,26 +174,6 @@ Clock::duration DeviceIdShare(Clock::duration second, Clock::duration bound)
     return std::min(second * kDeviceIdSeconds, bound / 2);
 }
 
-// Waits until fd is readable, until passes or the run is stopped: 1
-// readable, 0 time over or stopped, -1 failed (errno set). The socket is
-// looked at at least once, and the stop every slice.
-int WaitReadable(int fd, Clock::time_point until)
-{
-    for (;;) {
-        if (g_stopDiscovery.load())
-            return 0;
-        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        pollfd p = {fd, POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>(std::max(0LL, std::min(left, kSliceMs))));
-        if (r > 0)
-            return 1;
-        if (r < 0 && errno != EINTR)
-            return -1;
-        if (left <= kSliceMs && Clock::now() >= until)
-            return 0;
-    }
-}
-
 Clock::duration ProbeWait(Clock::duration second)
 {
     return second * (std::max(0, Timeout) / 1000);
@@ -218,63 +196,94 @@ sockaddr_in Endpoint(const in_addr& a, int port)
     return s;
 }
 
-// Probes from one local address and notes every new sender until a full
-// wait passes without a new one, or `end` (the end of the probes' share of
-// the run). A host already noted neither counts again nor stretches the
-// wait. False once the responder table is full.
-bool Probe(const in_addr& local, const in_addr& target, int port, const std::vector<unsigned char>& probe,
-           std::vector<in_addr>& responders, Clock::duration second, Clock::time_point end)
-{
-    const std::string dotted = Dotted(local);
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        hDebugPrint("No socket for %s: %s\n", dotted.c_str(), strerror(errno));
-        return true;
-    }
-    hDebugPrint("**** %s\n", dotted.c_str());
-    sockaddr_in me = Endpoint(local, 0);
-    (void)bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me);
-    SetReceiveTimeout(fd);
-    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local, sizeof local);
-    sockaddr_in to = Endpoint(target, port);
-    (void)sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+// One probe socket: when its wait ends, whether a receive failure was
+// logged.
+struct Probing {
+    Clock::time_point until;
+    bool failureLogged;
+};
 
+// Probes from every local address at once and notes each new sender. An
+// address's wait ends a full wait after its probe or its last new sender,
+// or at `end` (the end of the probes' share of the run). A host already
+// noted neither counts again, nor stretches a wait, nor writes to the log.
+// A full responder table ends every probe.
+void Probe(const std::vector<in_addr>& locals, const in_addr& target, int port,
+           const std::vector<unsigned char>& probe, std::vector<in_addr>& responders, Clock::duration second,
+           Clock::time_point end)
+{
     const Clock::duration wait = ProbeWait(second);
-    Clock::time_point until = Sooner(Clock::now() + wait, end);
-    bool room = true;
-    for (;;) {
-        const int ready = WaitReadable(fd, until);
-        if (ready == 0)
-            break;
-        if (ready < 0) {
-            hDebugPrint("Select return -1 %s\n", strerror(errno));
-            break;
-        }
-        hDebugPrint("Waiting for Recevfrom\n");
-        unsigned char buffer[kReceiveBuffer];
-        sockaddr_in from{};
-        socklen_t fromSize = sizeof from;
-        if (recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize) < 0) {
-            const int err = errno;
-            perror("recev");
-            hDebugPrint("Cant able to receive anything %s\n", strerror(err));
+    std::vector<pollfd> sockets;
+    std::vector<Probing> probing;
+    for (const in_addr& local : locals) {
+        const std::string dotted = Dotted(local);
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0) {
+            hDebugPrint("No socket for %s: %s\n", dotted.c_str(), strerror(errno));
             continue;
+        }
+        hDebugPrint("**** %s\n", dotted.c_str());
+        sockaddr_in me = Endpoint(local, 0);
+        (void)bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me);
+        SetReceiveTimeout(fd);
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local, sizeof local);
+        sockaddr_in to = Endpoint(target, port);
+        (void)sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sockets.push_back({fd, POLLIN, 0});
+        probing.push_back({Sooner(Clock::now() + wait, end), false});
+    }
+
+    const auto done = [&](size_t i) {
+        hDebugPrint("Out of While loop\n");
+        close(sockets[i].fd);
+        sockets.erase(sockets.begin() + static_cast<std::ptrdiff_t>(i));
+        probing.erase(probing.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    bool full = false;
+    const auto take = [&](size_t i, ssize_t n, const sockaddr_in& from, const unsigned char*) {
+        if (full)
+            return;
+        if (n < 0) {
+            const int err = errno;
+            if (!probing[i].failureLogged) {
+                perror("recev");
+                hDebugPrint("Cant able to receive anything %s\n", strerror(err));
+            }
+            probing[i].failureLogged = true;
+            return;
         }
         const auto same = [&](const in_addr& a) { return a.s_addr == from.sin_addr.s_addr; };
         if (std::any_of(responders.begin(), responders.end(), same))
-            continue;
+            return;
+        hDebugPrint("Waiting for Recevfrom\n");
         responders.push_back(from.sin_addr);
-        // A new responder's wait, too, ends with the probes' share.
-        until = Sooner(Clock::now() + wait, end);
+        probing[i].until = Sooner(Clock::now() + wait, end);
         if (responders.size() >= kMaxResponders) {
             hDebugPrint("Responder table full at %zu hosts\n", responders.size());
-            room = false;
+            full = true;
+        }
+    };
+    while (!sockets.empty() && !full) {
+        const Clock::time_point now = Clock::now();
+        for (size_t i = sockets.size(); i-- > 0;) {
+            if (probing[i].until <= now)
+                done(i);
+        }
+        if (sockets.empty())
+            break;
+        Clock::time_point next = probing[0].until;
+        for (const Probing& p : probing)
+            next = Sooner(next, p.until);
+        const IpGot got = IpReceive(sockets, next, true, g_stopDiscovery, take);
+        if (got == IpGot::Failed) {
+            hDebugPrint("Select return -1 %s\n", strerror(errno));
             break;
         }
+        if (got == IpGot::Over && g_stopDiscovery.load())
+            break;
     }
-    hDebugPrint("Out of While loop\n");
-    close(fd);
-    return room;
+    while (!sockets.empty())
+        done(sockets.size() - 1);
 }
 
 // Lists a responder whose device-id answer names a supported model.
@@ -311,57 +320,47 @@ void AskDeviceIds(const std::vector<in_addr>& hosts, int port, const std::vector
         return;
     }
     SetReceiveTimeout(fd);
+    std::vector<pollfd> sockets = {{fd, POLLIN, 0}};
     std::vector<std::vector<unsigned char>> answers(hosts.size());
     std::vector<bool> answered(hosts.size(), false);
     size_t waiting = hosts.size();
-    // Takes every answer already queued, without waiting.
-    const auto take = [&] {
-        for (;;) {
-            // At most size - 1 bytes, so a zero byte always ends the text.
-            unsigned char buffer[kReceiveBuffer];
-            memset(buffer, 0, sizeof buffer);
-            sockaddr_in from{};
-            socklen_t fromSize = sizeof from;
-            const ssize_t n = recvfrom(fd, buffer, sizeof buffer - 1, MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &fromSize);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return;
-            if (from.sin_port != htons(static_cast<uint16_t>(port)))
-                continue;
-            for (size_t i = 0; i < hosts.size(); ++i) {
-                if (!answered[i] && hosts[i].s_addr == from.sin_addr.s_addr) {
-                    answers[i].assign(buffer, buffer + n);
-                    answered[i] = true;
-                    --waiting;
-                    break;
-                }
+    const auto take = [&](size_t, ssize_t n, const sockaddr_in& from, const unsigned char* bytes) {
+        if (n < 0 || from.sin_port != htons(static_cast<uint16_t>(port)))
+            return;
+        for (size_t i = 0; i < hosts.size(); ++i) {
+            if (!answered[i] && hosts[i].s_addr == from.sin_addr.s_addr) {
+                answers[i].assign(bytes, bytes + n);
+                answered[i] = true;
+                --waiting;
+                break;
             }
         }
     };
+    // One request, then a look at what came back, until every host is
+    // asked: the answers cannot pile up past the socket's buffer.
     size_t asked = 0;
-    for (const in_addr& host : hosts) {
-        if (g_stopDiscovery.load() || Clock::now() >= runEnd) {
-            hDebugPrint("Discovery ended before every host was asked\n");
+    Clock::time_point until = runEnd;
+    for (;;) {
+        const bool sending = asked < hosts.size();
+        if (sending) {
+            if (g_stopDiscovery.load() || Clock::now() >= runEnd) {
+                hDebugPrint("Discovery ended before every host was asked\n");
+                break;
+            }
+            const sockaddr_in to = Endpoint(hosts[asked], port);
+            (void)sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            hDebugPrint("Waiting for receive from 2@@@ \n");
+            hDebugPrint("IP address is: %s\n", Dotted(hosts[asked]).c_str());
+            if (++asked == hosts.size())
+                until = Sooner(Clock::now() + second * kDeviceIdSeconds, runEnd);
+        } else if (waiting == 0) {
             break;
         }
-        const sockaddr_in to = Endpoint(host, port);
-        (void)sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        ++asked;
-        hDebugPrint("Waiting for receive from 2@@@ \n");
-        hDebugPrint("IP address is: %s\n", Dotted(host).c_str());
-        take();
-    }
-    const Clock::time_point until = Sooner(Clock::now() + second * kDeviceIdSeconds, runEnd);
-    while (waiting > hosts.size() - asked) {
-        const int ready = WaitReadable(fd, until);
-        if (ready <= 0) {
-            if (ready < 0)
-                hDebugPrint("Select return -1 %s\n", strerror(errno));
+        const IpGot got = IpReceive(sockets, until, !sending, g_stopDiscovery, take);
+        if (got == IpGot::Failed)
+            hDebugPrint("Select return -1 %s\n", strerror(errno));
+        if (got == IpGot::Failed || (got == IpGot::Over && !sending))
             break;
-        }
-        take();
     }
     close(fd);
     for (size_t i = 0; i < asked; ++i) {
@@ -428,23 +427,15 @@ void GetHalvoDorvelPrinters()
     const in_addr target = ProbeTarget();
     const std::vector<unsigned char> probe = SnmpMessage(community, kProbePdu, sizeof kProbePdu);
     // One bound for the whole run: no host, however it answers, holds the
-    // pane longer. The probes end in time to leave the device-id requests
-    // their share, however many local addresses wait their full time.
+    // pane longer. The probes, from every local address at once, end in time
+    // to leave the device-id requests their share.
     const Clock::duration second = std::chrono::milliseconds(IpDiscoverySecondMs());
     const Clock::duration bound = RunBound(second);
     const Clock::time_point runEnd = Clock::now() + bound;
     const Clock::time_point probesEnd = runEnd - DeviceIdShare(second, bound);
     std::vector<in_addr> responders;
-    for (size_t i = 0; i < locals.size(); ++i) {
-        if (g_stopDiscovery.load())
-            break;
-        if (Clock::now() >= probesEnd) {
-            hDebugPrint("Probes ended before %zu of %zu local addresses\n", locals.size() - i, locals.size());
-            break;
-        }
-        if (!Probe(locals[i], target, port, probe, responders, second, probesEnd))
-            break;
-    }
+    if (!g_stopDiscovery.load())
+        Probe(locals, target, port, probe, responders, second, probesEnd);
     hDebugPrint("Total Printers avialable in the Network %d\n", static_cast<int>(responders.size()));
 
     const std::vector<unsigned char> request = SnmpMessage(community, kDeviceIdPdu, sizeof kDeviceIdPdu);

@@ -20,6 +20,14 @@
 
 namespace dvtest {
 
+// Senders that repeat an agent's answer again and again, each until its
+// count or its seconds are spent.
+struct Flood {
+    int senders = 0; // processes; none: no flood
+    double seconds = 0.0;
+    long count = 0;
+};
+
 struct Agent {
     Agent() = default;
     Agent(std::string addr, int answers, std::optional<std::string> id)
@@ -31,10 +39,13 @@ struct Agent {
     int probeAnswers = 1;
     double probeSpacing = 0.0; // seconds between the probe answers
     double probeDelay = 0.0;   // seconds before the first of them
+    std::string probesFrom;    // answer only probes from this address
     std::optional<std::string> deviceId; // none: silent to device-id requests
     std::string rawHex;                  // answer with these bytes instead
+    std::optional<std::string> secondDeviceId; // then this answer too
     double delay = 0.0;
-    std::string answerFrom;
+    std::string answerFrom; // its own address: from another port
+    Flood flood;            // after the (first) answer to each request
 };
 
 inline std::string JsonString(const std::string& text)
@@ -80,6 +91,13 @@ public:
                 json << ", \"raw_hex\": " << JsonString(a.rawHex);
             if (!a.answerFrom.empty())
                 json << ", \"answer_from\": " << JsonString(a.answerFrom);
+            if (!a.probesFrom.empty())
+                json << ", \"probes_from\": " << JsonString(a.probesFrom);
+            if (a.secondDeviceId)
+                json << ", \"second_device_id\": " << JsonString(*a.secondDeviceId);
+            if (a.flood.senders > 0)
+                json << ", \"flood\": {\"senders\": " << a.flood.senders << ", \"seconds\": " << a.flood.seconds
+                     << ", \"count\": " << a.flood.count << "}";
             json << "}";
         }
         json << "]}";

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -24,9 +27,11 @@ public:
     void SetUp() override
     {
         m_home = std::make_unique<TempDir>("dvhome.");
+        ASSERT_EQ(mkdir(m_home->File("Documents").c_str(), 0700), 0);
         m_envHome = std::make_unique<EnvOverride>("HOME", m_home->Path());
         m_envConfig = std::make_unique<EnvOverride>("XDG_CONFIG_HOME", m_home->File(".config"));
     }
+    std::string Log() const { return dvtest::ReadFile(m_home->File("Documents/DvInstall.log")); }
     void TearDown() override
     {
         m_envConfig.reset();
@@ -39,7 +44,25 @@ private:
     std::unique_ptr<EnvOverride> m_envHome;
     std::unique_ptr<EnvOverride> m_envConfig;
 };
-const auto* const g_home = ::testing::AddGlobalTestEnvironment(new ScratchHome);
+auto* const g_home = static_cast<ScratchHome*>(::testing::AddGlobalTestEnvironment(new ScratchHome));
+
+// What one run adds to the log (the process's one log, appended to).
+struct LogOfRun {
+    LogOfRun() : m_before(g_home->Log().size()) {}
+    std::string Text() const { return g_home->Log().substr(m_before); }
+    size_t Count(const std::string& record) const
+    {
+        const std::string text = Text();
+        size_t n = 0;
+        for (size_t at = text.find("\t" + record + "\n"); at != std::string::npos;
+             at = text.find("\t" + record + "\n", at + 1))
+            ++n;
+        return n;
+    }
+
+private:
+    size_t m_before;
+};
 
 std::vector<std::string> List()
 {
@@ -178,24 +201,35 @@ TEST(Discovery, NoResponderLeavesTheManualEntryAfterOneWait)
     EXPECT_EQ(agent.Received().size(), 1u);
 }
 
-TEST(Discovery, EachHostIsAskedAndListedOnce)
+// Asked once, listed once, and in the log once: its probe answer's record
+// and its device-id request's.
+TEST(Discovery, EachHostIsAskedListedAndLoggedOnce)
 {
     struct Case {
         const char* name;
         int probeAnswers;
         const char* locals;
+        bool answersTwice;
     };
     const Case table[] = {
-        {"one host answering twice", 2, "127.0.0.1"},
-        {"one host answering from two local addresses", 1, "127.0.0.1,127.0.0.3"},
+        {"one host answering twice", 2, "127.0.0.1", false},
+        {"one host answering from two local addresses", 1, "127.0.0.1,127.0.0.3", false},
+        {"one host answering both requests twice", 2, "127.0.0.1", true},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
-        SnmpAgent agent({{"127.0.0.10", c.probeAnswers, DeviceId("RK410")}});
+        Agent host{"127.0.0.10", c.probeAnswers, DeviceId("RK410")};
+        if (c.answersTwice)
+            host.secondDeviceId = host.deviceId;
+        SnmpAgent agent({host});
         DiscoverySettings settings(agent, c.locals);
+        const LogOfRun log;
 
         EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK410 @127.0.0.10\n"}));
         EXPECT_EQ(agent.ReceivedAt("127.0.0.10").size(), 1u);
+        EXPECT_EQ(log.Count("Waiting for Recevfrom"), 1u) << log.Text();
+        EXPECT_EQ(log.Count("IP address is: 127.0.0.10"), 1u) << log.Text();
+        EXPECT_EQ(log.Count("Response is RK410"), 1u) << log.Text();
     }
 }
 
@@ -226,13 +260,15 @@ TEST(Discovery, OneBoundForTheWholeRun)
         const char* locals;
     };
     std::vector<Agent> withPrinter = {chatty, {"127.0.0.11", 1, DeviceId("RK460")}};
+    Agent fifthOnly{"127.0.0.11", 1, DeviceId("RK460")};
+    fifthOnly.probesFrom = "127.0.0.6";
     const Case table[] = {
         {"a host answering the probe 300 times", withPrinter, nullptr, 4,
          {kManual, "Halvo RK460 @127.0.0.11\n"}, "127.0.0.1"},
         {"six hosts silent to the device-id request", silent, "2", 2, {kManual}, "127.0.0.1"},
         {"a new host every 0.4 s", stream, nullptr, 4, {kManual, "Halvo RK710 @127.0.0.33\n"}, "127.0.0.1"},
-        // Each local address waits its full time for new hosts.
-        {"five local addresses", {{"127.0.0.11", 1, DeviceId("RK460")}}, nullptr, 4,
+        // Each local address waits its full time for new hosts, all at once.
+        {"five local addresses, a printer answering the fifth's probe", {fifthOnly}, nullptr, 4,
          {kManual, "Halvo RK460 @127.0.0.11\n"}, "127.0.0.1,127.0.0.3,127.0.0.4,127.0.0.5,127.0.0.6"},
     };
     for (const Case& c : table) {
@@ -249,7 +285,9 @@ TEST(Discovery, OneBoundForTheWholeRun)
     }
 }
 
-TEST(Discovery, OnlyTheAskedHostsTimelyAnswerCounts)
+// Only the first answer from the asked host's own address and port, in
+// time, counts.
+TEST(Discovery, OnlyTheAskedHostsFirstTimelyAnswerCounts)
 {
     Agent elsewhere{"127.0.0.10", 1, DeviceId("RK460")};
     elsewhere.answerFrom = "127.0.0.99";
@@ -257,18 +295,27 @@ TEST(Discovery, OnlyTheAskedHostsTimelyAnswerCounts)
     Agent late{"127.0.0.11", 1, DeviceId("RK460")};
     late.delay = 1.5 * kUnit;
     Agent silent{"127.0.0.12", 1, std::nullopt};
+    // Answers after the next one does, and is still listed before it.
     Agent fine{"127.0.0.13", 1, DeviceId("RK760N")};
-    SnmpAgent agent({elsewhere, late, silent, fine});
+    fine.delay = 0.5 * kUnit;
+    Agent otherPort{"127.0.0.14", 1, DeviceId("RK460")};
+    otherPort.answerFrom = otherPort.address;
+    // The silent host keeps the wait open past the second answer.
+    Agent twice{"127.0.0.15", 1, DeviceId("RK710")};
+    twice.secondDeviceId = DeviceId("RK410");
+    SnmpAgent agent({elsewhere, late, silent, fine, otherPort, twice});
     DiscoverySettings settings(agent);
     // Three slow hosts would take the default bound of the whole run.
     EnvOverride bound("DV_SNMP_DISCOVERY_TIMEOUT", "10");
 
-    EXPECT_EQ(Discover(), (std::vector<std::string>{kManual, "Halvo RK760 @127.0.0.13\n"}));
-    for (const char* address : {"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13"})
+    EXPECT_EQ(Discover(),
+              (std::vector<std::string>{kManual, "Halvo RK760 @127.0.0.13\n", "Halvo RK710 @127.0.0.15\n"}));
+    for (const char* address : {"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13", "127.0.0.14", "127.0.0.15"})
         EXPECT_EQ(agent.ReceivedAt(address).size(), 1u) << address << ": no request is repeated";
 }
 
-// 256 hosts fill the table: no further probe goes out, from any local address.
+// 256 hosts fill the table: every probe ends there, and no further host is
+// asked.
 TEST(Discovery, FullResponderTableEndsTheProbes)
 {
     std::vector<Agent> hosts;
@@ -284,13 +331,14 @@ TEST(Discovery, FullResponderTableEndsTheProbes)
     ASSERT_EQ(list.size(), 257u);
     EXPECT_EQ(list[1], "Halvo RK460 @127.0.1.0\n");
     size_t probes = 0;
-    size_t fromSecond = 0;
+    size_t requests = 0;
     for (const SnmpAgent::Datagram& d : agent.Received()) {
         probes += d.to == agent.Group();
-        fromSecond += d.from == "127.0.0.3";
+        requests += d.to != agent.Group();
     }
-    EXPECT_EQ(probes, 1u);
-    EXPECT_EQ(fromSecond, 0u);
+    // Both probes go out at once, before any answer.
+    EXPECT_EQ(probes, 2u);
+    EXPECT_EQ(requests, 256u);
 }
 
 TEST(Discovery, WaitIsTimeoutInWholeSeconds)
@@ -347,4 +395,30 @@ TEST(Discovery, IsDorvelTakesExactlyTheSupportedModels)
         EXPECT_EQ(supported, c.supported) << c.model;
         EXPECT_EQ(out, std::string("PrinterInfo.szModel ") + c.model + "\n");
     }
+}
+
+// Hosts answering again and again from several processes each, to the
+// probe and to the device-id request, from their own address and port: the
+// run ends by its bound with the printer that answered listed, and the log
+// gains records a host, not a datagram.
+TEST(Discovery, FloodingHostsHoldNeitherTheRunNorTheLog)
+{
+    // The silent host keeps the device-id wait open through the flood.
+    std::vector<Agent> agents = {{"127.0.0.11", 1, DeviceId("RK460")}, {"127.0.0.12", 1, std::nullopt}};
+    for (const char* address : {"127.0.0.20", "127.0.0.21"}) {
+        agents.push_back({address, 1, DeviceId("RK999")});
+        // Real seconds, well past the run's bound; the flood ends with the
+        // stand-in.
+        agents.back().flood = {2, 3.0, 5000000};
+    }
+    SnmpAgent agent(agents);
+    DiscoverySettings settings(agent, "127.0.0.1", kUnitMs);
+    const LogOfRun log;
+
+    const double seconds = SecondsOf(GetHalvoDorvelPrinters);
+    EXPECT_LT(seconds, 5.5 * kUnit);
+    EXPECT_EQ(List(), (std::vector<std::string>{kManual, "Halvo RK460 @127.0.0.11\n"}));
+    const std::string text = log.Text();
+    EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 40) << text;
+    EXPECT_LT(text.size(), 2048u) << text;
 }

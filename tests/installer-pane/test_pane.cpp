@@ -370,10 +370,12 @@ TEST_F(Pane, GoesAwayWhileDiscoveryRunsWithinASecond)
     }
 }
 
-// A new host answering the probe every 0.4 s of the run for 16 s, each
-// stretching the probe's wait: the pane holds Next, Previous and Refresh
-// only until the run's bound (4 s of the run, here of half a second each).
-TEST_F(Pane, NewRespondersHoldTheControlsOnlyUntilTheBound)
+// Hosts that would hold discovery for seconds: a new one answering the
+// probe every 0.4 s of the run for 16 s, each stretching the probe's wait;
+// two answering both requests again and again from two processes each. The
+// pane holds Next, Previous and Refresh only until the run's bound (4 s of
+// the run, here of half a second each).
+TEST_F(Pane, BusyHostsHoldTheControlsOnlyUntilTheBound)
 {
     const double unit = 0.5;
     std::vector<Agent> stream;
@@ -381,17 +383,30 @@ TEST_F(Pane, NewRespondersHoldTheControlsOnlyUntilTheBound)
         stream.push_back({"127.0.0." + std::to_string(30 + i), 1, std::nullopt});
         stream.back().probeDelay = 0.4 * i * unit;
     }
-    SnmpAgent agent(stream);
-    DiscoverySettings settings(agent, "127.0.0.1", static_cast<int>(unit * 1000));
-    QSignalSpy done(pane.get(), &IpPickerPane::discoveryFinished);
-    const auto start = std::chrono::steady_clock::now();
-    Radio("radioNetworkPrinter")->click();
-    ASSERT_TRUE(done.wait(15000));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 5.5 * unit);
-    EXPECT_TRUE(host.next);
-    EXPECT_TRUE(host.previous);
-    EXPECT_TRUE(Widget("RefreshButton")->isEnabled());
+    std::vector<Agent> flooding;
+    for (const char* address : {"127.0.0.20", "127.0.0.21"}) {
+        flooding.push_back({address, 1, std::string("MFG:Halvo;CMD:SKC;MDL:RK999;")});
+        flooding.back().flood = {2, 8 * unit, 5000000}; // real seconds; ends with the stand-in
+    }
+    const std::pair<const char*, std::vector<Agent>> table[] = {
+        {"a new host every 0.4 s", stream},
+        {"two hosts flooding", flooding},
+    };
+    for (const auto& [name, agents] : table) {
+        SCOPED_TRACE(name);
+        Open();
+        SnmpAgent agent(agents);
+        DiscoverySettings settings(agent, "127.0.0.1", static_cast<int>(unit * 1000));
+        QSignalSpy done(pane.get(), &IpPickerPane::discoveryFinished);
+        const auto start = std::chrono::steady_clock::now();
+        Radio("radioNetworkPrinter")->click();
+        ASSERT_TRUE(done.wait(15000));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.5 * unit);
+        EXPECT_TRUE(host.next);
+        EXPECT_TRUE(host.previous);
+        EXPECT_TRUE(Widget("RefreshButton")->isEnabled());
+    }
 }
 
 // Leaving the pane while discovery runs ends the run there and then: it has

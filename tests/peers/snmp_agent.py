@@ -18,16 +18,26 @@ OCTET STRING bound to the requested object.
                      "probe_answers": 1,      # answers to each probe (0: silent)
                      "probe_spacing": 0.0,    # seconds between those answers
                      "probe_delay": 0.0,      # seconds before the first of them
+                     "probes_from": "127.0.0.6",  # answer only probes from here
                      "device_id": "MFG:...",  # answer to a GetRequest (absent: none)
                      "raw_hex": "4d46...",    # instead: these bytes, not SNMP
+                     "second_device_id": "MFG:...",  # then this answer too
                      "delay": 0.0,            # seconds before that answer
-                     "answer_from": "127.0.0.99"}]}  # send it from elsewhere
+                     "answer_from": "127.0.0.99",  # send it from elsewhere
+                                              # (its own address: another port)
+                     "flood": {"senders": 3, "seconds": 4.0, "count": 200000}}]}
+                     # after its (first) answer to a request, this many
+                     # processes send that answer again and again from the
+                     # agent's own address and port, each until the count
+                     # or the seconds are spent
     --record FILE    one line a datagram received: "<to> <from-ip> <from-port> <hex>"
     --lifetime S     stop after S seconds in any case (default 30)
 
-Prints "PORT <n>" once every address listens.
+Prints "PORT <n>" once every address listens. Floods go to loopback askers
+only and end with the stand-in.
 """
 import argparse
+import ctypes
 import heapq
 import ipaddress
 import json
@@ -35,6 +45,7 @@ import os
 import select
 import signal
 import socket
+import struct
 import time
 
 GET_REQUEST = 0xA0
@@ -106,6 +117,76 @@ def response(community, request_id, oid, value):
     return tlv(0x30, tlv(0x02, b"\x00") + tlv(0x04, community) + tlv(GET_RESPONSE, pdu))
 
 
+def batch_sender(sock, data, destination, size):
+    """A function sending data to destination `size` times in one sendmmsg
+    call and returning how many went, or None where there is no sendmmsg.
+    A sender faster than one sendto a datagram outruns a reader in C."""
+    try:
+        sendmmsg = ctypes.CDLL(None, use_errno=True).sendmmsg  # libc, already loaded
+    except (OSError, AttributeError):
+        return None
+
+    class IoVec(ctypes.Structure):
+        _fields_ = [("base", ctypes.c_void_p), ("length", ctypes.c_size_t)]
+
+    class MsgHdr(ctypes.Structure):
+        _fields_ = [("name", ctypes.c_void_p), ("namelen", ctypes.c_uint32),
+                    ("iov", ctypes.POINTER(IoVec)), ("iovlen", ctypes.c_size_t),
+                    ("control", ctypes.c_void_p), ("controllen", ctypes.c_size_t),
+                    ("flags", ctypes.c_int)]
+
+    class MMsgHdr(ctypes.Structure):
+        _fields_ = [("hdr", MsgHdr), ("length", ctypes.c_uint)]
+
+    payload = ctypes.create_string_buffer(data, len(data))
+    address = struct.pack("=H", socket.AF_INET) + struct.pack(">H", destination[1]) \
+        + socket.inet_aton(destination[0]) + bytes(8)
+    name = ctypes.create_string_buffer(address, len(address))
+    iov = IoVec(ctypes.cast(payload, ctypes.c_void_p), len(data))
+    messages = (MMsgHdr * size)()
+    for m in messages:
+        m.hdr.name = ctypes.cast(name, ctypes.c_void_p)
+        m.hdr.namelen = len(address)
+        m.hdr.iov = ctypes.pointer(iov)
+        m.hdr.iovlen = 1
+    fd = sock.fileno()
+
+    def send(buffers=(payload, name, iov, messages)):
+        # buffers: the memory the messages point into stays while send does.
+        return max(sendmmsg(fd, buffers[3], size, 0), 0)
+    return send
+
+
+def flood(sock, data, destination, spec):
+    """Processes sending data to destination again and again from sock."""
+    if not ipaddress.ip_address(destination[0]).is_loopback:
+        return
+    seconds = min(max(float(spec.get("seconds", 1.0)), 0.0), 30.0)
+    count = min(max(int(spec.get("count", 10000)), 0), 10000000)
+    parent = os.getpid()
+    batch = 64
+    send = batch_sender(sock, data, destination, batch)  # ready before the fork
+    for _ in range(min(max(int(spec.get("senders", 1)), 0), 8)):
+        if os.fork() != 0:
+            continue
+        try:
+            end = time.monotonic() + seconds
+            sent = 0
+            while sent < count and time.monotonic() < end and os.getppid() == parent:
+                # Counted by attempts: a refused batch counts too.
+                sent += batch
+                if send is not None:
+                    send()
+                    continue
+                for _ in range(batch):
+                    try:
+                        sock.sendto(data, destination)
+                    except OSError:
+                        pass
+        finally:
+            os._exit(0)
+
+
 def loopback(parser, text):
     if not ipaddress.ip_address(text).is_loopback:
         parser.error("%s is not a loopback address" % text)
@@ -135,6 +216,7 @@ def main(argv=None):
 
     deadline = time.monotonic() + min(max(args.lifetime, 0.1), 600.0)
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    signal.signal(signal.SIGCHLD, signal.SIG_IGN)  # flood senders need no reaping
     record = open(args.record, "a", encoding="ascii") if args.record else None
 
     sockets = {}
@@ -169,15 +251,25 @@ def main(argv=None):
             senders[agent["answer_from"]] = bound(agent["answer_from"], 0)
     print("PORT %d" % port, flush=True)
 
-    pending = []  # (due, order, socket, bytes, destination)
+    pending = []  # (due, order, action)
     order = 0
+
+    def later(due, action):
+        nonlocal order
+        order += 1
+        heapq.heappush(pending, (due, order, action))
+
+    def send(sock, data, destination, agent, flooding=True):
+        sock.sendto(data, destination)
+        if flooding and "flood" in agent:
+            flood(sock, data, destination, agent["flood"])
+
     while True:
         now = time.monotonic()
         if now >= deadline:
             break
         while pending and pending[0][0] <= now:
-            _, _, sock, data, destination = heapq.heappop(pending)
-            sock.sendto(data, destination)
+            heapq.heappop(pending)[2]()
         wait = deadline - now
         if pending:
             wait = min(wait, max(pending[0][0] - now, 0.0))
@@ -197,19 +289,28 @@ def main(argv=None):
             if pdu_tag == GET_NEXT_REQUEST and sock is group:
                 answer = response(community, request_id, PROBE_ANSWER_OID, tlv(0x02, b"\x00"))
                 sent = 0
+                floods = []
                 for agent in agents:
+                    if agent.get("probes_from", sender[0]) != sender[0]:
+                        continue
                     spacing = float(agent.get("probe_spacing", 0.0))
                     first = float(agent.get("probe_delay", 0.0))
+                    agent_sock = sockets[agent["address"]]
                     for n in range(int(agent.get("probe_answers", 1))):
                         if spacing > 0 or first > 0:
-                            order += 1
-                            heapq.heappush(pending, (time.monotonic() + first + n * spacing, order,
-                                                     sockets[agent["address"]], answer, sender))
+                            later(time.monotonic() + first + n * spacing,
+                                  lambda s=agent_sock, d=answer, to=sender, a=agent, f=(n == 0):
+                                  send(s, d, to, a, f))
                             continue
-                        sockets[agent["address"]].sendto(answer, sender)
+                        agent_sock.sendto(answer, sender)
                         sent += 1
                         if sent % 32 == 0:
                             time.sleep(0.002)  # let the asker keep up
+                        if "flood" in agent and n == 0:
+                            floods.append((agent_sock, agent))
+                # Every plain answer goes out before the first flood.
+                for agent_sock, agent in floods:
+                    flood(agent_sock, answer, sender, agent["flood"])
             elif pdu_tag == GET_REQUEST and address in by_address:
                 agent = by_address[address]
                 if "raw_hex" in agent:
@@ -220,9 +321,12 @@ def main(argv=None):
                 else:
                     continue
                 sock_out = senders[agent["answer_from"]] if "answer_from" in agent else sock
-                order += 1
-                heapq.heappush(pending, (time.monotonic() + float(agent.get("delay", 0.0)), order,
-                                         sock_out, answer, sender))
+                due = time.monotonic() + float(agent.get("delay", 0.0))
+                later(due, lambda s=sock_out, d=answer, to=sender, a=agent: send(s, d, to, a))
+                if "second_device_id" in agent:
+                    second = response(community, request_id, oid,
+                                      tlv(0x04, agent["second_device_id"].encode("latin-1")))
+                    later(due, lambda s=sock_out, d=second, to=sender: s.sendto(d, to))
     os._exit(0)
 
 
