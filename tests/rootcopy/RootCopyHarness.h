@@ -66,6 +66,32 @@ inline int ConnectLoopback(int port, const timeval* sendTimeout = nullptr)
     return s;
 }
 
+// Standard error goes into a file while it lives: a process started
+// meanwhile keeps writing there.
+class StderrInto {
+public:
+    explicit StderrInto(const std::string& path) : m_saved(fcntl(2, F_DUPFD_CLOEXEC, 0))
+    {
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        fflush(stderr);
+        if (file >= 0) {
+            dup2(file, 2);
+            close(file);
+        }
+    }
+    ~StderrInto()
+    {
+        fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+    }
+    StderrInto(const StderrInto&) = delete;
+    StderrInto& operator=(const StderrInto&) = delete;
+
+private:
+    int m_saved;
+};
+
 // Every byte from fd up to its end; fd is closed.
 inline std::string ReadToEnd(int fd)
 {

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -399,6 +401,198 @@ TEST(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
     int status = 0;
     waitpid(stranger, &status, 0);
     EXPECT_EQ(end, "cut off");
+}
+
+// One stranger's connection is read at most 64 KiB over its whole life, the
+// bytes before the reply and those after it together, and one that has
+// used the budget is reset, not closed: a plain close leaves the service's
+// end waiting on the stranger for a minute. A silent request of root's
+// holds the service first, so the bytes before the reply are all there when
+// the stranger is answered. The service holds answered connections 1 s.
+TEST(RootCopyBudget, OneBudgetPerConnectionThenAReset)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", "1000");
+    RootCopyDaemon service(kQuick);
+    ASSERT_GT(service.Port(), 0);
+    const size_t kib = 1024;
+    const struct {
+        const char* name;
+        size_t before; // sent at once, answered after root's silence
+        size_t after;  // sent once the reply is read
+        const char* end;
+    } cases[] = {
+        {"within the budget", 16 * kib, 8 * kib, "ERROR not allowed; not reset"},
+        {"the whole budget across the reply", 48 * kib, 16 * kib, "ERROR not allowed; reset"},
+        {"past the budget after the reply", 48 * kib, 48 * kib, "ERROR not allowed; reset"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int holder = dvtest::ConnectLoopback(service.Port());
+        ASSERT_GE(holder, 0);
+        int result[2];
+        ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
+        fflush(nullptr);
+        const pid_t stranger = fork();
+        if (stranger == 0) {
+            close(result[0]);
+            const timeval most = {5, 0};
+            const int s = dvtest::BecomeUser(nobody) ? dvtest::ConnectLoopback(service.Port(), &most) : -1;
+            if (s < 0)
+                _exit(3);
+            const std::string before(c.before, 'b');
+            const std::string after(c.after, 'a');
+            if (send(s, before.data(), before.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(before.size()))
+                _exit(4);
+            std::string end;
+            char buf[64];
+            ssize_t n;
+            const timeval wait = {5, 0};
+            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            while ((n = recv(s, buf, sizeof buf, 0)) > 0)
+                end.append(buf, static_cast<size_t>(n));
+            if (!after.empty() && send(s, after.data(), after.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(after.size()))
+                _exit(5);
+            // Past the service's hold, with room: reset or not by then.
+            int error = 0;
+            for (int i = 0; i < 100 && error == 0; ++i) {
+                usleep(20000);
+                socklen_t length = sizeof error;
+                getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length);
+            }
+            end += error != 0 ? "; reset" : "; not reset";
+            (void)!write(result[1], end.data(), end.size());
+            _exit(0);
+        }
+        ASSERT_GT(stranger, 0);
+        close(result[1]);
+        const std::string end = dvtest::ReadToEnd(result[0]);
+        close(holder);
+        int status = 0;
+        waitpid(stranger, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stranger failed: " << status;
+        EXPECT_EQ(end, c.end);
+    }
+}
+
+// Refused connections' lines: "dvrootcopyd: <who>: <reply>" for the first,
+// then the refusals since summed ("..., N more since the last line").
+// Returns the refusals they count; *lines: how many there were.
+long CountRefusals(const std::string& log, const std::string& line, int* lines)
+{
+    long count = 0;
+    *lines = 0;
+    size_t at = 0;
+    while ((at = log.find(line, at)) != std::string::npos) {
+        at += line.size();
+        ++*lines;
+        long more = 0;
+        if (std::sscanf(log.c_str() + at, ", %ld more since the last line\n", &more) == 1)
+            count += more;
+        else
+            count += log[at] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// Strangers refused many times over write a few lines, which still count
+// every refusal; an admitted request keeps its own line: the asker's uid,
+// both paths, the reply.
+TEST(RootCopyRefusalLog, RefusalsAreSummedAdmittedRequestsEachLogged)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    dvtest::TempDir dir("dvrootcopylog.");
+    const std::string logPath = dir.File("service.log");
+    std::unique_ptr<RootCopyDaemon> service;
+    {
+        dvtest::StderrInto log(logPath);
+        dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", kQuickQuietMs);
+        service.reset(new RootCopyDaemon(kQuick));
+    }
+    ASSERT_GT(service->Port(), 0);
+    const int kProcesses = 4;
+    const int kEach = 300;
+    std::vector<std::pair<pid_t, int>> strangers;
+    for (int p = 0; p < kProcesses; ++p) {
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(report[0]);
+            if (!dvtest::BecomeUser(nobody))
+                _exit(3);
+            long refused = 0;
+            for (int i = 0; i < kEach; ++i) {
+                const int s = dvtest::ConnectLoopback(service->Port());
+                if (s >= 0)
+                    refused += dvtest::ReadToEnd(s) == "ERROR not allowed";
+            }
+            (void)!write(report[1], &refused, sizeof refused);
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        close(report[1]);
+        strangers.emplace_back(pid, report[0]);
+    }
+    Spit(service->Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
+    const std::string source = service->Sources() + "a.bmp";
+    const std::string destination = service->Images() + "a.bmp";
+    EXPECT_EQ(Ask(service->Port(), source + "|" + destination), "OK");
+    long refused = 0;
+    for (const auto& s : strangers) {
+        long count = 0;
+        EXPECT_EQ(read(s.second, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+        refused += count;
+        close(s.second);
+        int status = 0;
+        waitpid(s.first, &status, 0);
+    }
+    EXPECT_EQ(refused, kProcesses * kEach);
+    // Stopped, it writes what it still counts.
+    service.reset();
+    const std::string log = Slurp(logPath);
+    int lines = 0;
+    EXPECT_EQ(CountRefusals(log, "dvrootcopyd: uid " + std::to_string(nobody.uid) + ": ERROR not allowed", &lines),
+              refused)
+        << log;
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 10) << log;
+    EXPECT_LT(log.size(), 2048u) << log;
+    EXPECT_NE(log.find("dvrootcopyd: uid 0 \"" + source + "\" -> \"" + destination + "\": OK\n"), std::string::npos)
+        << log;
+}
+
+// The askers past the ones the log keeps counts for are summed together.
+TEST(RootCopyRefusalLog, AskersPastTheMostAreSummedTogether)
+{
+    dvtest::TempDir dir("dvrootcopylog.");
+    const std::string logPath = dir.File("refusals.log");
+    {
+        dvtest::StderrInto log(logPath);
+        DvRefusalLog refusals(60, 2);
+        for (int round = 0; round < 3; ++round)
+            for (const char* who : {"uid 1001", "uid 1002", "uid 1003", "uid 1004", "unknown asker"})
+                refusals.Note(who, "ERROR not allowed");
+    }
+    const std::string log = Slurp(logPath);
+    const struct {
+        const char* who;
+        long refusals;
+    } cases[] = {{"uid 1001", 3}, {"uid 1002", 3}, {"other askers", 9}};
+    int all = 0;
+    for (const auto& c : cases) {
+        int lines = 0;
+        EXPECT_EQ(CountRefusals(log, std::string("dvrootcopyd: ") + c.who + ": ERROR not allowed", &lines), c.refusals)
+            << c.who << "\n" << log;
+        EXPECT_EQ(lines, 2) << c.who;
+        all += lines;
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), all) << log;
 }
 
 // Not running as root, the service can only read as itself: it serves its own
