@@ -13,11 +13,13 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -278,10 +280,10 @@ TEST_F(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
 }
 
 // Connections from a user who may not use the service that send without
-// pause, each coming back at once when the service closes it, until the test
-// ends. A service that reads a refused or answered connection until it is
-// empty keeps reading one of them, and the admin's request waits in the
-// queue far past its 5 s.
+// pause, two writers each, each coming back at once when the service closes
+// it, until the test ends. A service that reads a refused or answered
+// connection until it is empty keeps reading one of them, and the admin's
+// request waits in the queue far past its 5 s.
 TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
 {
     const int kStreams = 8;
@@ -319,13 +321,22 @@ TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
                 }
                 if (++connections == 1)
                     (void)!write(started[1], "s", 1);
-                for (;;) {
-                    const ssize_t n = send(s, block.data(), block.size(), MSG_NOSIGNAL);
-                    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                        break; // closed by the service: come back
-                    if (poll(&ended, 1, 0) != 0 || std::chrono::steady_clock::now() >= until)
-                        break;
-                }
+                // Two writers, so the connection has bytes waiting even
+                // while one of them waits for the processor.
+                std::atomic<bool> over{false};
+                const auto pump = [&] {
+                    while (!over) {
+                        const ssize_t n = send(s, block.data(), block.size(), MSG_NOSIGNAL);
+                        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                            over = true; // closed by the service: come back
+                        pollfd stopped = {stop[0], POLLIN, 0};
+                        if (poll(&stopped, 1, 0) != 0 || std::chrono::steady_clock::now() >= until)
+                            over = true;
+                    }
+                };
+                std::thread second(pump);
+                pump();
+                second.join();
                 close(s);
             }
             (void)!write(report[1], &connections, sizeof connections);
