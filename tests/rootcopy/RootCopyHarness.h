@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,6 +103,34 @@ inline std::string ReadToEnd(int fd)
         bytes.append(buf, static_cast<size_t>(n));
     close(fd);
     return bytes;
+}
+
+// Runs body in a child process that is `as` and returns what it returns;
+// "<child failed N>" when the child could not become the user or ended
+// otherwise.
+inline std::string InChildAs(const OtherUser& as, const std::function<std::string()>& body)
+{
+    int result[2];
+    if (pipe2(result, O_CLOEXEC) != 0)
+        return "<no pipe>";
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(result[0]);
+        if (!BecomeUser(as))
+            _exit(3);
+        const std::string out = body();
+        (void)!write(result[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(result[1]);
+    const std::string out = ReadToEnd(result[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<child failed " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ">";
+    return out;
 }
 
 // Sends request in one piece (nothing when silent; spread over spreadSeconds

@@ -386,31 +386,19 @@ TEST(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
     RootCopyDaemon service(kQuick);
     ASSERT_GT(service.Port(), 0);
     const std::string block(16 << 20, 'x');
-    int result[2];
-    ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
-    fflush(nullptr);
-    const pid_t stranger = fork();
-    if (stranger == 0) {
-        close(result[0]);
+    const std::string end = dvtest::InChildAs(nobody, [&] {
         const timeval most = {10, 0};
-        const int s = dvtest::BecomeUser(nobody) ? dvtest::ConnectLoopback(service.Port(), &most) : -1;
+        const int s = dvtest::ConnectLoopback(service.Port(), &most);
         if (s < 0)
-            _exit(3);
+            return std::string("<no connection>");
         size_t sent = 0;
         ssize_t n = 0;
         while (sent < block.size() && (n = send(s, block.data() + sent, block.size() - sent, MSG_NOSIGNAL)) > 0)
             sent += static_cast<size_t>(n);
-        const char* end = sent == block.size() ? "all sent"
-                          : (errno == ECONNRESET || errno == EPIPE) ? "cut off"
-                                                                     : "send failed otherwise";
-        (void)!write(result[1], end, std::strlen(end));
-        _exit(0);
-    }
-    ASSERT_GT(stranger, 0);
-    close(result[1]);
-    const std::string end = dvtest::ReadToEnd(result[0]);
-    int status = 0;
-    waitpid(stranger, &status, 0);
+        return std::string(sent == block.size() ? "all sent"
+                           : (errno == ECONNRESET || errno == EPIPE) ? "cut off"
+                                                                      : "send failed otherwise");
+    });
     EXPECT_EQ(end, "cut off");
 }
 
@@ -443,29 +431,22 @@ TEST(RootCopyBudget, OneBudgetPerConnectionThenAReset)
         SCOPED_TRACE(c.name);
         const int holder = dvtest::ConnectLoopback(service.Port());
         ASSERT_GE(holder, 0);
-        int result[2];
-        ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
-        fflush(nullptr);
-        const pid_t stranger = fork();
-        if (stranger == 0) {
-            close(result[0]);
+        const std::string end = dvtest::InChildAs(nobody, [&] {
             const timeval most = {5, 0};
-            const int s = dvtest::BecomeUser(nobody) ? dvtest::ConnectLoopback(service.Port(), &most) : -1;
-            if (s < 0)
-                _exit(3);
+            const int s = dvtest::ConnectLoopback(service.Port(), &most);
             const std::string before(c.before, 'b');
             const std::string after(c.after, 'a');
-            if (send(s, before.data(), before.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(before.size()))
-                _exit(4);
-            std::string end;
+            if (s < 0 || send(s, before.data(), before.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(before.size()))
+                return std::string("<no connection>");
+            std::string reply;
             char buf[64];
             ssize_t n;
             const timeval wait = {5, 0};
             setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
             while ((n = recv(s, buf, sizeof buf, 0)) > 0)
-                end.append(buf, static_cast<size_t>(n));
+                reply.append(buf, static_cast<size_t>(n));
             if (!after.empty() && send(s, after.data(), after.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(after.size()))
-                _exit(5);
+                return reply + "; <send after the reply failed>";
             // Past the service's hold, with room: reset or not by then.
             int error = 0;
             for (int i = 0; i < 100 && error == 0; ++i) {
@@ -473,17 +454,9 @@ TEST(RootCopyBudget, OneBudgetPerConnectionThenAReset)
                 socklen_t length = sizeof error;
                 getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length);
             }
-            end += error != 0 ? "; reset" : "; not reset";
-            (void)!write(result[1], end.data(), end.size());
-            _exit(0);
-        }
-        ASSERT_GT(stranger, 0);
-        close(result[1]);
-        const std::string end = dvtest::ReadToEnd(result[0]);
+            return reply + (error != 0 ? "; reset" : "; not reset");
+        });
         close(holder);
-        int status = 0;
-        waitpid(stranger, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stranger failed: " << status;
         EXPECT_EQ(end, c.end);
     }
 }
