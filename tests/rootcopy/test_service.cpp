@@ -319,7 +319,8 @@ TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
                     usleep(10000);
                     continue;
                 }
-                if (++connections == 1)
+                // Back once: the service has cut it off.
+                if (++connections == 2)
                     (void)!write(started[1], "s", 1);
                 // Two writers, so the connection has bytes waiting even
                 // while one of them waits for the processor.
@@ -348,11 +349,17 @@ TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
     }
     close(started[1]);
     close(stop[0]);
-    for (int i = 0; i < kStreams; ++i) {
+    // Every stream cut off once and back in full flow before the admin asks
+    // (10 s at most: a service that never cuts one off is stuck in it).
+    int back = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pollfd cut = {started[0], POLLIN, 0};
+    while (back < kStreams && std::chrono::steady_clock::now() < until) {
         char c;
-        ASSERT_EQ(read(started[0], &c, 1), 1) << "a stream could not connect";
+        if (poll(&cut, 1, 100) > 0 && read(started[0], &c, 1) == 1)
+            ++back;
     }
-    // In full flow before the admin asks.
+    EXPECT_EQ(back, kStreams) << "a stream was never cut off";
     usleep(500000);
 
     ExpectRootServedInTime();
