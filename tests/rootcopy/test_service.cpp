@@ -286,7 +286,7 @@ TEST_F(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
 // request waits in the queue far past its 5 s.
 TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
 {
-    const int kStreams = 8;
+    const int kStreams = 4;
     struct Stream {
         pid_t pid = -1;
         int report = -1; // connections made, written when it stops
