@@ -378,20 +378,33 @@ TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
     }
 }
 
+// The service holding answered connections a whole second, and the user
+// nobody as the stranger who sends too much.
+class RootCopyExcess : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || !nobody.found)
+            GTEST_SKIP() << "needs root and the user nobody";
+        dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", "1000");
+        m_service.reset(new RootCopyDaemon(kQuick));
+        ASSERT_GT(m_service->Port(), 0);
+    }
+    RootCopyDaemon& Service() { return *m_service; }
+
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+
+private:
+    std::unique_ptr<RootCopyDaemon> m_service;
+};
+
 // A stranger that sends 16 MiB in one go, far more than the socket buffers
 // between it and the service hold: the service reads at most 64 KiB of it and
 // resets the connection, so the send is cut off. One that read on to the end
-// would take it all.
-TEST(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
+// would take it all in the second it is held.
+TEST_F(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
 {
-    const dvtest::OtherUser nobody = dvtest::Nobody();
-    if (geteuid() != 0 || !nobody.found)
-        GTEST_SKIP() << "needs root and the user nobody";
-    // Answered connections are held a whole second: time enough to read
-    // 16 MiB for a service that would.
-    dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", "1000");
-    RootCopyDaemon service(kQuick);
-    ASSERT_GT(service.Port(), 0);
+    RootCopyDaemon& service = Service();
     const std::string block(16 << 20, 'x');
     const std::string end = dvtest::InChildAs(nobody, [&] {
         const timeval most = {10, 0};
@@ -414,15 +427,10 @@ TEST(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
 // used the budget is reset, not closed: a plain close leaves the service's
 // end waiting on the stranger for a minute. A silent request of root's
 // holds the service first, so the bytes before the reply are all there when
-// the stranger is answered. The service holds answered connections 1 s.
-TEST(RootCopyBudget, OneBudgetPerConnectionThenAReset)
+// the stranger is answered.
+TEST_F(RootCopyExcess, OneBudgetPerConnectionThenAReset)
 {
-    const dvtest::OtherUser nobody = dvtest::Nobody();
-    if (geteuid() != 0 || !nobody.found)
-        GTEST_SKIP() << "needs root and the user nobody";
-    dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", "1000");
-    RootCopyDaemon service(kQuick);
-    ASSERT_GT(service.Port(), 0);
+    RootCopyDaemon& service = Service();
     const size_t kib = 1024;
     const struct {
         const char* name;
