@@ -1,6 +1,7 @@
 #include "RootCopyService.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -49,6 +50,16 @@ void Log(const char* who, const std::string& source, const std::string& destinat
 {
     std::fprintf(stderr, "dvrootcopyd: %s \"%s\" -> \"%s\": %s\n", who, Printable(source).c_str(),
                  Printable(destination).c_str(), Printable(verdict).c_str());
+    std::fflush(stderr);
+}
+
+// A refusal, with the number of the same refusals since its last line.
+void LogRefusal(const std::string& who, const std::string& reply, unsigned long more)
+{
+    char count[64] = "";
+    if (more > 0)
+        std::snprintf(count, sizeof count, ", %lu more since the last line", more);
+    std::fprintf(stderr, "dvrootcopyd: %s: %s%s\n", Printable(who).c_str(), Printable(reply).c_str(), count);
     std::fflush(stderr);
 }
 
@@ -240,23 +251,29 @@ std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, co
     return why.empty() ? std::string("OK") : Error(why);
 }
 
-void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing)
+void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing,
+                       DvRefusalLog* refusals)
 {
+    const auto refuse = [&](const std::string& who, const std::string& reply) {
+        if (refusals != nullptr)
+            refusals->Note(who, reply);
+        else
+            LogRefusal(who, reply, 0);
+        Reply(connection, reply, closing);
+    };
     const auto deadline = After(settings.WholeSeconds());
     uid_t uid = 0;
-    char who[48];
     if (!DvLookUpPeerUid(connection, &uid)) {
-        Log("unknown asker", "", "", "ERROR asker not found");
-        Reply(connection, Error("asker not found"), closing);
+        refuse("unknown asker", Error("asker not found"));
         return;
     }
+    char who[48];
     std::snprintf(who, sizeof who, "uid %lu", static_cast<unsigned long>(uid));
     const DvAsker asker = DvAskerFor(uid);
     // Judged before a byte is read and answered at once: a stranger, silent
     // or not, costs no more than the look-up.
     if (!DvAskerAllowed(asker, settings.adminGroup)) {
-        Log(who, "", "", "ERROR not allowed");
-        Reply(connection, Error("not allowed"), closing);
+        refuse(who, Error("not allowed"));
         return;
     }
     const std::string request = ReadRequest(connection, settings, deadline);
@@ -284,40 +301,79 @@ void DvClosingConnections::Add(int connection, size_t budget)
     m_entries.push_back({connection, After(m_seconds), budget});
 }
 
-void DvClosingConnections::Drain(const std::vector<pollfd>& ready)
+size_t DvClosingConnections::PollSet(std::vector<pollfd>* set) const
+{
+    const size_t first = set->size();
+    for (const Entry& e : m_entries)
+        set->push_back({e.fd, POLLIN, 0});
+    return first;
+}
+
+void DvClosingConnections::Drain(const std::vector<pollfd>& polled, size_t first)
 {
     const auto now = Clock::now();
-    std::vector<Entry> kept;
-    kept.reserve(m_entries.size());
-    for (Entry e : m_entries) {
+    size_t kept = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        Entry e = m_entries[i];
+        // The poll's entry for it sits at the same place.
+        const size_t at = first + i;
+        const bool ready = at < polled.size() && polled[at].fd == e.fd && polled[at].revents != 0;
         const bool due = now >= e.until;
-        DrainOutcome outcome = DrainOutcome::Drained;
-        for (const pollfd& p : ready) {
-            if (!due && p.fd == e.fd && p.revents != 0)
-                outcome = DrainWaiting(e.fd, &e.budget);
-        }
+        const DrainOutcome outcome = !due && ready ? DrainWaiting(e.fd, &e.budget) : DrainOutcome::Drained;
         if (!due && outcome == DrainOutcome::Drained)
-            kept.push_back(e);
+            m_entries[kept++] = e;
         else
             CloseAfter(e.fd, outcome);
     }
-    m_entries.swap(kept);
-}
-
-void DvClosingConnections::PollSet(std::vector<pollfd>* set) const
-{
-    for (const Entry& e : m_entries)
-        set->push_back({e.fd, POLLIN, 0});
+    m_entries.resize(kept);
 }
 
 int DvClosingConnections::NextMs(int most) const
 {
-    for (const Entry& e : m_entries) {
-        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Left(e.until)).count() + 1;
-        if (ms < most)
-            most = static_cast<int>(ms);
+    if (m_entries.empty())
+        return most;
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Left(m_entries.front().until)).count() + 1;
+    return ms < most ? static_cast<int>(ms) : most;
+}
+
+DvRefusalLog::DvRefusalLog(double seconds, size_t most) : m_seconds(seconds), m_most(most) {}
+
+DvRefusalLog::~DvRefusalLog() { Flush(true); }
+
+void DvRefusalLog::Note(const std::string& who, const std::string& reply)
+{
+    const auto find = [&](const std::string& asker) {
+        return std::find_if(m_sums.begin(), m_sums.end(),
+                            [&](const Sum& s) { return s.who == asker && s.reply == reply; });
+    };
+    auto sum = find(who);
+    const bool known = sum != m_sums.end() || m_sums.size() < m_most;
+    if (!known)
+        sum = find("other askers");
+    if (sum != m_sums.end()) {
+        ++sum->count;
+        return;
     }
-    return most;
+    m_sums.push_back({known ? who : "other askers", reply, Clock::now() + Seconds(m_seconds), 0});
+    LogRefusal(m_sums.back().who, reply, 0);
+}
+
+void DvRefusalLog::Flush(bool all)
+{
+    const auto now = Clock::now();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_sums.size(); ++i) {
+        Sum& sum = m_sums[i];
+        if (all || now >= sum.until) {
+            if (sum.count == 0)
+                continue; // quiet for a whole period: its next refusal is written at once
+            LogRefusal(sum.who, sum.reply, sum.count);
+            sum.count = 0;
+            sum.until = now + Seconds(m_seconds);
+        }
+        m_sums[kept++] = sum;
+    }
+    m_sums.resize(kept);
 }
 
 int DvInheritedSocket()
@@ -360,20 +416,27 @@ int DvListenLoopback(int port, int* bound)
 
 void DvServe(int listener, const DvRootCopySettings& settings, const volatile std::sig_atomic_t* stop)
 {
+    // Connections already queued are taken in one go after one poll: a
+    // poll over every held connection for each of them would cost as much
+    // again per connection.
+    const int kBatch = 64;
+    fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
     DvClosingConnections closing(settings.quietSeconds);
+    DvRefusalLog refusals;
     std::vector<pollfd> set;
     while (!*stop) {
         set.assign(1, pollfd{listener, POLLIN, 0});
-        closing.PollSet(&set);
+        const size_t held = closing.PollSet(&set);
         const int ready = poll(set.data(), set.size(), closing.NextMs(500));
+        refusals.Flush();
         if (ready < 0)
             continue;
-        closing.Drain(set);
-        if ((set[0].revents & POLLIN) == 0)
-            continue;
-        const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        DvServeConnection(connection, settings, &closing);
+        closing.Drain(set, held);
+        for (int taken = 0; (set[0].revents & POLLIN) != 0 && taken < kBatch && !*stop; ++taken) {
+            const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                break;
+            DvServeConnection(connection, settings, &closing, &refusals);
+        }
     }
 }

@@ -80,7 +80,8 @@ std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, co
 // is drained for a moment (at most `seconds`, and only while the service
 // waits for the next connection) until the client closes; the oldest goes
 // at once when `most` are held. Each is read at most its byte budget in
-// all and a few milliseconds a pass: one that sends more is reset.
+// all and a few milliseconds a pass: one that sends more is reset. A pass
+// costs time in proportion to the connections held.
 class DvClosingConnections {
 public:
     explicit DvClosingConnections(double seconds, size_t most = 256);
@@ -88,14 +89,16 @@ public:
     DvClosingConnections(const DvClosingConnections&) = delete;
     DvClosingConnections& operator=(const DvClosingConnections&) = delete;
 
-    // budget: bytes it may still send before it is closed.
+    // budget: bytes it may still send before it is reset.
     void Add(int connection, size_t budget);
-    // Appends a readiness entry per held connection.
-    void PollSet(std::vector<pollfd>* set) const;
+    // Appends a readiness entry per held connection, in the order they are
+    // held, and returns the index of the first.
+    size_t PollSet(std::vector<pollfd>* set) const;
     // Milliseconds until the next one is due, at most `most`.
     int NextMs(int most) const;
-    // Reads what the poll found ready; closes those ended or due.
-    void Drain(const std::vector<pollfd>& ready);
+    // Reads what the poll found ready (the entries PollSet appended, from
+    // `first` on, nothing added or closed since); closes those ended or due.
+    void Drain(const std::vector<pollfd>& polled, size_t first);
 
 private:
     struct Entry {
@@ -105,13 +108,43 @@ private:
     };
     double m_seconds;
     size_t m_most;
-    std::vector<Entry> m_entries;
+    std::vector<Entry> m_entries; // oldest first, so also soonest due first
+};
+
+// Refusals on standard error, summed: the first of an asker and reason is
+// written at once, the ones after it within `seconds` are counted and
+// written as one line with their number when that time has passed. Askers
+// past the first `most` are summed together as "other askers".
+class DvRefusalLog {
+public:
+    explicit DvRefusalLog(double seconds = 5, size_t most = 64);
+    ~DvRefusalLog(); // writes what is still counted
+    DvRefusalLog(const DvRefusalLog&) = delete;
+    DvRefusalLog& operator=(const DvRefusalLog&) = delete;
+
+    // who: "uid N" or "unknown asker"; reply: the reply it was sent.
+    void Note(const std::string& who, const std::string& reply);
+    // Writes the counts whose time has passed (all of them when `all`).
+    void Flush(bool all = false);
+
+private:
+    struct Sum {
+        std::string who;
+        std::string reply;
+        std::chrono::steady_clock::time_point until; // end of the counting
+        unsigned long count;                         // refused since the last line
+    };
+    double m_seconds;
+    size_t m_most;
+    std::vector<Sum> m_sums;
 };
 
 // Serves one accepted connection: a stranger is answered at once, an allowed
 // asker after the work; the connection then goes to `closing` (closed at
-// once when null).
-void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing);
+// once when null). Refusals go to `refusals` (each on a line of its own when
+// null); every request read is logged on a line of its own.
+void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing,
+                       DvRefusalLog* refusals);
 
 // The listening socket systemd handed over (LISTEN_FDS), or -1.
 int DvInheritedSocket();

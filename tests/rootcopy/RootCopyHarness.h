@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,32 @@ inline int ConnectLoopback(int port, const timeval* sendTimeout = nullptr)
     return s;
 }
 
+// Standard error goes into a file while it lives: a process started
+// meanwhile keeps writing there.
+class StderrInto {
+public:
+    explicit StderrInto(const std::string& path) : m_saved(fcntl(2, F_DUPFD_CLOEXEC, 0))
+    {
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        fflush(stderr);
+        if (file >= 0) {
+            dup2(file, 2);
+            close(file);
+        }
+    }
+    ~StderrInto()
+    {
+        fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+    }
+    StderrInto(const StderrInto&) = delete;
+    StderrInto& operator=(const StderrInto&) = delete;
+
+private:
+    int m_saved;
+};
+
 // Every byte from fd up to its end; fd is closed.
 inline std::string ReadToEnd(int fd)
 {
@@ -76,6 +103,34 @@ inline std::string ReadToEnd(int fd)
         bytes.append(buf, static_cast<size_t>(n));
     close(fd);
     return bytes;
+}
+
+// Runs body in a child process that is `as` and returns what it returns;
+// "<child failed N>" when the child could not become the user or ended
+// otherwise.
+inline std::string InChildAs(const OtherUser& as, const std::function<std::string()>& body)
+{
+    int result[2];
+    if (pipe2(result, O_CLOEXEC) != 0)
+        return "<no pipe>";
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(result[0]);
+        if (!BecomeUser(as))
+            _exit(3);
+        const std::string out = body();
+        (void)!write(result[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(result[1]);
+    const std::string out = ReadToEnd(result[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<child failed " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ">";
+    return out;
 }
 
 // Sends request in one piece (nothing when silent; spread over spreadSeconds

@@ -12,10 +12,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -276,13 +280,13 @@ TEST_F(RootCopyFlood, StrangersCannotHoldAnAdminsRequest)
 }
 
 // Connections from a user who may not use the service that send without
-// pause, each coming back at once when the service closes it, until the test
-// ends. A service that reads a refused or answered connection until it is
-// empty keeps reading one of them, and the admin's request waits in the
-// queue far past its 5 s.
+// pause, two writers each, each coming back at once when the service closes
+// it, until the test ends. A service that reads a refused or answered
+// connection until it is empty keeps reading one of them, and the admin's
+// request waits in the queue far past its 5 s.
 TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
 {
-    const int kStreams = 8;
+    const int kStreams = 4;
     struct Stream {
         pid_t pid = -1;
         int report = -1; // connections made, written when it stops
@@ -315,15 +319,25 @@ TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
                     usleep(10000);
                     continue;
                 }
-                if (++connections == 1)
+                // Back once: the service has cut it off.
+                if (++connections == 2)
                     (void)!write(started[1], "s", 1);
-                for (;;) {
-                    const ssize_t n = send(s, block.data(), block.size(), MSG_NOSIGNAL);
-                    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                        break; // closed by the service: come back
-                    if (poll(&ended, 1, 0) != 0 || std::chrono::steady_clock::now() >= until)
-                        break;
-                }
+                // Two writers, so the connection has bytes waiting even
+                // while one of them waits for the processor.
+                std::atomic<bool> over{false};
+                const auto pump = [&] {
+                    while (!over) {
+                        const ssize_t n = send(s, block.data(), block.size(), MSG_NOSIGNAL);
+                        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                            over = true; // closed by the service: come back
+                        pollfd stopped = {stop[0], POLLIN, 0};
+                        if (poll(&stopped, 1, 0) != 0 || std::chrono::steady_clock::now() >= until)
+                            over = true;
+                    }
+                };
+                std::thread second(pump);
+                pump();
+                second.join();
                 close(s);
             }
             (void)!write(report[1], &connections, sizeof connections);
@@ -335,11 +349,17 @@ TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
     }
     close(started[1]);
     close(stop[0]);
-    for (int i = 0; i < kStreams; ++i) {
+    // Every stream cut off once and back in full flow before the admin asks
+    // (10 s at most: a service that never cuts one off is stuck in it).
+    int back = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pollfd cut = {started[0], POLLIN, 0};
+    while (back < kStreams && std::chrono::steady_clock::now() < until) {
         char c;
-        ASSERT_EQ(read(started[0], &c, 1), 1) << "a stream could not connect";
+        if (poll(&cut, 1, 100) > 0 && read(started[0], &c, 1) == 1)
+            ++back;
     }
-    // In full flow before the admin asks.
+    EXPECT_EQ(back, kStreams) << "a stream was never cut off";
     usleep(500000);
 
     ExpectRootServedInTime();
@@ -358,47 +378,220 @@ TEST_F(RootCopyFlood, StrangersSendingWithoutPauseCannotHoldAnAdminsRequest)
     }
 }
 
+// The service holding answered connections a whole second, and the user
+// nobody as the stranger who sends too much.
+class RootCopyExcess : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || !nobody.found)
+            GTEST_SKIP() << "needs root and the user nobody";
+        dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", "1000");
+        m_service.reset(new RootCopyDaemon(kQuick));
+        ASSERT_GT(m_service->Port(), 0);
+    }
+    RootCopyDaemon& Service() { return *m_service; }
+
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+
+private:
+    std::unique_ptr<RootCopyDaemon> m_service;
+};
+
 // A stranger that sends 16 MiB in one go, far more than the socket buffers
 // between it and the service hold: the service reads at most 64 KiB of it and
 // resets the connection, so the send is cut off. One that read on to the end
-// would take it all.
-TEST(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
+// would take it all in the second it is held.
+TEST_F(RootCopyExcess, StrangerSendingMoreThanTheBoundIsCutOff)
 {
-    const dvtest::OtherUser nobody = dvtest::Nobody();
-    if (geteuid() != 0 || !nobody.found)
-        GTEST_SKIP() << "needs root and the user nobody";
-    // Answered connections are held a whole second: time enough to read
-    // 16 MiB for a service that would.
-    dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", "1000");
-    RootCopyDaemon service(kQuick);
-    ASSERT_GT(service.Port(), 0);
+    RootCopyDaemon& service = Service();
     const std::string block(16 << 20, 'x');
-    int result[2];
-    ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
-    fflush(nullptr);
-    const pid_t stranger = fork();
-    if (stranger == 0) {
-        close(result[0]);
+    const std::string end = dvtest::InChildAs(nobody, [&] {
         const timeval most = {10, 0};
-        const int s = dvtest::BecomeUser(nobody) ? dvtest::ConnectLoopback(service.Port(), &most) : -1;
+        const int s = dvtest::ConnectLoopback(service.Port(), &most);
         if (s < 0)
-            _exit(3);
+            return std::string("<no connection>");
         size_t sent = 0;
         ssize_t n = 0;
         while (sent < block.size() && (n = send(s, block.data() + sent, block.size() - sent, MSG_NOSIGNAL)) > 0)
             sent += static_cast<size_t>(n);
-        const char* end = sent == block.size() ? "all sent"
-                          : (errno == ECONNRESET || errno == EPIPE) ? "cut off"
-                                                                     : "send failed otherwise";
-        (void)!write(result[1], end, std::strlen(end));
-        _exit(0);
-    }
-    ASSERT_GT(stranger, 0);
-    close(result[1]);
-    const std::string end = dvtest::ReadToEnd(result[0]);
-    int status = 0;
-    waitpid(stranger, &status, 0);
+        return std::string(sent == block.size() ? "all sent"
+                           : (errno == ECONNRESET || errno == EPIPE) ? "cut off"
+                                                                      : "send failed otherwise");
+    });
     EXPECT_EQ(end, "cut off");
+}
+
+// One stranger's connection is read at most 64 KiB over its whole life, the
+// bytes before the reply and those after it together, and one that has
+// used the budget is reset, not closed: a plain close leaves the service's
+// end waiting on the stranger for a minute. A silent request of root's
+// holds the service first, so the bytes before the reply are all there when
+// the stranger is answered.
+TEST_F(RootCopyExcess, OneBudgetPerConnectionThenAReset)
+{
+    RootCopyDaemon& service = Service();
+    const size_t kib = 1024;
+    const struct {
+        const char* name;
+        size_t before; // sent at once, answered after root's silence
+        size_t after;  // sent once the reply is read
+        const char* end;
+    } cases[] = {
+        {"within the budget", 16 * kib, 8 * kib, "ERROR not allowed; not reset"},
+        {"the whole budget across the reply", 48 * kib, 16 * kib, "ERROR not allowed; reset"},
+        {"past the budget after the reply", 48 * kib, 48 * kib, "ERROR not allowed; reset"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int holder = dvtest::ConnectLoopback(service.Port());
+        ASSERT_GE(holder, 0);
+        const std::string end = dvtest::InChildAs(nobody, [&] {
+            const timeval most = {5, 0};
+            const int s = dvtest::ConnectLoopback(service.Port(), &most);
+            const std::string before(c.before, 'b');
+            const std::string after(c.after, 'a');
+            if (s < 0 || send(s, before.data(), before.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(before.size()))
+                return std::string("<no connection>");
+            std::string reply;
+            char buf[64];
+            ssize_t n;
+            const timeval wait = {5, 0};
+            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            while ((n = recv(s, buf, sizeof buf, 0)) > 0)
+                reply.append(buf, static_cast<size_t>(n));
+            if (!after.empty() && send(s, after.data(), after.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(after.size()))
+                return reply + "; <send after the reply failed>";
+            // Past the service's hold, with room: reset or not by then.
+            int error = 0;
+            for (int i = 0; i < 100 && error == 0; ++i) {
+                usleep(20000);
+                socklen_t length = sizeof error;
+                getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length);
+            }
+            return reply + (error != 0 ? "; reset" : "; not reset");
+        });
+        close(holder);
+        EXPECT_EQ(end, c.end);
+    }
+}
+
+// Refused connections' lines: "dvrootcopyd: <who>: <reply>" for the first,
+// then the refusals since summed ("..., N more since the last line").
+// Returns the refusals they count; *lines: how many there were.
+long CountRefusals(const std::string& log, const std::string& line, int* lines)
+{
+    long count = 0;
+    *lines = 0;
+    size_t at = 0;
+    while ((at = log.find(line, at)) != std::string::npos) {
+        at += line.size();
+        ++*lines;
+        long more = 0;
+        if (std::sscanf(log.c_str() + at, ", %ld more since the last line\n", &more) == 1)
+            count += more;
+        else
+            count += log[at] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// Strangers refused many times over write a few lines, which still count
+// every refusal; an admitted request keeps its own line: the asker's uid,
+// both paths, the reply.
+TEST(RootCopyRefusalLog, RefusalsAreSummedAdmittedRequestsEachLogged)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    dvtest::TempDir dir("dvrootcopylog.");
+    const std::string logPath = dir.File("service.log");
+    std::unique_ptr<RootCopyDaemon> service;
+    {
+        dvtest::StderrInto log(logPath);
+        dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", kQuickQuietMs);
+        service.reset(new RootCopyDaemon(kQuick));
+    }
+    ASSERT_GT(service->Port(), 0);
+    const int kProcesses = 4;
+    const int kEach = 300;
+    std::vector<std::pair<pid_t, int>> strangers;
+    for (int p = 0; p < kProcesses; ++p) {
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(report[0]);
+            if (!dvtest::BecomeUser(nobody))
+                _exit(3);
+            long refused = 0;
+            for (int i = 0; i < kEach; ++i) {
+                const int s = dvtest::ConnectLoopback(service->Port());
+                if (s >= 0)
+                    refused += dvtest::ReadToEnd(s) == "ERROR not allowed";
+            }
+            (void)!write(report[1], &refused, sizeof refused);
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        close(report[1]);
+        strangers.emplace_back(pid, report[0]);
+    }
+    Spit(service->Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
+    const std::string source = service->Sources() + "a.bmp";
+    const std::string destination = service->Images() + "a.bmp";
+    EXPECT_EQ(Ask(service->Port(), source + "|" + destination), "OK");
+    long refused = 0;
+    for (const auto& s : strangers) {
+        long count = 0;
+        EXPECT_EQ(read(s.second, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+        refused += count;
+        close(s.second);
+        int status = 0;
+        waitpid(s.first, &status, 0);
+    }
+    EXPECT_EQ(refused, kProcesses * kEach);
+    // Stopped, it writes what it still counts.
+    service.reset();
+    const std::string log = Slurp(logPath);
+    int lines = 0;
+    EXPECT_EQ(CountRefusals(log, "dvrootcopyd: uid " + std::to_string(nobody.uid) + ": ERROR not allowed", &lines),
+              refused)
+        << log;
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 10) << log;
+    EXPECT_LT(log.size(), 2048u) << log;
+    EXPECT_NE(log.find("dvrootcopyd: uid 0 \"" + source + "\" -> \"" + destination + "\": OK\n"), std::string::npos)
+        << log;
+}
+
+// The askers past the ones the log keeps counts for are summed together.
+TEST(RootCopyRefusalLog, AskersPastTheMostAreSummedTogether)
+{
+    dvtest::TempDir dir("dvrootcopylog.");
+    const std::string logPath = dir.File("refusals.log");
+    {
+        dvtest::StderrInto log(logPath);
+        DvRefusalLog refusals(60, 2);
+        for (int round = 0; round < 3; ++round)
+            for (const char* who : {"uid 1001", "uid 1002", "uid 1003", "uid 1004", "unknown asker"})
+                refusals.Note(who, "ERROR not allowed");
+    }
+    const std::string log = Slurp(logPath);
+    const struct {
+        const char* who;
+        long refusals;
+    } cases[] = {{"uid 1001", 3}, {"uid 1002", 3}, {"other askers", 9}};
+    int all = 0;
+    for (const auto& c : cases) {
+        int lines = 0;
+        EXPECT_EQ(CountRefusals(log, std::string("dvrootcopyd: ") + c.who + ": ERROR not allowed", &lines), c.refusals)
+            << c.who << "\n" << log;
+        EXPECT_EQ(lines, 2) << c.who;
+        all += lines;
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), all) << log;
 }
 
 // Not running as root, the service can only read as itself: it serves its own
