@@ -383,7 +383,10 @@ void DeviceCommunication::DropPayload(long long n)
 
 bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
 {
-    if (!answer || !len || *len < 0)
+    // A caller gets a response header only when all 32 bytes of it were read
+    // (on a byte link, with the whole payload it announces): the bytes of an
+    // answer cut short or dropped would pass for the printer's codes.
+    if (!answer || !len || *len < SKC_RESPONSE_HEADER_SIZE)
         return false;
     const int capacity = *len;
     // A try that ran out of time is not repeated: the time is the
@@ -392,9 +395,14 @@ bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
         if (m_network) {
             // The transport assembles the whole answer.
             int n = ReadAnswer(answer, capacity);
-            if (n >= 0) {
+            if (n >= SKC_RESPONSE_HEADER_SIZE) {
                 *len = n;
                 return true;
+            }
+            if (n >= 0) {
+                memset(answer, 0, static_cast<size_t>(n));
+                NoteFailure();
+                continue;
             }
             const int error = errno;
             NoteFailure();
@@ -416,9 +424,9 @@ bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
             NoteFailure();
             continue;
         }
-        memcpy(answer, header, static_cast<size_t>(capacity < SKC_RESPONSE_HEADER_SIZE ? capacity : SKC_RESPONSE_HEADER_SIZE));
         const long long payload = PayloadLengthOf(header);
         if (payload == 0) {
+            memcpy(answer, header, SKC_RESPONSE_HEADER_SIZE);
             *len = SKC_RESPONSE_HEADER_SIZE;
             return true;
         }
@@ -439,6 +447,7 @@ bool DeviceCommunication::ReceiveResponse(char* answer, int* len)
             got += piece;
         }
         if (got == payload) {
+            memcpy(answer, header, SKC_RESPONSE_HEADER_SIZE);
             *len = static_cast<int>(SKC_RESPONSE_HEADER_SIZE + payload);
             return true;
         }
@@ -554,9 +563,13 @@ bool DeviceCommunication::ExchangeHeaderOnly(_SKCResponseHdr* hdr, const char* f
 {
     Exchange exchange(*this, len > 0 ? static_cast<unsigned long long>(len) : 0ULL);
     for (int attempt = 0; attempt < kTries && !exchange.Refused(); ++attempt) {
+        // The caller's header changes only with an answer read whole.
+        char answer[SKC_RESPONSE_HEADER_SIZE] = {};
         int got = SKC_RESPONSE_HEADER_SIZE;
-        if (Transceive(frame, len, reinterpret_cast<char*>(hdr), &got))
+        if (Transceive(frame, len, answer, &got)) {
+            memcpy(hdr, answer, SKC_RESPONSE_HEADER_SIZE);
             return exchange.End(true);
+        }
     }
     return false;
 }

@@ -68,6 +68,12 @@ public:
 
     bool SendCommand(const char* frame, int len);
     bool SendBuff(const char* buf, int len);
+    // Reads one answer into answer (capacity *len, at least a header). True
+    // only when its whole 32-byte header came (on a byte link, with the whole
+    // payload it announces); the header is then at the start of answer and
+    // *len the bytes read. Every exchange that hands a header to its caller
+    // takes it from here, so no header of an answer cut short or dropped
+    // reaches a caller.
     bool ReceiveResponse(char* answer, int* len);
     bool Transceive(const char* frame, int len, char* answer, int* answerLen);
 

@@ -238,6 +238,10 @@ int SKCProtocol::PxGetJobStatus(SKJobStatus& status, int actionId)
         hDebugPrint("ErrorCode %d\n", hdr.ErrorCode);
         hDebugPrint("error_code %d\n", status.error_code);
     }
+    // Bytes that did not make a job status are no answer: its header's codes
+    // are as likely noise as the printer's, and would be shown as its error.
+    if (!m_jobStatusUnderstood)
+        return 0;
     if (hdr.PrinterError != 0)
         return hdr.PrinterError;
     if (status.error_code != 0)

@@ -88,9 +88,10 @@ public:
     // The printer's bare response header into hdr (zeroed first); 1 when it
     // came, 0 when not (or hdr is null: 1).
     int PxGetResponseHeader(_SKCResponseHdr* hdr);
-    // 0 when the exchange failed (record untouched); otherwise the answer
-    // header's PrinterError when non-zero, else the record's error_code when
-    // non-zero, else the answer header's ErrorCode.
+    // 0 when the exchange failed (record untouched) or its answer held no
+    // job status (JobStatusUnderstood false): no code of it counts. Otherwise
+    // the answer header's PrinterError when non-zero, else the record's
+    // error_code when non-zero, else the answer header's ErrorCode.
     int PxGetJobStatus(Serak::SKJobStatus& status, int actionId);
     bool GetIntensityValues(Serak::_SKConfiguration& config);
     // The exchange's result; the record is untouched when it is false.

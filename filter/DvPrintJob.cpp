@@ -182,10 +182,13 @@ bool DvPrintJob::MayHaveBeenPrinted() const
 {
     if (!m_endSent)
         return false;
+    // A cancel from a message goes out after the end: the printer may have
+    // printed the card before it came.
     switch (m_end) {
     case DvJobEnd::NotAnswering:
     case DvJobEnd::NotUnderstood:
     case DvJobEnd::ConnectionLost:
+    case DvJobEnd::CancelledFromMessage:
     case DvJobEnd::NotFinished:
         return true;
     default:

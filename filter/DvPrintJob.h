@@ -87,8 +87,9 @@ public:
     DvJobEnd End() const { return m_end; }
     bool JobSent() const { return m_jobSent; }
     // The card's end went out, but the printer did not confirm how the card
-    // ended (it stopped answering, could not be understood or was lost): it
-    // holds the whole card and may have printed it.
+    // ended (it stopped answering, could not be understood or was lost, or
+    // the user cancelled it from a message): it holds the whole card and may
+    // have printed it.
     bool MayHaveBeenPrinted() const;
 
     // Codes that never raise a message and let the ready wait end.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DeviceCommunication.h"
@@ -288,6 +289,86 @@ TEST(DeviceCommunication, FailedInOutLeavesHeaderAndBufferAlone)
     EXPECT_EQ(buf[0], '#');
     EXPECT_EQ(+hdr.ErrorCode, 0x3333);
 }
+
+// Garbage that reads as a header with codes everywhere: flags, both errors
+// ("E-" at 22 is 11589) and an action id, announcing `payload` bytes.
+std::string NoiseHeader(long long payload)
+{
+    WireAnswer a;
+    a.flags = 0xFF;
+    a.error = 0x4547;
+    a.printerError = 0x2D45;
+    a.actionId = 0x6B6E756A;
+    a.payload = std::string(static_cast<size_t>(payload), 'j');
+    return a.Bytes();
+}
+
+struct NotWholeCase {
+    const char* name;
+    bool network;
+    std::string answer; // then the printer falls silent
+};
+
+void PrintTo(const NotWholeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct HeaderShape {
+    const char* name;
+    std::function<bool(DeviceCommunication&, _SKCResponseHdr*)> exchange;
+};
+
+void PrintTo(const HeaderShape& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class AnswerNotReadWhole : public ::testing::TestWithParam<std::tuple<HeaderShape, NotWholeCase>> {};
+
+// Every exchange that hands the caller a response header: an answer that
+// was not read whole fails the exchange and leaves none of its bytes in the
+// caller's header, where they would pass for the printer's codes.
+TEST_P(AnswerNotReadWhole, LeavesNoCodeInTheCallersHeader)
+{
+    const HeaderShape& shape = std::get<0>(GetParam());
+    const NotWholeCase& c = std::get<1>(GetParam());
+    Link link(c.network);
+    link.transport->Answer(c.answer);
+    _SKCResponseHdr hdr = {};
+    EXPECT_FALSE(shape.exchange(link.dev, &hdr));
+    EXPECT_EQ(hdr.flags & ~SKC_FLAG_OUT_FAILED, 0);
+    EXPECT_EQ(+hdr.ErrorCode, 0);
+    EXPECT_EQ(+hdr.PrinterError, 0);
+    EXPECT_EQ(+hdr.actionId, 0u);
+}
+
+char g_room[16];
+
+INSTANTIATE_TEST_SUITE_P(Shapes, AnswerNotReadWhole,
+    ::testing::Combine(
+        ::testing::Values(
+            HeaderShape{"Start", [](DeviceCommunication& d, _SKCResponseHdr* h) { return d.SendCmdHdr(h, 0, 100); }},
+            HeaderShape{"End", [](DeviceCommunication& d, _SKCResponseHdr* h) { return d.EndAction(h); }},
+            HeaderShape{"ClearError", [](DeviceCommunication& d, _SKCResponseHdr* h) { return d.ClearError(h); }},
+            HeaderShape{"In", [](DeviceCommunication& d, _SKCResponseHdr* h) {
+                return d.SendCmdInData(h, SKC_SET_CONFIGURATION, "<x/>", 4, 0, 0, 0, 0);
+            }},
+            HeaderShape{"InOut", [](DeviceCommunication& d, _SKCResponseHdr* h) {
+                const char id[4] = {7, 0, 0, 0};
+                return d.SendCmdInOutData(h, SKC_GET_STATUS, id, 4, g_room, sizeof g_room, 0, 0, SKC_STATUS_JOB);
+            }},
+            HeaderShape{"Out", [](DeviceCommunication& d, _SKCResponseHdr* h) {
+                return d.SendCmdOutData(h, SKC_GET_STATUS, g_room, sizeof g_room, 0, 0, SKC_STATUS_GENERAL);
+            }}),
+        ::testing::Values(
+            // Its payload has no room and is dropped.
+            NotWholeCase{"ByteLinkPayloadDropped", false, NoiseHeader(40)},
+            // 24 bytes of a header, both codes in them.
+            NotWholeCase{"NetworkShortHeader", true, NoiseHeader(0).substr(0, 24)})),
+    [](const ::testing::TestParamInfo<std::tuple<HeaderShape, NotWholeCase>>& i) {
+        return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+    });
 
 // Splits a written stream into data frames, checking each header.
 std::vector<std::string> DataFrames(const std::string& stream)

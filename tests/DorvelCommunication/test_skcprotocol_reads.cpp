@@ -187,9 +187,10 @@ struct JobCase {
     const char* name;
     int printerError;
     int headerError;
-    const char* answer;
+    std::string answer; // the answer's payload member
     int expected;
     int recordError;
+    bool understood = true;
 };
 
 void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
@@ -200,7 +201,7 @@ TEST_P(JobStatus, PrefersThePrinterErrorThenTheRecordThenTheHeader)
 {
     const JobCase& c = GetParam();
     StandIn printer(Script({Rule(kStatus, 2,
-        FileAnswer(c.answer) + ",\"printer_error\":" + std::to_string(c.printerError) +
+        c.answer + ",\"printer_error\":" + std::to_string(c.printerError) +
             ",\"error\":" + std::to_string(c.headerError))}));
     ASSERT_TRUE(printer.Started());
     std::unique_ptr<SKCProtocol> p = printer.Connect();
@@ -208,8 +209,9 @@ TEST_P(JobStatus, PrefersThePrinterErrorThenTheRecordThenTheHeader)
     SKJobStatus st;
     memset(&st, 0x5A, sizeof st);
     EXPECT_EQ(p->PxGetJobStatus(st, 4242), c.expected);
+    EXPECT_EQ(p->JobStatusUnderstood(), c.understood);
     EXPECT_EQ(st.error_code, c.recordError);
-    EXPECT_EQ(st.action_id, 4242u);
+    EXPECT_EQ(st.action_id, c.understood ? 4242u : 0u);
     EXPECT_EQ(st.laminator_state, 0) << "the record is zero-filled before parsing";
 
     std::vector<PrinterPeer::Frame> frames = printer.Frames(1);
@@ -218,10 +220,14 @@ TEST_P(JobStatus, PrefersThePrinterErrorThenTheRecordThenTheHeader)
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, JobStatus, ::testing::Values(
-    JobCase{"PrinterErrorOverRecordError", 7001, 9, "DorvelCommunication/job_status.xml", 7001, 3018},
-    JobCase{"RecordErrorOverHeaderError", 0, 9, "DorvelCommunication/job_status.xml", 3018, 3018},
-    JobCase{"HeaderErrorWhenTheRecordHasNone", 0, 9, "DorvelCommunication/job_status_ok.xml", 9, 0},
-    JobCase{"NoErrorAnywhere", 0, 0, "DorvelCommunication/job_status_ok.xml", 0, 0}),
+    JobCase{"PrinterErrorOverRecordError", 7001, 9, FileAnswer("DorvelCommunication/job_status.xml"), 7001, 3018},
+    JobCase{"RecordErrorOverHeaderError", 0, 9, FileAnswer("DorvelCommunication/job_status.xml"), 3018, 3018},
+    JobCase{"HeaderErrorWhenTheRecordHasNone", 0, 9, FileAnswer("DorvelCommunication/job_status_ok.xml"), 9, 0},
+    JobCase{"NoErrorAnywhere", 0, 0, FileAnswer("DorvelCommunication/job_status_ok.xml"), 0, 0},
+    // An answer whole on the wire that holds no job status names no code:
+    // the header's are noise ("E-" is 11589), or at least not this job's.
+    JobCase{"UnreadableAnswerNamesNoCode", 11589, 17735, TextAnswer("junk-junk-junk-junk"), 0, 0, false},
+    JobCase{"HeaderWithoutAJobStatusNamesNoCode", 7001, 9, TextAnswer(""), 0, 0, false}),
     [](const ::testing::TestParamInfo<JobCase>& i) { return std::string(i.param.name); });
 
 // ---- a printer that does not answer ----------------------------------------

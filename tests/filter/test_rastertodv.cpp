@@ -26,11 +26,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DialogPeer.h"
 #include "FilterChild.h"
 #include "PeerProcess.h"
 #include "PrinterPeer.h"
@@ -49,6 +51,7 @@ const int kStartAction = 0xA0;
 const int kActionData = 0xA1;
 const int kEndAction = 0xA2;
 const int kCancelJob = 0xA3;
+const int kClearError = 0xB9;
 const int kGetStatus = 0xA8;
 const int kJobStatusSub = 2;
 
@@ -391,6 +394,8 @@ protected:
         // The segment key of a test that writes and removes the segment
         // itself; 0: a fresh key, written from magPages and removed after.
         key_t segmentKey = 0;
+        // Answers of the error-dialog service stand-in; empty: no service.
+        std::string dialog;
     };
 
     FilterRun RunFilter(Options options)
@@ -409,6 +414,9 @@ protected:
                 return run;
             }
         }
+        std::unique_ptr<DialogPeer> dialog;
+        if (!options.dialog.empty())
+            dialog.reset(new DialogPeer(options.dialog, options.timeoutSeconds + 30, false));
         PrinterPeer::Options peerOptions;
         peerOptions.scriptJson = options.script.empty() ? PrinterScript() : options.script;
         peerOptions.lifetimeSeconds = options.timeoutSeconds + 30;
@@ -424,7 +432,7 @@ protected:
             return run;
         }
         const std::string errPath = m_cache.File("stderr.txt");
-        const std::string errdlgPort = std::to_string(QuietPort());
+        const std::string errdlgPort = std::to_string(dialog ? dialog->Port() : QuietPort());
 
         pid_t pid = fork();
         if (pid == 0) {
@@ -959,12 +967,21 @@ std::string WithRules(std::string script, const std::vector<std::string>& rules)
 // 28 bytes of text, a payload length of 32 and 32 more bytes of text.
 const std::string kGarbage = "GARBAGE-GARBAGE-GARBAGE-GARB \\u0000\\u0000\\u0000junk-junk-junk-junk-junk-junk-ju";
 
-// A job-status answer for action 7 in the given print state.
-std::string JobStateRule(const std::string& state, const std::string& times = "")
+// A job-status answer for action 7 in the given print state, with the
+// printer's error code when one is given.
+std::string JobStateRule(const std::string& state, const std::string& times = "", int error = 0)
 {
     return "{\"command\": \"0xA8\", \"sub\": 2, \"action_id\": 7" + (times.empty() ? "" : ", \"times\": " + times) +
            ", \"payload\": \"<?xml version=\\\"1.0\\\"?>\\n<get_job_status><action_id>7</action_id>"
-           "<status_printing><print_state>" + state + "</print_state></status_printing></get_job_status>\\n\"}";
+           "<status_printing>" + (error != 0 ? "<error_code>" + std::to_string(error) + "</error_code>" : "") +
+           "<print_state>" + state + "</print_state></status_printing></get_job_status>\\n\"}";
+}
+
+// The error-dialog service's answer to a message of the code: the user
+// cancels.
+std::string CancelFromMessage(int code)
+{
+    return "{\"rules\": [{\"code\": " + std::to_string(code) + ", \"reply\": \"cancel\"}]}";
 }
 
 struct NotPrintedCase {
@@ -973,6 +990,7 @@ struct NotPrintedCase {
     std::string error;     // the job's last "ERROR:" line
     size_t cardsSent;      // card jobs whose data reached the printer
     bool outputGone = false;
+    std::string dialog = "";  // the error-dialog service's answers; empty: none
 };
 
 void PrintTo(const NotPrintedCase& c, std::ostream* os) { *os << c.name; }
@@ -1011,6 +1029,7 @@ TEST_P(NotPrinted, JobStopsAtTheCardWithAnErrorThatSaysWhy)
     options.stdinPath = RasterFile(Pages("RG"));
     options.script = WithRules(PrinterScript(), c.rules);
     options.outputGone = c.outputGone;
+    options.dialog = c.dialog;
     // The silent and garbled printers hold the card for one exchange.
     options.env["DV_PRINTER_TIMEOUT"] = "1";
     FilterRun run = RunFilter(options);
@@ -1049,7 +1068,13 @@ INSTANTIATE_TEST_SUITE_P(
         // (EPIPE, not a SIGPIPE that kills the filter) and nothing is retried.
         NotPrintedCase{"outputGone", {},
                        "ERROR: Card 1 (page 1) was not printed: the connection to the printer was lost. "
-                       "Cards printed: 0.", 0, true}),
+                       "Cards printed: 0.", 0, true},
+        // The printer named the card's action and asks for host
+        // authentication; the user cancels the card from that message: its
+        // end never went out.
+        NotPrintedCase{"cancelledAtTheStart", {"{\"command\": \"0xA0\", \"action_id\": 7, \"flags\": 128}"},
+                       "ERROR: Card 1 (page 1) was not printed: the job was cancelled from the printer's message. "
+                       "Cards printed: 0.", 0, false, CancelFromMessage(221279)}),
     [](const ::testing::TestParamInfo<NotPrintedCase>& info) { return std::string(info.param.name); });
 
 // A printer that is silent, trickles its answers, announces more than it
@@ -1077,6 +1102,9 @@ TEST_P(SlowPrinter, HoldsTheCardNoLongerThanTheDeadline)
     ASSERT_TRUE(run.finished);
     EXPECT_LT(took, 2 * deadline + 6) << run.log;
     ExpectCardNotPrinted(run, c);
+    // What was not read whole and understood names no printer condition.
+    EXPECT_EQ(run.err.find("STATE:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("The printer reports"), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1095,6 +1123,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "ERROR: Card 1 (page 1) may have been printed: the printer is not answering; check the "
                        "printer before printing it again. Cards printed: 0.", 1},
         NotPrintedCase{"unreadableJobStatus", {"{\"command\": \"0xA8\", \"sub\": 2, \"payload\": \"#?!\"}"},
+                       "ERROR: Card 1 (page 1) may have been printed: the printer's answer was not understood; "
+                       "check the printer before printing it again. Cards printed: 0.", 1},
+        // Whole on the wire, but text: a header whose error fields read
+        // 17735 and 11589, and a payload that is no job status.
+        NotPrintedCase{"garbledJobStatus", {"{\"command\": \"0xA8\", \"sub\": 2, \"raw\": \"" + kGarbage + "\"}"},
                        "ERROR: Card 1 (page 1) may have been printed: the printer's answer was not understood; "
                        "check the printer before printing it again. Cards printed: 0.", 1}),
     [](const ::testing::TestParamInfo<NotPrintedCase>& info) { return std::string(info.param.name); });
@@ -1126,14 +1159,18 @@ struct AtThePrinterCase {
     const char* name;
     std::vector<std::string> rules;
     std::string error;
-    bool cancelled;  // the cancel of card 2's action went out, last
+    // The cancel of card 2's action went out, followed by nothing but the
+    // clear of the printer's error.
+    bool cancelled;
+    std::string dialog = "";  // the error-dialog service's answers
 };
 
 void PrintTo(const AtThePrinterCase& c, std::ostream* os) { *os << c.name; }
 
 class CardAtThePrinter : public FilterTest, public ::testing::WithParamInterface<AtThePrinterCase> {};
 
-// Card 2's end went out and the printer never said how the card ended: the
+// Card 2's end went out and the printer never said how the card ended (it
+// fell silent or went, or the user cancelled the card from a message): the
 // card is whole at the printer, so the job's message says it may have been
 // printed, and the filter cancels it unless the printer has gone.
 TEST_P(CardAtThePrinter, IsCancelledAndMayHaveBeenPrinted)
@@ -1146,20 +1183,27 @@ TEST_P(CardAtThePrinter, IsCancelledAndMayHaveBeenPrinted)
     options.script = WithRules(PrinterScript(), c.rules);
     // Room for card 1's exchanges on a busy machine.
     options.env["DV_PRINTER_TIMEOUT"] = "3";
+    options.dialog = c.dialog;
     FilterRun run = RunFilter(options);
     ASSERT_TRUE(run.finished);
     ExpectCardNotPrinted(run, NotPrintedCase{c.name, c.rules, c.error, 2});
     const std::vector<PrinterPeer::Frame> card = LastCardFrames(run.frames);
     ASSERT_FALSE(card.empty());
     int ends = 0;
-    for (const PrinterPeer::Frame& f : card)
-        ends += f.command == kEndAction;
+    size_t cancel = card.size();
+    for (size_t i = 0; i < card.size(); ++i) {
+        ends += card[i].command == kEndAction;
+        if (card[i].command == kCancelJob)
+            cancel = i;
+    }
     EXPECT_EQ(ends, 1) << Commands(card);
     if (c.cancelled) {
-        EXPECT_EQ(card.back().command, kCancelJob) << Commands(card);
-        EXPECT_EQ(card.back().parameter, 7u);
+        ASSERT_LT(cancel, card.size()) << Commands(card);
+        EXPECT_EQ(card[cancel].parameter, 7u);
+        for (size_t i = cancel + 1; i < card.size(); ++i)
+            EXPECT_EQ(card[i].command, kClearError) << Commands(card);
     } else {
-        EXPECT_NE(card.back().command, kCancelJob) << Commands(card);
+        EXPECT_EQ(cancel, card.size()) << Commands(card);
     }
     ExpectPrefixedLines(run.err);
 }
@@ -1176,7 +1220,21 @@ INSTANTIATE_TEST_SUITE_P(
                          {"{\"command\": \"0xA2\", \"times\": 1}", "{\"command\": \"0xA2\", \"close\": true}"},
                          "ERROR: Card 2 (page 2) may have been printed: the connection to the printer was lost; "
                          "check the printer before printing it again. Cards printed: 1.",
-                         false}),
+                         false},
+        // The end's answer carries an error, and the user cancels the card
+        // from its message (seen at once, or while the card is under way).
+        AtThePrinterCase{"cancelledAtTheEnd",
+                         {"{\"command\": \"0xA2\", \"times\": 1}", "{\"command\": \"0xA2\", \"printer_error\": 5002}",
+                          JobStateRule("done_ok", "1"), JobStateRule("in_progress")},
+                         "ERROR: Card 2 (page 2) may have been printed: the job was cancelled from the printer's "
+                         "message; check the printer before printing it again. Cards printed: 1.",
+                         true, CancelFromMessage(5002)},
+        // The printer reports an error while the card is under way, and the
+        // user cancels it from the message.
+        AtThePrinterCase{"cancelledWhileUnderWay", {JobStateRule("done_ok", "1"), JobStateRule("in_progress", "", 5123)},
+                         "ERROR: Card 2 (page 2) may have been printed: the job was cancelled from the printer's "
+                         "message; check the printer before printing it again. Cards printed: 1.",
+                         true, CancelFromMessage(5123)}),
     [](const ::testing::TestParamInfo<AtThePrinterCase>& info) { return std::string(info.param.name); });
 
 // SIGTERM while a card's data goes out to a slow printer: the frame in hand
