@@ -6,7 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "SKDFieldReaders.h"
+
 namespace {
+
+using Serak::FieldReaders::SameWord;
 
 // The element text: the value of its first child node; null without one.
 const char* ElementText(const TiXmlElement* elem)
@@ -59,26 +63,10 @@ std::string Format(const char* fmt, ...)
     return big;
 }
 
-bool EqualsAnyCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb)
-            return false;
-        if (ca == '\0')
-            return true;
-    }
-}
-
 // A printer's switch word, in any letter case.
 bool IsOnWord(const char* text)
 {
-    return EqualsAnyCase(text, "enabled") || EqualsAnyCase(text, "yes");
+    return SameWord(text, "enabled") || SameWord(text, "yes");
 }
 
 struct CodeRow {
@@ -96,7 +84,7 @@ int Lookup(const CodeRow (&rows)[N], Match how, const char* text, int fallback)
     for (const CodeRow& row : rows) {
         bool hit = false;
         switch (how) {
-        case Match::AnyCase: hit = EqualsAnyCase(text, row.text); break;
+        case Match::AnyCase: hit = SameWord(text, row.text); break;
         case Match::Contains: hit = std::strstr(text, row.text) != nullptr; break;
         }
         if (hit)
