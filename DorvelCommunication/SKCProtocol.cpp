@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -37,6 +38,18 @@ bool WithWideText(const char* text, int len, int extra, Parse parse)
     HArray<wchar_t> wide(len + 1);
     BytesToWide(text, static_cast<size_t>(len), wide.Ptr(), static_cast<size_t>(len) + 1);
     return parse(*wide.Ptr(), len + extra);
+}
+
+// A child of `parent` named `name` whose text is a whole decimal number.
+bool HasNumber(const TiXmlElement* parent, const char* name)
+{
+    const TiXmlElement* child = parent->FirstChildElement(name);
+    const char* text = child != nullptr ? child->GetText() : nullptr;
+    if (text == nullptr)
+        return false;
+    char* end = nullptr;
+    std::strtol(text, &end, 10);
+    return end != text && *end == '\0';
 }
 
 } // namespace
@@ -169,7 +182,10 @@ bool SKCProtocol::PxReadMediaStatus(MediaStatus& status)
     WithWideText(area.Ptr(), len, 0, [&](const wchar_t& text, int n) {
         TiXmlDocument doc;
         const TiXmlElement* root = ParseWideAnswer(doc, &text, n, "get_media_status");
-        answered = root != nullptr && root->FirstChildElement("ribbon") != nullptr;
+        // What the media dialog shows of the ribbon: without its two counts
+        // it would show "0 of 0".
+        const TiXmlElement* ribbon = root != nullptr ? root->FirstChildElement("ribbon") : nullptr;
+        answered = ribbon != nullptr && HasNumber(ribbon, "initial_size") && HasNumber(ribbon, "panels_remaining");
         return m_statusParser.ParseMediaStatus(text, n, status);
     });
     return answered;

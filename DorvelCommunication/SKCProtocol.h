@@ -79,7 +79,8 @@ public:
     // Always 1; the record reads zero when nothing came back.
     int PxGetMediaStatus(MediaStatus& status);
     // The same read; true only when the answer was a media-status document
-    // naming the ribbon, so a caller can tell an answer from no answer.
+    // whose ribbon holds its initial size and its panels remaining, each a
+    // number, so a caller can tell an answer from no answer.
     bool PxReadMediaStatus(MediaStatus& status);
     bool PxGetGeneralStatus(Serak::SKGeneralStatus& status);
     bool PxGetCapabilities(Serak::_Capabilities& caps, int selector);

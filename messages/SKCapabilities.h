@@ -127,9 +127,9 @@ struct _Capabilities {
     uint32_t given;
 };
 
-// "print_type" with its text.
+// "print_type" with one of its words.
 constexpr uint32_t SKCAPS_GIVEN_PRINT_TYPE = 1u << 0;
-// "mag_encoder" with its text.
+// "mag_encoder" with one of its words.
 constexpr uint32_t SKCAPS_GIVEN_MAG_ENCODER = 1u << 1;
 
 }  // namespace Serak

@@ -294,8 +294,14 @@ constexpr uint32_t SKCONFIG_SHOWN_CARD_COUNT = 1u << 0;
 constexpr uint32_t SKCONFIG_SHOWN_WIRED_ADDRESS = 1u << 1;
 // "ip_address" in "wireless", an IPv4 address.
 constexpr uint32_t SKCONFIG_SHOWN_WIRELESS_ADDRESS = 1u << 2;
-// "internal_encoder": the smart-card encoders.
-constexpr uint32_t SKCONFIG_SHOWN_SMART_CARD = 1u << 3;
+// "contact_encoding" in "internal_encoder", a switch word.
+constexpr uint32_t SKCONFIG_SHOWN_CONTACT_ENCODER = 1u << 3;
+// "internal_encoder" whose "contactless_encoder" words are all known (none
+// of them: no contactless encoder).
+constexpr uint32_t SKCONFIG_SHOWN_CONTACTLESS_ENCODER = 1u << 4;
+// "description" in "ribbon" in "media_info", empty or not: the installed
+// ribbon. Without it the ribbon is not known.
+constexpr uint32_t SKCONFIG_SHOWN_RIBBON = 1u << 5;
 
 struct _SKConfiguration {
     // SKCONFIG_SHOWN_* bits; set by the parser, never composed. A part not
@@ -332,7 +338,7 @@ struct _SKConfiguration {
     uint32_t given;
 };
 
-// "feeder_mode" with one of its four words.
+// "feeder_mode" with one of its four words, in any letter case.
 constexpr uint32_t SKCONFIG_GIVEN_FEEDER_MODE = 1u << 0;
 // "imaging_parameters" with "printhead_resistance" and all twelve
 // "user_power_adjustments" entries, each with its bounds and a value: what a
@@ -342,12 +348,14 @@ constexpr uint32_t SKCONFIG_GIVEN_IMAGING = 1u << 1;
 // but "flipper_sensor_offset") and "usb_timeout" with "read" and "write",
 // each with its bounds and a value: the two go out together.
 constexpr uint32_t SKCONFIG_GIVEN_MECH_ADJUSTMENTS = 1u << 2;
-// "cleaning" with a "cleaning_deadline_is_soft" word and
+// "cleaning" with a "cleaning_deadline_is_soft" word ("enabled" or
+// "disabled", in any letter case, kept in lower case) and
 // "cleaning_thresholds" with "alcohol_card_cleaning" and "pre_warning",
 // each with its bounds and a value.
 constexpr uint32_t SKCONFIG_GIVEN_CLEANING = 1u << 3;
 // "ethernet" with "ip_address", "subnet_mask" and "gateway", each a dotted
-// address, and a "dhcp" and an "snmp" word.
+// address, and a "dhcp" and an "snmp" switch word ("enabled", "disabled",
+// "yes" or "no", in any letter case).
 constexpr uint32_t SKCONFIG_GIVEN_ETHERNET = 1u << 4;
 
 }  // namespace Serak

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SKDFieldReaders.h"
 #include "SKDHelper.h"
 #include "SKDMessage.h"
 
@@ -21,9 +22,17 @@ int lookup(const char* text, const NameCode (&table)[N], int fallback)
     if (!text)
         return fallback;
     for (const NameCode& row : table)
-        if (strcmp(text, row.name) == 0)
+        if (FieldReaders::SameWord(text, row.name))
             return row.code;
     return fallback;
+}
+
+// Whether the table holds `text` (in any letter case).
+template <size_t N>
+bool listed(const char* text, const NameCode (&table)[N])
+{
+    const int none = -1000;
+    return lookup(text, table, none) != none;
 }
 
 const NameCode kPrintSystems[] = {{"retransfer", 1}, {"direct", 0}};
@@ -482,7 +491,8 @@ bool SKDCapsParser::getPrintType(const TiXmlElement* elem, _Capabilities& caps)
 {
     Word word(elem);
     caps.print_type = printTypeToInt(word.text);
-    if (word.read)
+    // A word not in the table says nothing of the sides.
+    if (word.read && listed(word.text, kSides))
         caps.given |= SKCAPS_GIVEN_PRINT_TYPE;
     return word.read;
 }
@@ -490,7 +500,7 @@ bool SKDCapsParser::getPrintType(const TiXmlElement* elem, _Capabilities& caps)
 bool SKDCapsParser::getLaminator(const TiXmlElement* elem, _Capabilities& caps)
 {
     Word word(elem);
-    caps.laminator = strcmp(word.text, "present") == 0;
+    caps.laminator = FieldReaders::SameWord(word.text, "present");
     return word.read;
 }
 
@@ -505,7 +515,7 @@ bool SKDCapsParser::getMagEncoder(const TiXmlElement* elem, _Capabilities& caps)
 {
     Word word(elem);
     caps.mag_encoder = magHeadTypeToInt(word.text);
-    if (word.read)
+    if (word.read && listed(word.text, kMagHeads))
         caps.given |= SKCAPS_GIVEN_MAG_ENCODER;
     return word.read;
 }

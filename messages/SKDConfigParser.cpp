@@ -21,6 +21,7 @@ using FieldReaders::Field;
 using FieldReaders::Walk;
 using FieldReaders::WordCode;
 using FieldReaders::LookUpWord;
+using FieldReaders::IsListedWord;
 
 constexpr int kWordSize = 32;     // words mapped to codes
 constexpr int kLongWordSize = 128;  // security and cipher words
@@ -116,6 +117,16 @@ const WordCode kUsbSpeedWords[] = {
 const WordCode kTransferTypeWords[] = {
     {"dual", 2},
     {"single", 1},
+};
+
+// The words a switch is written in; any other word is no setting.
+const WordCode kSwitchWords[] = {
+    {"enabled", 1}, {"yes", 1}, {"disabled", 0}, {"no", 0},
+};
+
+// The soft-deadline words, in the spelling the record keeps.
+const WordCode kDeadlineWords[] = {
+    {"enabled", 1}, {"disabled", 0},
 };
 
 // A security or cipher word: read only when there is text; an unknown word
@@ -263,10 +274,22 @@ bool TriplesWhole(const TiXmlElement* elem, const TripleField<Record, Triple> (&
     return true;
 }
 
-bool HasText(const TiXmlElement* elem)
+// The element's text is one of `table`'s words.
+template <size_t N>
+bool WordKnown(const TiXmlElement* elem, const WordCode (&table)[N])
 {
-    const char* text = elem->GetText();
-    return text != nullptr && *text != '\0';
+    char word[kWordSize];
+    return ReadWordText(elem, word, sizeof word) && IsListedWord(word, table);
+}
+
+bool SwitchWordKnown(const TiXmlElement* elem)
+{
+    return WordKnown(elem, kSwitchWords);
+}
+
+bool DeadlineWordKnown(const TiXmlElement* elem)
+{
+    return WordKnown(elem, kDeadlineWords);
 }
 
 bool AddressWhole(const TiXmlElement* elem)
@@ -283,7 +306,8 @@ bool EthernetWhole(const TiXmlElement* ethernet)
     for (const char* name : {"ip_address", "subnet_mask", "gateway"})
         if (!EveryNamedChild(ethernet, name, AddressWhole))
             return false;
-    return EveryNamedChild(ethernet, "dhcp", HasText) && EveryNamedChild(ethernet, "snmp", HasText);
+    // A switch in a word not known would go back as "disabled".
+    return EveryNamedChild(ethernet, "dhcp", SwitchWordKnown) && EveryNamedChild(ethernet, "snmp", SwitchWordKnown);
 }
 
 // Whether an "imaging_parameters" element holds everything its write-back
@@ -298,13 +322,7 @@ bool ImagingWhole(const TiXmlElement* imaging)
 
 bool FeederWordKnown(const TiXmlElement* elem)
 {
-    char word[kWordSize];
-    if (!ReadWordText(elem, word, sizeof word))
-        return false;
-    for (const WordCode& w : kFeederWords)
-        if (std::strcmp(word, w.word) == 0)
-            return true;
-    return false;
+    return WordKnown(elem, kFeederWords);
 }
 
 // ---- ribbon description ------------------------------------------------
@@ -358,8 +376,28 @@ void MarkShownParts(const TiXmlElement* root, _SKConfiguration& record)
     const TiXmlElement* wireless = root->FirstChildElement("wireless");
     if (wireless != nullptr && IsAddress(wireless->FirstChildElement("ip_address")))
         record.shown |= SKCONFIG_SHOWN_WIRELESS_ADDRESS;
-    if (root->FirstChildElement("internal_encoder") != nullptr)
-        record.shown |= SKCONFIG_SHOWN_SMART_CARD;
+    const TiXmlElement* encoder = root->FirstChildElement("internal_encoder");
+    if (encoder != nullptr) {
+        const TiXmlElement* contact = encoder->FirstChildElement("contact_encoding");
+        if (contact != nullptr && SwitchWordKnown(contact))
+            record.shown |= SKCONFIG_SHOWN_CONTACT_ENCODER;
+        bool known = true;
+        for (const TiXmlElement* kind = encoder->FirstChildElement("contactless_encoder"); kind != nullptr;
+             kind = kind->NextSiblingElement("contactless_encoder")) {
+            char word[kWordSize];
+            ReadWordText(kind, word, sizeof word);
+            known = known && (SKDHelper::ContactlessEncToInt(word) != 0 || FieldReaders::SameWord(word, "none"));
+        }
+        if (known)
+            record.shown |= SKCONFIG_SHOWN_CONTACTLESS_ENCODER;
+    }
+    // The ribbon counts once its description came, even an empty one.
+    for (const TiXmlElement* media = root->FirstChildElement("media_info"); media != nullptr;
+         media = media->NextSiblingElement("media_info"))
+        for (const TiXmlElement* ribbon = media->FirstChildElement("ribbon"); ribbon != nullptr;
+             ribbon = ribbon->NextSiblingElement("ribbon"))
+            if (ribbon->FirstChildElement("description") != nullptr)
+                record.shown |= SKCONFIG_SHOWN_RIBBON;
 }
 
 }  // namespace
@@ -453,7 +491,7 @@ bool SKDConfigParser::parseConfiguration(const TiXmlElement* root, _SKConfigurat
             result = getLaminationInfo(child, record.lamination);
         } else if (std::strcmp(name, "cleaning") == 0) {
             result = getCleanParams(child, record.cleaning);
-            deadlineWhole = EveryNamedChild(child, "cleaning_deadline_is_soft", HasText);
+            deadlineWhole = EveryNamedChild(child, "cleaning_deadline_is_soft", DeadlineWordKnown);
         } else if (std::strcmp(name, "cleaning_thresholds") == 0) {
             result = getCleaningThresholdsInfo(child, record.cleaning);
             thresholdsWhole = TriplesWhole(child, kCleaningThresholdFields);
@@ -809,8 +847,12 @@ bool SKDConfigParser::getCleaningThresholdsInfo(const TiXmlElement* elem, _Clean
 bool SKDConfigParser::getCleanParams(const TiXmlElement* elem, _CleaningParams& cleaning)
 {
     return EachChild(elem, "cleaning_deadline_is_soft", [&](const TiXmlElement* child, bool& result) {
-        result = SKDHelper::GetString(child, cleaning.cleaning_deadline_is_soft,
-                                      sizeof cleaning.cleaning_deadline_is_soft);
+        char* word = cleaning.cleaning_deadline_is_soft;
+        result = SKDHelper::GetString(child, word, sizeof cleaning.cleaning_deadline_is_soft);
+        // A known word is kept in the one spelling its readers compare.
+        for (const WordCode& known : kDeadlineWords)
+            if (result && FieldReaders::SameWord(word, known.word))
+                std::strcpy(word, known.word);
     });
 }
 

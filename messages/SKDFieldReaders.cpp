@@ -21,7 +21,7 @@ bool ReadWordIs(const TiXmlElement* element, const char* word, bool equal, bool&
     char text[kWordSize] = {};
     if (!SKDHelper::GetString(element, text, sizeof text))
         return false;
-    value = (std::strcmp(text, word) == 0) ? equal : !equal;
+    value = SameWord(text, word) ? equal : !equal;
     return true;
 }
 

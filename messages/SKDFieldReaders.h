@@ -78,25 +78,55 @@ struct WordCode {
     int code;
 };
 
-// Exact, case-sensitive lookup; `fallback` for a null or unknown word.
+// Two words equal but for ASCII case: printers differ in how they spell
+// the same word ("Enabled", "enabled").
+inline bool SameWord(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return false;
+        if (ca == '\0')
+            return true;
+    }
+}
+
+// Lookup in any letter case; `fallback` for a null or unknown word.
 template <size_t N>
 int LookUpWord(const char* word, const WordCode (&table)[N], int fallback)
 {
     if (word == nullptr)
         return fallback;
     for (const WordCode& row : table) {
-        if (std::strcmp(word, row.word) == 0)
+        if (SameWord(word, row.word))
             return row.code;
     }
     return fallback;
+}
+
+// Whether `word` is one of the table's (in any letter case).
+template <size_t N>
+bool IsListedWord(const char* word, const WordCode (&table)[N])
+{
+    if (word == nullptr)
+        return false;
+    for (const WordCode& row : table)
+        if (SameWord(word, row.word))
+            return true;
+    return false;
 }
 
 // The element text into a word buffer, mapped by `toCode`. False without
 // text (the field keeps its value).
 bool ReadWord(const TiXmlElement* element, int (*toCode)(const char*), int32_t& value);
 
-// Element text equal to `word` (exactly) -> `equal`, any other text ->
-// !equal. False without text.
+// Element text equal to `word` (in any letter case) -> `equal`, any other
+// text -> !equal. False without text.
 bool ReadWordIs(const TiXmlElement* element, const char* word, bool equal, bool& value);
 
 // The text read with "0x%x", or with "0x%<maxDigits>x" when maxDigits is

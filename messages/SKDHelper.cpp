@@ -6,7 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "SKDFieldReaders.h"
+
 namespace {
+
+using Serak::FieldReaders::SameWord;
 
 // The element text: the value of its first child node; null without one.
 const char* ElementText(const TiXmlElement* elem)
@@ -27,11 +31,6 @@ bool ReadAtoi(const TiXmlElement* elem, Number& value)
         return false;
     value = static_cast<Number>(std::atoi(text));
     return true;
-}
-
-bool IsOnWord(const char* text)
-{
-    return std::strcmp(text, "enabled") == 0 || std::strcmp(text, "yes") == 0;
 }
 
 void CopyCut(const char* src, char* dst, int capacity)
@@ -64,20 +63,10 @@ std::string Format(const char* fmt, ...)
     return big;
 }
 
-bool EqualsAnyCase(const char* a, const char* b)
+// A printer's switch word, in any letter case.
+bool IsOnWord(const char* text)
 {
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb)
-            return false;
-        if (ca == '\0')
-            return true;
-    }
+    return SameWord(text, "enabled") || SameWord(text, "yes");
 }
 
 struct CodeRow {
@@ -85,7 +74,7 @@ struct CodeRow {
     int code;
 };
 
-enum class Match { Exact, AnyCase, Contains };
+enum class Match { AnyCase, Contains };
 
 template <size_t N>
 int Lookup(const CodeRow (&rows)[N], Match how, const char* text, int fallback)
@@ -95,8 +84,7 @@ int Lookup(const CodeRow (&rows)[N], Match how, const char* text, int fallback)
     for (const CodeRow& row : rows) {
         bool hit = false;
         switch (how) {
-        case Match::Exact: hit = std::strcmp(text, row.text) == 0; break;
-        case Match::AnyCase: hit = EqualsAnyCase(text, row.text); break;
+        case Match::AnyCase: hit = SameWord(text, row.text); break;
         case Match::Contains: hit = std::strstr(text, row.text) != nullptr; break;
         }
         if (hit)
@@ -444,18 +432,18 @@ bool SKDHelper::AddTagMinMaxVal(TiXmlNode* parent, const char* name, const Serak
 
 int SKDHelper::RibbonNameToInt(const char* text) { return Lookup(kRibbonNames, Match::AnyCase, text, 263); }
 int SKDHelper::RibbonDescriptionToInt(const char* text) { return Lookup(kRibbonDescriptions, Match::AnyCase, text, 263); }
-int SKDHelper::RibbonTypeToInt(const char* text) { return Lookup(kRibbonType, Match::Exact, text, -1); }
+int SKDHelper::RibbonTypeToInt(const char* text) { return Lookup(kRibbonType, Match::AnyCase, text, -1); }
 int SKDHelper::FeederSmartToInt(const char* text) { return Lookup(kFeederSmart, Match::Contains, text, -1); }
 int SKDHelper::FeederTypeToInt(const char* text) { return Lookup(kFeederType, Match::Contains, text, -1); }
-int SKDHelper::CoercivityToInt(const char* text) { return Lookup(kCoercivity, Match::Exact, text, 0); }
-int SKDHelper::LaminationTypeToInt(const char* text) { return Lookup(kLaminationType, Match::Exact, text, 0); }
-int SKDHelper::CommsChannelToInt(const char* text) { return Lookup(kCommsChannel, Match::Exact, text, 0); }
-int SKDHelper::ContactlessEncToInt(const char* text) { return Lookup(kContactlessEnc, Match::Exact, text, 0); }
-int SKDHelper::PanelToInt(const char* text) { return Lookup(kPanel, Match::Exact, text, -1); }
-int SKDHelper::LaminatorWidthToInt(const char* text) { return Lookup(kLaminatorWidth, Match::Exact, text, -1); }
+int SKDHelper::CoercivityToInt(const char* text) { return Lookup(kCoercivity, Match::AnyCase, text, 0); }
+int SKDHelper::LaminationTypeToInt(const char* text) { return Lookup(kLaminationType, Match::AnyCase, text, 0); }
+int SKDHelper::CommsChannelToInt(const char* text) { return Lookup(kCommsChannel, Match::AnyCase, text, 0); }
+int SKDHelper::ContactlessEncToInt(const char* text) { return Lookup(kContactlessEnc, Match::AnyCase, text, 0); }
+int SKDHelper::PanelToInt(const char* text) { return Lookup(kPanel, Match::AnyCase, text, -1); }
+int SKDHelper::LaminatorWidthToInt(const char* text) { return Lookup(kLaminatorWidth, Match::AnyCase, text, -1); }
 int SKDHelper::LaminatorRegistrationToInt(const char* text)
 {
-    return Lookup(kLaminatorRegistration, Match::Exact, text, -1);
+    return Lookup(kLaminatorRegistration, Match::AnyCase, text, -1);
 }
 
 const char* SKDHelper::RibbonIntToName(int code)

@@ -167,7 +167,11 @@ bool ReadPrinterState(const TiXmlElement* e, SKGeneralStatus& s)
     if (!ReadWord(e, &SKDStatusParser::printerStateToInt, code))
         return false;
     s.printer_state = static_cast<PRINTER_STATE>(code);
-    s.given |= SKSTATUS_GIVEN_STATE;
+    // A state word not in the table says no state the window could show.
+    char word[kWordSize] = {};
+    SKDHelper::GetString(e, word, sizeof word);
+    if (IsListedWord(word, kPrinterStates))
+        s.given |= SKSTATUS_GIVEN_STATE;
     return true;
 }
 
@@ -269,7 +273,7 @@ const Field<SKCleaningStatus> kCleaningFields[] = {
 
 // ---- sensor switches and measurements --------------------------------------
 
-// A switch is off only for the exact word `offWord`.
+// A switch is off only for the word `offWord` (in any letter case).
 bool ReadSwitch(const TiXmlElement* e, const char* offWord, bool& value)
 {
     return ReadWordIs(e, offWord, false, value);

@@ -136,7 +136,7 @@ struct SKGeneralStatus {
     uint32_t given;
 };
 
-// "printer_state" with its word.
+// "printer_state" with one of its words, in any letter case.
 constexpr uint32_t SKSTATUS_GIVEN_STATE = 1u << 0;
 
 // Answer "get_job_status".

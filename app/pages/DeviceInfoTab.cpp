@@ -173,11 +173,11 @@ void DeviceInfoTab::FillCapInfo()
         ui->MagEncodeGroupBox->setEnabled(false);
         ui->lblMagEncoder->setText(QStringLiteral("NO"));
         ui->btnEncodingRestoreDefault->setEnabled(false);
-    } else if (m_capabilities.mag_encoder == 1) {
+    } else {
+        // Every encoder the printer names (iso, aamva, jis, ...) is one: the
+        // form's placeholder is no answer.
         ui->MagEncodeGroupBox->setEnabled(true);
         ui->lblMagEncoder->setText(QStringLiteral("Yes"));
-    } else {
-        ui->MagEncodeGroupBox->setEnabled(true);
     }
 }
 
@@ -229,12 +229,14 @@ void DeviceInfoTab::FillConfigInfo()
 
     const QString contactless = DvContactlessText(config->internal_encoder.contactless_encoder[0],
                                                   config->internal_encoder.contactless_encoder[1]);
-    const bool smartCard = (shown & SKCONFIG_SHOWN_SMART_CARD) != 0;
-    Show(ui->lblContactlessSmartCardType, smartCard, contactless.isEmpty() ? QStringLiteral("N/A") : contactless);
-    Show(ui->lblContactSmartCardType, smartCard,
+    Show(ui->lblContactlessSmartCardType, shown & SKCONFIG_SHOWN_CONTACTLESS_ENCODER,
+         contactless.isEmpty() ? QStringLiteral("N/A") : contactless);
+    Show(ui->lblContactSmartCardType, shown & SKCONFIG_SHOWN_CONTACT_ENCODER,
          config->internal_encoder.contact_encoding ? QStringLiteral("Yes") : QStringLiteral("N/A"));
 
-    if (!m_skipRibbonInfo && received)
+    // An answer without the ribbon's description leaves the ribbon unknown:
+    // an empty one would read as Black and reset the card settings.
+    if (!m_skipRibbonInfo && (shown & SKCONFIG_SHOWN_RIBBON) != 0)
         CardSetupTab::FillRibbonInfo(*config);
 
     Show(ui->NoOfCardsPrintedLabel, shown & SKCONFIG_SHOWN_CARD_COUNT,

@@ -392,6 +392,46 @@ INSTANTIATE_TEST_SUITE_P(Requests, NoAnswer, ::testing::Combine(
 
 // A printer that keeps the link open and never answers: the reads time out
 // (after a shortened wait for the answer's first piece).
+// The media dialog's read counts only an answer whose ribbon holds both of
+// its counts as numbers; anything less is no answer.
+TEST(MediaRead, CountsOnlyARibbonWithBothCounts)
+{
+    const struct {
+        const char* name;
+        std::string answer; // rest of the rule
+        bool answered;
+    } cases[] = {
+        {"whole", FileAnswer("messages/status/media_status.xml"), true},
+        {"counts only",
+         TextAnswer("<get_media_status><ribbon><initial_size>500</initial_size><panels_remaining>0</panels_remaining>"
+                    "</ribbon></get_media_status>"),
+         true},
+        {"no remaining count",
+         TextAnswer("<get_media_status><ribbon><initial_size>500</initial_size></ribbon></get_media_status>"), false},
+        {"no initial size",
+         TextAnswer("<get_media_status><ribbon><panels_remaining>9</panels_remaining></ribbon></get_media_status>"),
+         false},
+        {"count not a number",
+         TextAnswer("<get_media_status><ribbon><initial_size>500</initial_size><panels_remaining>many"
+                    "</panels_remaining></ribbon></get_media_status>"),
+         false},
+        {"empty ribbon", TextAnswer("<get_media_status><ribbon/></get_media_status>"), false},
+        {"film only",
+         TextAnswer("<get_media_status><film><initial_size>5</initial_size><panels_remaining>4</panels_remaining>"
+                    "</film></get_media_status>"),
+         false},
+        {"not XML", TextAnswer("busy"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn printer(Script({Rule(kStatus, SKC_STATUS_MEDIA, c.answer)}));
+        ASSERT_TRUE(printer.Started());
+        std::unique_ptr<SKCProtocol> p = printer.Connect();
+        MediaStatus status;
+        EXPECT_EQ(p->PxReadMediaStatus(status), c.answered);
+    }
+}
+
 TEST(NoAnswer, SilentPrinterGivesAZeroedStatusAfterOneTry)
 {
     StandIn printer(Script({}, "{\"silent\":true}"));

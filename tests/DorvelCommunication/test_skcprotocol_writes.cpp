@@ -306,6 +306,53 @@ INSTANTIATE_TEST_SUITE_P(Sections, Gate, ::testing::Values(
              SKCONFIG_USAGE_COUNTERS}),
     [](const ::testing::TestParamInfo<GateCase>& i) { return std::string(i.param.name); });
 
+// The wired page's write: read the configuration, change SNMP, send the
+// group. The printer's own DHCP word goes back as it said it, in whatever
+// letter case it came; a word the reader does not know sends nothing.
+TEST(ConfigWrite, AnSnmpEditSendsDhcpAsThePrinterSaidIt)
+{
+    const struct {
+        const char* dhcp;  // the printer's word
+        const char* sent;  // the DHCP word sent back; null: nothing sent
+    } cases[] = {{"Enabled", "enabled"}, {"YES", "enabled"}, {"enabled", "enabled"},
+                 {"Disabled", "disabled"}, {"no", "disabled"}, {"on", nullptr}, {"", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dhcp);
+        const std::string answer = std::string("<configuration><ethernet><ip_address>10.1.2.3</ip_address>"
+                                               "<subnet_mask>255.0.0.0</subnet_mask><gateway>10.0.0.1</gateway>"
+                                               "<dhcp>") + c.dhcp + "</dhcp><snmp>enabled</snmp></ethernet>"
+                                               "</configuration>";
+        StandIn printer(Script({Rule(SKC_GET_CONFIGURATION, -1, TextAnswer(answer))}));
+        ASSERT_TRUE(printer.Started());
+        std::unique_ptr<SKCProtocol> p = printer.Connect();
+        _SKConfiguration cfg;
+        memset(&cfg, 0, sizeof cfg);
+        ASSERT_TRUE(p->PxGetConfig(cfg));
+        cfg.ethernet.snmp = 0; // the user's one edit
+        EXPECT_EQ(p->SetNetworkParams(cfg), c.sent != nullptr);
+        p.reset();
+        EXPECT_TRUE(printer.WaitClosed(1));
+        std::vector<std::string> writes;
+        for (const PrinterPeer::Frame& f : printer.AllFrames())
+            if (f.command == SKC_SET_CONFIGURATION)
+                writes.push_back(f.payload);
+        if (c.sent == nullptr) {
+            EXPECT_TRUE(writes.empty());
+            continue;
+        }
+        ASSERT_EQ(writes.size(), 1u);
+        TiXmlDocument doc;
+        doc.Parse(writes[0].c_str());
+        const TiXmlElement* ethernet = doc.RootElement() ? doc.RootElement()->FirstChildElement("ethernet") : nullptr;
+        ASSERT_NE(ethernet, nullptr) << writes[0];
+        ASSERT_NE(ethernet->FirstChildElement("dhcp"), nullptr) << writes[0];
+        ASSERT_NE(ethernet->FirstChildElement("snmp"), nullptr) << writes[0];
+        EXPECT_STREQ(ethernet->FirstChildElement("dhcp")->GetText(), c.sent);
+        EXPECT_STREQ(ethernet->FirstChildElement("snmp")->GetText(), "disabled");
+        EXPECT_STREQ(ethernet->FirstChildElement("ip_address")->GetText(), "10.1.2.3");
+    }
+}
+
 // The feeder mode is the user's choice whole: it needs no read. The
 // k-resin writer holds nothing read, so the gate always refuses it.
 TEST(ConfigWrite, FeederModeNeedsNoReadAndTheKResinWriterNeverSends)

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 
+#include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,9 +19,11 @@
 #include "CardSetupTab.h"
 #include "DeviceInfoTab.h"
 #include "DvCommon.h"
+#include "Files.h"
 #include "PrinterContext.h"
 #include "SKCHeader.h"
 #include "StandInPrinter.h"
+#include "TempDir.h"
 #include "ui_DvPrinterProperties.h"
 
 void PrintTo(const QString& text, std::ostream* out)
@@ -118,8 +122,9 @@ TEST_F(DeviceInfoPage, FullSetOfAnswersFillsEveryLabel)
     Fill(Answers().ToScript());
 
     EXPECT_EQ("Dual Sided", m_form.PrinterTypeLabel->text());
-    // "jis" is neither "none" nor "iso": only the group is enabled.
+    // "jis" is an encoder too.
     EXPECT_TRUE(m_form.MagEncodeGroupBox->isEnabled());
+    EXPECT_EQ("Yes", m_form.lblMagEncoder->text());
     EXPECT_EQ(QString::fromStdString(SKCProtocol::SerialNumberToString(3456789012u)), m_form.PrinterSernLabel->text());
     EXPECT_EQ("RK760", m_form.ModelNameLabel->text());
     EXPECT_EQ("V7.1.3", m_form.MainBoardFWlABEL->text());
@@ -145,6 +150,142 @@ TEST_F(DeviceInfoPage, FullSetOfAnswersFillsEveryLabel)
     EXPECT_EQ("Out of Cards", m_form.PrinterStatusLabel->text());
 }
 
+// Every label of the tab that shows a value of the printer.
+std::vector<QLabel*> ValueLabels(const Ui::DvPrinterProperties& form)
+{
+    return {form.PrinterTypeLabel, form.lblMagEncoder, form.PrinterSernLabel, form.ModelNameLabel,
+            form.MainBoardFWlABEL, form.MACAddressLabel, form.WirelessMACLabel, form.IPAddressLabel,
+            form.WirelessIPLabel, form.lblContactSmartCardType, form.lblContactlessSmartCardType,
+            form.NoOfCardsPrintedLabel, form.lblPasskeyProtection, form.lblHostAuthantication,
+            form.DataSecurityPasswordLabel, form.PrinterStatusLabel, form.lblRibbonType};
+}
+
+// One answer of the fill with a part of it changed.
+struct PartCase {
+    const char* name;
+    std::string Answers::*answer;
+    const char* fixture;                 // below tests/fixtures
+    const char* from;                    // cut or replaced in it
+    const char* to;
+    std::vector<const char*> unread;     // labels that must say "not known"
+};
+
+// A whole read, then each part of an answer left out (or holding a word the
+// page does not know): only that part's labels say the printer did not
+// answer, the ribbon label stays as it was, and every other label shows what
+// the whole read showed.
+TEST(DeviceInfoParts, OnlyWhatTheAnswerHeldIsShown)
+{
+    auto fillFresh = [](const Answers& answers, std::map<std::string, QString>& shown) {
+        QMainWindow window;
+        Ui::DvPrinterProperties form;
+        form.setupUi(&window);
+        CardSetupTab cardSetup(form, QStringLiteral("RK_queue"));
+        CardSetupTab::m_RibbonNameFromPrinter.clear();
+        StandIn printer(answers.ToScript());
+        ASSERT_TRUE(printer.Started());
+        auto link = printer.Connect();
+        DeviceInfoTab page(&form);
+        page.FillDeviceInfo(link.get());
+        for (QLabel* label : ValueLabels(form))
+            shown[label->objectName().toStdString()] = label->text();
+        shown["ribbon from printer"] = CardSetupTab::m_RibbonNameFromPrinter;
+    };
+    std::map<std::string, QString> whole;
+    fillFresh(Answers(), whole);
+    ASSERT_EQ(whole["lblRibbonType"], "YMCKO");
+    for (const auto& entry : whole)
+        EXPECT_NE(entry.second, kDvNoAnswerText) << entry.first;
+
+    const std::string caps = "messages/caps/answer_full.xml", id = "messages/status/printer_id.xml",
+                      config = "messages/config/full_answer.xml", general = "messages/status/general_status.xml";
+    const PartCase cases[] = {
+        {"no print type", &Answers::caps, caps.c_str(), "<print_type>2_side</print_type>", "", {"PrinterTypeLabel"}},
+        {"unknown print type", &Answers::caps, caps.c_str(), ">2_side<", ">3_side<", {"PrinterTypeLabel"}},
+        {"no encoder", &Answers::caps, caps.c_str(), "<mag_encoder>jis</mag_encoder>", "", {"lblMagEncoder"}},
+        {"unknown encoder", &Answers::caps, caps.c_str(), ">jis<", ">magnetic<", {"lblMagEncoder"}},
+        {"no serial", &Answers::id, id.c_str(), "<printer_serial>3456789012</printer_serial>", "", {"PrinterSernLabel"}},
+        {"no model", &Answers::id, id.c_str(), "<printer_model>RK760</printer_model>", "", {"ModelNameLabel"}},
+        {"no firmware", &Answers::id, id.c_str(), "<firmware_version>V7.1.3</firmware_version>", "",
+         {"MainBoardFWlABEL"}},
+        {"no MAC", &Answers::id, id.c_str(), "<physical_address>00:1A:2b:3C:4d:FF</physical_address>", "",
+         {"MACAddressLabel"}},
+        {"no wireless MAC", &Answers::id, id.c_str(),
+         "<wireless_physical_address>02:00:5e:10:00:01</wireless_physical_address>", "", {"WirelessMACLabel"}},
+        {"no wired address", &Answers::config, config.c_str(), "<ip_address>192.168.1.20</ip_address>", "",
+         {"IPAddressLabel"}},
+        {"no wireless address", &Answers::config, config.c_str(), "<ip_address>10.0.0.7</ip_address>", "",
+         {"WirelessIPLabel"}},
+        {"no card count", &Answers::config, config.c_str(), "<num_cards_printed>1234</num_cards_printed>", "",
+         {"NoOfCardsPrintedLabel"}},
+        {"no contact encoder word", &Answers::config, config.c_str(), "<contact_encoding>yes</contact_encoding>", "",
+         {"lblContactSmartCardType"}},
+        {"unknown contactless word", &Answers::config, config.c_str(), ">mifare<", ">nfc<",
+         {"lblContactlessSmartCardType"}},
+        {"no ribbon description", &Answers::config, config.c_str(), "<description>YMCKO</description>", "",
+         {"lblRibbonType", "ribbon from printer"}},
+        {"no state", &Answers::general, general.c_str(), "<printer_state>alarm_handling</printer_state>", "",
+         {"PrinterStatusLabel"}},
+        {"unknown state", &Answers::general, general.c_str(), ">alarm_handling<", ">sleeping<", {"PrinterStatusLabel"}},
+    };
+    dvtest::TempDir scratch;
+    int made = 0;
+    for (const PartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = dvtest::ReadFixture(c.fixture);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, std::strlen(c.from), c.to);
+        const std::string path = scratch.File("answer" + std::to_string(++made) + ".xml");
+        std::ofstream(path, std::ios::binary) << text;
+        Answers answers;
+        answers.*c.answer = "\"payload_file\":\"" + path + "\"";
+        std::map<std::string, QString> shown;
+        fillFresh(answers, shown);
+        for (const auto& entry : whole) {
+            bool unread = false;
+            for (const char* name : c.unread)
+                unread = unread || entry.first == name;
+            // The ribbon is not known: the label keeps the form's empty text.
+            const QString expected = !unread ? entry.second
+                                     : entry.first == "lblRibbonType" || entry.first == "ribbon from printer"
+                                         ? QString()
+                                         : QString::fromLatin1(kDvNoAnswerText);
+            EXPECT_EQ(shown[entry.first], expected) << entry.first;
+        }
+    }
+}
+
+// The ribbon description as the printer sent it: an empty one is Black, as
+// is "BLACK"; one the answer lacks leaves the ribbon unknown.
+TEST_F(DeviceInfoPage, AnEmptyRibbonDescriptionIsBlackAndAMissingOneIsUnknown)
+{
+    const struct {
+        const char* media;
+        const char* name;  // the printer's ribbon as the window keeps it
+        const char* label;
+    } cases[] = {
+        {"<media_info><ribbon><description/></ribbon></media_info>", "Black", "Monochrome"},
+        {"<media_info><ribbon><description>BLACK</description></ribbon></media_info>", "Black", "Monochrome"},
+        {"<media_info><ribbon><description>YMCKO</description></ribbon></media_info>", "YMCKO", "YMCKO"},
+        {"<media_info><ribbon><type>5</type></ribbon></media_info>", "", ""},
+        {"<media_info/>", "", ""},
+        {"<feeder_mode>hopper</feeder_mode>", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.media);
+        m_form.lblRibbonType->clear();
+        m_form.cmboRibbonCombination->clear();
+        CardSetupTab::m_RibbonNameFromPrinter.clear();
+        Answers answers;
+        answers.config = ConfigText(c.media);
+        Fill(answers.ToScript());
+        EXPECT_EQ(c.label, m_form.lblRibbonType->text());
+        EXPECT_EQ(c.name, CardSetupTab::m_RibbonNameFromPrinter);
+        EXPECT_EQ(std::string(c.label).empty(), Combinations().isEmpty());
+    }
+}
+
 TEST_F(DeviceInfoPage, SingleSidedPrinterWithoutEncoderAndAnIsoEncoder)
 {
     Answers noEncoder;
@@ -163,13 +304,14 @@ TEST_F(DeviceInfoPage, SingleSidedPrinterWithoutEncoderAndAnIsoEncoder)
     // Print type not reported: not known.
     EXPECT_EQ(kDvNoAnswerText, m_form.PrinterTypeLabel->text());
 
-    // Any other encoder: the page is open, the encoder label keeps its text.
+    // Any other encoder the printer names is one: the page is open and the
+    // label says so, not what it held before.
     Answers aamva;
     aamva.caps = TextAnswer("<capabilities><mag_encoder>aamva</mag_encoder></capabilities>");
     m_form.lblMagEncoder->setText("-");
     m_form.MagEncodeGroupBox->setEnabled(false);
     Fill(aamva.ToScript());
-    EXPECT_EQ("-", m_form.lblMagEncoder->text());
+    EXPECT_EQ("Yes", m_form.lblMagEncoder->text());
     EXPECT_TRUE(m_form.MagEncodeGroupBox->isEnabled());
 }
 
@@ -226,11 +368,17 @@ TEST_F(DeviceInfoPage, SmartCardEncodersFromTheConfiguration)
         const char* contactless;
         const char* contact;
     } cases[] = {
-        {"<contactless_encoder>none</contactless_encoder><contactless_encoder>uhf</contactless_encoder>", "UHF", "N/A"},
+        // No contact word: the contact encoder is not known.
+        {"<contactless_encoder>none</contactless_encoder><contactless_encoder>uhf</contactless_encoder>", "UHF",
+         kDvNoAnswerText},
         {"<contact_encoding>yes</contact_encoding><contactless_encoder>mifare</contactless_encoder>"
          "<contactless_encoder>felica</contactless_encoder>",
          "Mifare,Felica", "Yes"},
-        {"<contactless_encoder>none</contactless_encoder><contactless_encoder>none</contactless_encoder>", "N/A", "N/A"},
+        {"<contact_encoding>No</contact_encoding><contactless_encoder>none</contactless_encoder>"
+         "<contactless_encoder>none</contactless_encoder>",
+         "N/A", "N/A"},
+        {"<contact_encoding>maybe</contact_encoding><contactless_encoder>nfc</contactless_encoder>", kDvNoAnswerText,
+         kDvNoAnswerText},
     };
     std::vector<std::string> configs;
     for (const auto& c : cases)
@@ -297,7 +445,9 @@ TEST_F(DeviceInfoPage, StatusTextFromStateErrorAndWarning)
         {"<printer_state>idle</printer_state>", "Ready"},
         {"<printer_state>card_ready</printer_state>", "Card ready"},
         {"<printer_state>laminating</printer_state>", "Alarm"},
-        {"<printer_state>something_new</printer_state>", "Printer error"},
+        {"<printer_state>Idle</printer_state>", "Ready"},
+        // A state word the page does not know is no state to show.
+        {"<printer_state>something_new</printer_state>", kDvNoAnswerText},
     };
     std::vector<std::string> states;
     for (const auto& c : cases)

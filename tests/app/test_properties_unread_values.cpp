@@ -47,6 +47,19 @@ std::string WithoutImaging(std::string config)
     return config;
 }
 
+// A group of an answer cut out, from its opening to its closing tag.
+std::string Without(std::string text, const std::string& group)
+{
+    const size_t from = text.find("<" + group + ">");
+    const std::string end = "</" + group + ">";
+    const size_t to = text.find(end);
+    EXPECT_NE(from, std::string::npos) << group;
+    EXPECT_NE(to, std::string::npos) << group;
+    if (from != std::string::npos && to != std::string::npos)
+        text.erase(from, to + end.size() - from);
+    return text;
+}
+
 // How the printer answers the configuration reads.
 struct ConfigKind {
     const char* name;
@@ -70,6 +83,14 @@ const ConfigKind kConfigKinds[] = {
          return WithoutImaging(Edited(full, "<feeder_mode>hopper</feeder_mode>", ""));
      },
      "*DefaultRibbonName: 0YMCKO"},
+    // The ribbon not reported is not known: neither Black nor a change.
+    {"NoMediaInfo", [](const std::string& full) { return WithoutImaging(Without(full, "media_info")); },
+     "*DefaultRibbonName: 0YMCKO"},
+    {"RibbonWithoutDescription",
+     [](const std::string& full) { return WithoutImaging(Edited(full, "<description>YMCKO</description>", "")); },
+     "*DefaultRibbonName: 0YMCKO"},
+    {"NoMediaInfoOtherStoredRibbon", [](const std::string& full) { return WithoutImaging(Without(full, "media_info")); },
+     "*DefaultRibbonName: 5KdO"},
 };
 
 class Unread : public SaveWindowTest {
@@ -177,19 +198,6 @@ std::string FixtureEdited(const std::string& file, const std::vector<std::pair<s
     std::string text = ReadFixture("messages/" + file);
     for (const auto& e : edits)
         text = Edited(text, e.first, e.second);
-    return text;
-}
-
-// A group of an answer cut out, from its opening to its closing tag.
-std::string Without(std::string text, const std::string& group)
-{
-    const size_t from = text.find("<" + group + ">");
-    const std::string end = "</" + group + ">";
-    const size_t to = text.find(end);
-    EXPECT_NE(from, std::string::npos) << group;
-    EXPECT_NE(to, std::string::npos) << group;
-    if (from != std::string::npos && to != std::string::npos)
-        text.erase(from, to + end.size() - from);
     return text;
 }
 

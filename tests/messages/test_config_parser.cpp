@@ -347,17 +347,19 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"<error_control>none</error_control>", ErrorCtl, 0},
         WordCase{"<error_control>med</error_control>", ErrorCtl, 1},
         WordCase{"<error_control>high</error_control>", ErrorCtl, 2},
-        WordCase{"<error_control>None</error_control>", ErrorCtl, 2},
+        WordCase{"<error_control>None</error_control>", ErrorCtl, 0},
         WordCase{"<error_control/>", ErrorCtl, 2},
         WordCase{"<feeder_mode>hopper</feeder_mode>", Feeder, 1},
         WordCase{"<feeder_mode>manual</feeder_mode>", Feeder, 0},
         WordCase{"<feeder_mode>alreadyinprinter</feeder_mode>", Feeder, 2},
-        WordCase{"<feeder_mode>Auto</feeder_mode>", Feeder, 1},
+        WordCase{"<feeder_mode>Auto</feeder_mode>", Feeder, 3},
+        WordCase{"<feeder_mode>sideways</feeder_mode>", Feeder, 1},
         WordCase{"<feeder_mode>auto</feeder_mode><feeder_mode/>", Feeder, 3},
         WordCase{"<usb_speed>full</usb_speed>", UsbSpeed, 1},
         WordCase{"<usb_speed>full</usb_speed><usb_speed>high</usb_speed>", UsbSpeed, 0},
         WordCase{"<usb_speed>full</usb_speed><usb_speed>super</usb_speed>", UsbSpeed, 1},
         WordCase{"<usb_speed/>", UsbSpeed, 0},
+        WordCase{"<usb_speed>Full</usb_speed>", UsbSpeed, 1},
         WordCase{"<wireless><security>open</security></wireless>", Security, 0},
         WordCase{"<wireless><security>WEP40</security></wireless>", Security, 1},
         WordCase{"<wireless><security>wep104</security></wireless>", Security, 2},
@@ -365,30 +367,54 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"<wireless><security>WPA2</security></wireless>", Security, 4},
         WordCase{"<wireless><security>wpa2_wpa</security></wireless>", Security, 5},
         WordCase{"<wireless><security>WPA_WPA2</security></wireless>", Security, 5},
-        WordCase{"<wireless><security>wpa2</security><security>Open</security></wireless>", Security, 4},
-        WordCase{"<wireless><security>Wpa2</security></wireless>", Security, 0},
+        WordCase{"<wireless><security>wpa2</security><security>Open</security></wireless>", Security, 0},
+        WordCase{"<wireless><security>wpa2</security><security>sealed</security></wireless>", Security, 4},
+        WordCase{"<wireless><security>Wpa2</security></wireless>", Security, 4},
+        WordCase{"<wireless><security>Wpa3</security></wireless>", Security, 0},
+        WordCase{"<wireless><security>Wep104</security></wireless>", Security, 2},
         WordCase{"<wireless><crypto>rc4</crypto></wireless>", Crypto, 1},
         WordCase{"<wireless><crypto>TKIP</crypto></wireless>", Crypto, 2},
+        WordCase{"<wireless><crypto>Tkip_Ccmp</crypto></wireless>", Crypto, 3},
         WordCase{"<wireless><crypto>CCMP_TKIP</crypto></wireless>", Crypto, 3},
         WordCase{"<wireless><crypto>ccmp</crypto><crypto>aes</crypto></wireless>", Crypto, 3},
         WordCase{"<transfer_settings><transfer_type>single</transfer_type></transfer_settings>", TransferType, 1},
-        WordCase{"<transfer_settings><transfer_type>Dual</transfer_type></transfer_settings>", TransferType, 0},
+        WordCase{"<transfer_settings><transfer_type>Dual</transfer_type></transfer_settings>", TransferType, 2},
         WordCase{"<internal_encoder><comms_channel>serial</comms_channel></internal_encoder>", Comms, 1},
-        WordCase{"<internal_encoder><comms_channel>USB</comms_channel></internal_encoder>", Comms, 0},
+        WordCase{"<internal_encoder><comms_channel>USB</comms_channel></internal_encoder>", Comms, 2},
         WordCase{Top("<width>mag</width>"), TopWidth, 1},
         WordCase{Top("<width>mag</width><width>wide</width>"), TopWidth, 1},
+        WordCase{Top("<width>Signature</width>"), TopWidth, 2},
         WordCase{Top("<registration>contact</registration>"), TopRegistration, 2},
         WordCase{Top("<registration>contact</registration><registration>x</registration>"),
                  TopRegistration, 2},
+        WordCase{Top("<registration>HOLOGRAM</registration>"), TopRegistration, 1},
         WordCase{"<cards><card><information><coercivity>high</coercivity></information></card></cards>",
                  Coercivity, 2},
         WordCase{"<cards><card><information><coercivity>HIGH</coercivity></information></card></cards>",
-                 Coercivity, 0},
-        WordCase{"<ethernet><dhcp>Enabled</dhcp></ethernet>", Dhcp, 0},
+                 Coercivity, 2},
+        WordCase{"<ethernet><dhcp>Enabled</dhcp></ethernet>", Dhcp, 1},
+        WordCase{"<ethernet><dhcp>YES</dhcp></ethernet>", Dhcp, 1},
+        WordCase{"<ethernet><dhcp>Disabled</dhcp></ethernet>", Dhcp, 0},
+        WordCase{"<ethernet><dhcp>on</dhcp></ethernet>", Dhcp, 0},
         WordCase{"<ethernet><ip_address>printer.local</ip_address></ethernet>", EthIp,
                  static_cast<long>(static_cast<uint32_t>(INADDR_NONE))},
         WordCase{"<ethernet><ip_address>10.1.2.3</ip_address><ip_address/></ethernet>", EthIp,
                  static_cast<long>(Ip("10.1.2.3"))}));
+
+// A known soft-deadline word is kept in the one spelling its readers
+// compare; another word stays as the printer sent it.
+TEST(ConfigParser, AKnownDeadlineWordIsKeptInLowerCase)
+{
+    const struct {
+        const char* sent;
+        const char* kept;
+    } cases[] = {{"Enabled", "enabled"}, {"DISABLED", "disabled"}, {"enabled", "enabled"}, {"Soft", "Soft"}};
+    for (const auto& c : cases) {
+        const _SKConfiguration record = ParseBody(std::string("<cleaning><cleaning_deadline_is_soft>") + c.sent +
+                                                  "</cleaning_deadline_is_soft></cleaning>");
+        EXPECT_STREQ(record.cleaning.cleaning_deadline_is_soft, c.kept) << c.sent;
+    }
+}
 
 // ---- ribbon description ---------------------------------------------------
 
@@ -530,7 +556,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContactlessSlots,
                          testing::Values(EncoderCase{{"mifare", "felica", "lf"}, 1, 5},
                                          EncoderCase{{"foo", "uhf", nullptr}, 3, 0},
                                          EncoderCase{{"hf", nullptr, nullptr}, 4, 0},
-                                         EncoderCase{{"uhf", "bogus", nullptr}, 3, 0}));
+                                         EncoderCase{{"uhf", "bogus", nullptr}, 3, 0},
+                                         EncoderCase{{"Mifare", "HF", nullptr}, 1, 4}));
 
 struct LaminationCase {
     const char* body;
@@ -703,6 +730,24 @@ INSTANTIATE_TEST_SUITE_P(
         GivenCase{"ethernet_without_dhcp", Ethernet("<dhcp>disabled</dhcp>"), 0},
         GivenCase{"ethernet_empty_snmp", Ethernet("<snmp>enabled</snmp>", "<snmp/>"), 0},
         GivenCase{"ethernet_then_partial_ethernet", Ethernet() + Ethernet("<snmp>enabled</snmp>"), 0},
+        // Switch words in any letter case; a word the reader does not know
+        // would go back as "disabled", so the section is not given.
+        GivenCase{"ethernet_dhcp_Enabled", Ethernet("<dhcp>disabled<", "<dhcp>Enabled<"), SKCONFIG_GIVEN_ETHERNET},
+        GivenCase{"ethernet_dhcp_YES", Ethernet("<dhcp>disabled<", "<dhcp>YES<"), SKCONFIG_GIVEN_ETHERNET},
+        GivenCase{"ethernet_snmp_No", Ethernet("<snmp>enabled<", "<snmp>No<"), SKCONFIG_GIVEN_ETHERNET},
+        GivenCase{"ethernet_snmp_DISABLED", Ethernet("<snmp>enabled<", "<snmp>DISABLED<"), SKCONFIG_GIVEN_ETHERNET},
+        GivenCase{"ethernet_dhcp_on", Ethernet("<dhcp>disabled<", "<dhcp>on<"), 0},
+        GivenCase{"ethernet_dhcp_1", Ethernet("<dhcp>disabled<", "<dhcp>1<"), 0},
+        GivenCase{"ethernet_snmp_true", Ethernet("<snmp>enabled<", "<snmp>true<"), 0},
+        GivenCase{"ethernet_snmp_enabled_with_more", Ethernet("<snmp>enabled<", "<snmp>enabled please<"), 0},
+        GivenCase{"ethernet_known_then_unknown", Ethernet() + Ethernet("<dhcp>disabled<", "<dhcp>auto<"), 0},
+        GivenCase{"feeder_AUTO", "<feeder_mode>AUTO</feeder_mode>", SKCONFIG_GIVEN_FEEDER_MODE},
+        GivenCase{"feeder_Hopper", "<feeder_mode>Hopper</feeder_mode>", SKCONFIG_GIVEN_FEEDER_MODE},
+        GivenCase{"feeder_AlreadyInPrinter", "<feeder_mode>AlreadyInPrinter</feeder_mode>", SKCONFIG_GIVEN_FEEDER_MODE},
+        GivenCase{"cleaning_deadline_Enabled", Cleaning(">enabled<", ">Enabled<"), SKCONFIG_GIVEN_CLEANING},
+        GivenCase{"cleaning_deadline_DISABLED", Cleaning(">enabled<", ">DISABLED<"), SKCONFIG_GIVEN_CLEANING},
+        GivenCase{"cleaning_deadline_soft", Cleaning(">enabled<", ">soft<"), 0},
+        GivenCase{"cleaning_deadline_yes", Cleaning(">enabled<", ">yes<"), 0},
         GivenCase{"cleaning_whole", Cleaning(), SKCONFIG_GIVEN_CLEANING},
         GivenCase{"cleaning_without_deadline", Cleaning("enabled", ""), 0},
         GivenCase{"cleaning_without_thresholds",

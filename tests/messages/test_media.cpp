@@ -242,11 +242,11 @@ TEST(MediaParser, SwitchesSetAndClearOnlyTheirBit)
     ASSERT_TRUE(Parse(*media,
                       "<media><cards><card><information>"
                       "<mag_stripe>yes</mag_stripe><contact_encode>enabled</contact_encode>"
-                      "<non_contact_encode>yes</non_contact_encode><mag_stripe>YES</mag_stripe>"
+                      "<non_contact_encode>yes</non_contact_encode><mag_stripe>si</mag_stripe>"
                       "<contact_encode/><coercivity>medium</coercivity>"
                       "</information></card></cards></media>"));
     const _CardInfo& c = *(*media.media->cards)[0];
-    EXPECT_EQ(0, c.mag_stripe);          // other letter case clears it
+    EXPECT_EQ(0, c.mag_stripe);          // a word other than yes/enabled clears it
     EXPECT_EQ(0, c.contact_encode);      // a missing text clears it
     EXPECT_EQ(1, c.non_contact_encode);
     EXPECT_EQ(0, c.coercivity);

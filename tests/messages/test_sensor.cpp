@@ -187,7 +187,7 @@ TEST(SensorSwitches, ReadsEverySwitchAndMeasurement)
     EXPECT_TRUE(s.door_open) << "open is not no";
     EXPECT_FALSE(s.flipoptions_door_open);
     EXPECT_TRUE(s.flipper_card_blocked);
-    EXPECT_TRUE(s.flipper_rotation_blocked) << "No is not exactly no";
+    EXPECT_TRUE(s.flipper_rotation_blocked) << "only the word no is off";
     EXPECT_FALSE(s.cardout_sensor_set);
     EXPECT_TRUE(s.option_mag_blocked);
     EXPECT_FALSE(s.option_cam_blocked);

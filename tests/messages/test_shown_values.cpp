@@ -85,7 +85,8 @@ const std::string kIds = "<printer_model>RK710</printer_model><printer_serial>12
 const uint32_t kAllIds = PRINTERID_GIVEN_MODEL | PRINTERID_GIVEN_SERIAL | PRINTERID_GIVEN_FIRMWARE |
                          PRINTERID_GIVEN_PHYSICAL_ADDRESS | PRINTERID_GIVEN_WIRELESS_ADDRESS;
 const uint32_t kAllShown = SKCONFIG_SHOWN_CARD_COUNT | SKCONFIG_SHOWN_WIRED_ADDRESS |
-                           SKCONFIG_SHOWN_WIRELESS_ADDRESS | SKCONFIG_SHOWN_SMART_CARD;
+                           SKCONFIG_SHOWN_WIRELESS_ADDRESS | SKCONFIG_SHOWN_CONTACT_ENCODER |
+                           SKCONFIG_SHOWN_CONTACTLESS_ENCODER | SKCONFIG_SHOWN_RIBBON;
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ShownValues,
@@ -96,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"CapsEmptyEncoder", CapsMarks, "<print_type>2_side</print_type><mag_encoder/>",
                  SKCAPS_GIVEN_PRINT_TYPE},
         MarkCase{"CapsNone", CapsMarks, "<laminator>present</laminator>", 0},
+        // Words in any letter case; a word the table lacks tells nothing.
+        MarkCase{"CapsWordsInCapitals", CapsMarks, "<print_type>2_SIDE</print_type><mag_encoder>ISO</mag_encoder>",
+                 SKCAPS_GIVEN_PRINT_TYPE | SKCAPS_GIVEN_MAG_ENCODER},
+        MarkCase{"CapsUnknownWords", CapsMarks, "<print_type>3_side</print_type><mag_encoder>magnetic</mag_encoder>", 0},
+        MarkCase{"StatusStateInCapitals", StatusMarks, "<printer_state>Idle</printer_state>", SKSTATUS_GIVEN_STATE},
+        MarkCase{"StatusUnknownState", StatusMarks, "<printer_state>something_new</printer_state>", 0},
         MarkCase{"StatusState", StatusMarks, "<printer_state>idle</printer_state><warning>0</warning>",
                  SKSTATUS_GIVEN_STATE},
         MarkCase{"StatusWithoutState", StatusMarks, "<error>0</error><warning>0</warning>", 0},
@@ -108,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "<ethernet><ip_address>192.168.1.20</ip_address></ethernet>"
                  "<wireless><ip_address>0.0.0.0</ip_address></wireless>"
                  "<usage_counters><num_cards_printed>0</num_cards_printed></usage_counters>"
-                 "<internal_encoder><contact_encoding>no</contact_encoding></internal_encoder>",
+                 "<internal_encoder><contact_encoding>no</contact_encoding></internal_encoder>"
+                 "<media_info><ribbon><description>YMCKO</description></ribbon></media_info>",
                  kAllShown},
         MarkCase{"ConfigNoCounters", ConfigMarks, "<usage_counters><num_lines_printed>9</num_lines_printed></usage_counters>",
                  0},
@@ -118,7 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "<ethernet><dhcp>enabled</dhcp></ethernet><wireless><ip_address>10.0.0.7</ip_address></wireless>",
                  SKCONFIG_SHOWN_WIRELESS_ADDRESS},
         MarkCase{"ConfigAddressNotAnAddress", ConfigMarks, "<ethernet><ip_address>dhcp</ip_address></ethernet>", 0},
-        MarkCase{"ConfigNothingShown", ConfigMarks, "<feeder_mode>auto</feeder_mode>", 0}),
+        MarkCase{"ConfigNothingShown", ConfigMarks, "<feeder_mode>auto</feeder_mode>", 0},
+        MarkCase{"ConfigEncoderWithoutEncoders", ConfigMarks, "<internal_encoder/>", SKCONFIG_SHOWN_CONTACTLESS_ENCODER},
+        MarkCase{"ConfigContactInCapitals", ConfigMarks,
+                 "<internal_encoder><contact_encoding>Yes</contact_encoding>"
+                 "<contactless_encoder>MIFARE</contactless_encoder><contactless_encoder>None</contactless_encoder>"
+                 "</internal_encoder>",
+                 SKCONFIG_SHOWN_CONTACT_ENCODER | SKCONFIG_SHOWN_CONTACTLESS_ENCODER},
+        MarkCase{"ConfigUnknownEncoderWords", ConfigMarks,
+                 "<internal_encoder><contact_encoding>maybe</contact_encoding>"
+                 "<contactless_encoder>mifare</contactless_encoder><contactless_encoder>nfc</contactless_encoder>"
+                 "</internal_encoder>",
+                 0},
+        MarkCase{"ConfigEmptyEncoderWord", ConfigMarks,
+                 "<internal_encoder><contact_encoding/><contactless_encoder/></internal_encoder>", 0},
+        MarkCase{"ConfigEmptyRibbonDescription", ConfigMarks,
+                 "<media_info><ribbon><description/></ribbon></media_info>", SKCONFIG_SHOWN_RIBBON},
+        MarkCase{"ConfigRibbonWithoutDescription", ConfigMarks,
+                 "<media_info><ribbon><type>5</type></ribbon><film><description>Clear</description></film></media_info>",
+                 0},
+        MarkCase{"ConfigMediaWithoutRibbon", ConfigMarks, "<media_info/>", 0}),
     [](const testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 // Marks describe the last answer only: a second answer without the values

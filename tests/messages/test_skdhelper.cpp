@@ -55,8 +55,9 @@ TEST_P(GetBoolTest, ReadsOnlyTheTwoOnWords)
 INSTANTIATE_TEST_SUITE_P(Words, GetBoolTest,
                          ::testing::Values(BoolCase{ "<s>yes</s>", true, 1 },
                                            BoolCase{ "<s>enabled</s>", true, 1 },
-                                           BoolCase{ "<s>YES</s>", true, 0 },
-                                           BoolCase{ "<s>Enabled</s>", true, 0 },
+                                           BoolCase{ "<s>YES</s>", true, 1 },
+                                           BoolCase{ "<s>Enabled</s>", true, 1 },
+                                           BoolCase{ "<s>Disabled</s>", true, 0 },
                                            BoolCase{ "<s>1</s>", true, 0 },
                                            BoolCase{ "<s>true</s>", true, 0 },
                                            BoolCase{ "<s>no</s>", true, 0 },
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Words, GetBoolTest,
 
 TEST(SKDHelperAttr, BoolShortIntAndFloatAttributes)
 {
-    Doc d("<e on='enabled' off='Yes' n='42' bad='x7' f='2.5' s='65000' big='123456'/>");
+    Doc d("<e on='enabled' off='Yess' n='42' bad='x7' f='2.5' s='65000' big='123456'/>");
     char ch = 5;
     EXPECT_TRUE(SKDHelper::GetBool(d.root, "on", ch));
     EXPECT_EQ(ch, 1);
@@ -402,10 +403,11 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{ "RibbonDescription", SKDHelper::RibbonDescriptionToInt, "ymckox", 263 },
         CodeCase{ "Coercivity", SKDHelper::CoercivityToInt, "low", 1 },
         CodeCase{ "Coercivity", SKDHelper::CoercivityToInt, "high", 2 },
-        CodeCase{ "Coercivity", SKDHelper::CoercivityToInt, "High", 0 },
+        CodeCase{ "Coercivity", SKDHelper::CoercivityToInt, "High", 2 },
         CodeCase{ "CommsChannel", SKDHelper::CommsChannelToInt, "serial", 1 },
         CodeCase{ "CommsChannel", SKDHelper::CommsChannelToInt, "usb", 2 },
-        CodeCase{ "CommsChannel", SKDHelper::CommsChannelToInt, "USB", 0 },
+        CodeCase{ "CommsChannel", SKDHelper::CommsChannelToInt, "USB", 2 },
+        CodeCase{ "ContactlessEnc", SKDHelper::ContactlessEncToInt, "Mifare", 1 },
         CodeCase{ "ContactlessEnc", SKDHelper::ContactlessEncToInt, "mifare", 1 },
         CodeCase{ "ContactlessEnc", SKDHelper::ContactlessEncToInt, "felica", 2 },
         CodeCase{ "ContactlessEnc", SKDHelper::ContactlessEncToInt, "uhf", 3 },

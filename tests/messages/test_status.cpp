@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"insert_card", 17}, WordCase{"laminating", 18}, WordCase{"laminating_heating", 19},
                       WordCase{"cleaning", 26}, WordCase{"card_ready", 35},
                       // unknown words, other letter cases and near misses
-                      WordCase{"Idle", 38}, WordCase{"IDLE", 38}, WordCase{"done_ok", 38},
+                      WordCase{"Idle", 2}, WordCase{"IDLE", 2}, WordCase{"done_ok", 38},
                       WordCase{"sleeping", 38}));
 
 class LaminatorStateWords : public ::testing::TestWithParam<WordCase> {};
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"standby", 4}, WordCase{"laminating", 5}, WordCase{"not_ready", 6},
                       WordCase{"not_used", 7}, WordCase{"init_error", 8}, WordCase{"comm_error", 9},
                       WordCase{"fault_error", 10}, WordCase{"door_open", 11},
-                      WordCase{"Door_Open", 0}, WordCase{"idle", 0}, WordCase{"laminating_heating", 0}));
+                      WordCase{"Door_Open", 11}, WordCase{"idle", 0}, WordCase{"laminating_heating", 0}));
 
 class JobStateWords : public ::testing::TestWithParam<WordCase> {};
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"ejecting_feeder", 35}, WordCase{"held", 36}, WordCase{"transfer_wait", 37},
         WordCase{"transferring", 38}, WordCase{"laminate", 39}, WordCase{"laminate_insert", 40},
         WordCase{"laminating", 41}, WordCase{"waiting_printer", 42}, WordCase{"printing", 43},
-        WordCase{"Done_OK", -1}, WordCase{"cancelled", -1}, WordCase{"idle", -1}));
+        WordCase{"Done_OK", 7}, WordCase{"cancelled", -1}, WordCase{"idle", -1}));
 
 class CleaningStateWords : public ::testing::TestWithParam<WordCase> {};
 
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"remove_cards", 3}, WordCase{"remove_ribbon_and_cards", 4},
                       WordCase{"insert_cleaning_card", 5}, WordCase{"reload_ribbon", 6},
                       WordCase{"reload_ribbon_and_cards", 7}, WordCase{"cleaning_aborted", 8},
-                      WordCase{"cleaning_not_in_progress", 9}, WordCase{"CLEANING", 10},
+                      WordCase{"cleaning_not_in_progress", 9}, WordCase{"CLEANING", 0},
                       WordCase{"done", 10}));
 
 // A word longer than the 31 characters kept is cut before the lookup, so a
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeneralCase{"AlarmsScanTakesASign", "<alarms>0x+1F</alarms>", true, 31, true, 1, 2},
         GeneralCase{"AlarmsScanTakesASecondPrefix", "<alarms>0x0x1F</alarms>", true, 31, true, 1, 2},
         GeneralCase{"LockedExactly", "<printer_lock>locked</printer_lock>", true, 5, true, 1, 2},
-        GeneralCase{"LockedOtherCaseIsUnlocked", "<printer_lock>Locked</printer_lock>", true, 5, false, 1, 2},
+        GeneralCase{"LockedInCapitals", "<printer_lock>Locked</printer_lock>", true, 5, true, 1, 2},
         GeneralCase{"UnlockedWord", "<printer_lock>unlocked</printer_lock>", true, 5, false, 1, 2},
         GeneralCase{"EmptyLockKeepsValue", "<printer_lock/>", false, 5, true, 1, 2},
         GeneralCase{"NumberWithoutDigitsReadsZero", "<error>none</error>", true, 5, true, 0, 2},
@@ -370,7 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"ReadyEmptyKeepsValue", "<ready_for_next_job/>", false, true, 100, 100, 100, 9, "old"},
         JobCase{"MagReadIsReading", "<status_printing><print_state>mag_read</print_state></status_printing>", true,
                 true, 21, 100, 100, 9, "old"},
-        JobCase{"DoneOkOtherCaseUnknown", "<status_printing><print_state>Done_OK</print_state></status_printing>",
+        JobCase{"DoneOkInCapitals", "<status_printing><print_state>Done_OK</print_state></status_printing>",
+                true, true, 7, 100, 100, 9, "old"},
+        JobCase{"UnknownStateWord", "<status_printing><print_state>finished</print_state></status_printing>",
                 true, true, -1, 100, 100, 9, "old"},
         JobCase{"PrintStateOutsideGroupSkipped", "<print_state>done_ok</print_state>", false, true, 100, 100, 100, 9,
                 "old"},

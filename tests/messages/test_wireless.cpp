@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, WirelessWords,
     ::testing::Values(
         WordCase{"state", "connected", 3, 7, true},
-        WordCase{"state", "Connected", 3, 0, true},
+        WordCase{"state", "Connected", 3, 7, true},
+        WordCase{"state", "linked", 3, 0, true},
         WordCase{"state", "scanning", 0, 3, true},
         WordCase{"state", "handshake", 0, 6, true},
         WordCase{"state", "", 3, 3, false},
@@ -191,7 +192,7 @@ TEST(AccessPoints, CountThenFill)
     EXPECT_EQ(54, entries[0].MaxDataRate);
 
     EXPECT_STREQ("Lobby", entries[1].SSID);
-    EXPECT_FALSE(entries[1].Selected);      // only the exact word "true"
+    EXPECT_TRUE(entries[1].Selected);       // "True": words in any letter case
     EXPECT_FALSE(entries[1].Infrastructure);
     EXPECT_EQ(2u, entries[1].Security);
     EXPECT_EQ(1u, entries[1].Encryption);
@@ -294,7 +295,7 @@ TEST(JobList, ReadsEachJob)
     EXPECT_STREQ("3f1c2a9e-6b1d-4c55-9a51-0e0c3b7d2f10", list.jobs[0].uuid);
     EXPECT_EQ(7, list.jobs[0].print_state);
     EXPECT_EQ(43, list.jobs[1].print_state);
-    EXPECT_EQ(-1, list.jobs[2].print_state);   // the words are case-sensitive
+    EXPECT_EQ(7, list.jobs[2].print_state);    // "Done_OK": words in any letter case
     EXPECT_EQ(55, list.jobs[3].print_state);   // no "print_state" in that job
     EXPECT_EQ(9, list.jobs[4].print_state);
 }
