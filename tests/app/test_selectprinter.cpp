@@ -136,18 +136,19 @@ TEST_F(SelectPrinter, RowsKeepTheSchedulersOrderFromRunToRun)
                                            "zz-Kiosk", "Card-Desk", "RK710-Hall"};
     for (const std::string& name : made)
         ASSERT_TRUE(Cups().AddQueue(name, dvtest::ModelPPD("RK760")));
-    std::vector<QString> byName;
-    for (const std::string& name : made)
-        byName.push_back(QString::fromStdString(name));
-    std::sort(byName.begin(), byName.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::vector<std::string> byName = made;
+    std::sort(byName.begin(), byName.end(), [](const std::string& a, const std::string& b) {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+    });
 
-    std::vector<std::vector<QString>> runs;
+    std::vector<std::vector<std::string>> runs;
     for (int seed : {0, -1}) {
         qSetGlobalQHashSeed(seed);
         DvSelectPrinter w;
-        runs.push_back(Rows(w));
-        EXPECT_EQ(w.ChosenPrinterName(), byName.front());
+        runs.emplace_back();
+        for (const QString& row : Rows(w))
+            runs.back().push_back(row.toStdString());
+        EXPECT_EQ(w.ChosenPrinterName().toStdString(), byName.front());
     }
     qSetGlobalQHashSeed(-1);
     EXPECT_EQ(runs[0], byName);
