@@ -248,13 +248,7 @@ TEST(TextFit, MediaInfoForEveryRibbon)
 // cleaning card, a cancelled run.
 TEST(TextFit, CleaningDialogInEveryState)
 {
-    auto cleaning = [](const std::string& word, int times) {
-        std::string more = TextAnswer("<get_cleaning_status><cleaning_status>" + word +
-                                      "</cleaning_status></get_cleaning_status>");
-        if (times > 0)
-            more += ",\"times\":" + std::to_string(times);
-        return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
-    };
+    const auto cleaning = CleaningStateRule;
     const std::string jammedStatus = Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL,
                                    TextAnswer("<get_general_status><printer_state>idle</printer_state><error>4003"
                                               "</error></get_general_status>"));
