@@ -49,9 +49,6 @@ public:
     // Every cut found so far, one line each: window, widget, text, room.
     const std::vector<std::string>& Cuts() const { return m_cuts; }
 
-    // Line edits whose text may scroll (a file path is longer than any field).
-    void LetScroll(const QString& objectName) { m_scrolling.insert(objectName); }
-
     // Measures every text widget of `window` that is on screen now.
     void Look(QWidget* window)
     {
@@ -453,8 +450,7 @@ private:
     void LineEdit(QWidget* window, QLineEdit* e)
     {
         QWidget* owner = e->parentWidget();
-        if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner) ||
-            m_scrolling.count(e->objectName()))
+        if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner))
             return;
         const QString text = e->text().isEmpty() ? e->placeholderText() : e->displayText();
         if (text.isEmpty())
@@ -582,7 +578,6 @@ private:
         QRect rect; // in the window's coordinates
     };
     std::vector<Drawn> m_drawn;
-    std::set<QString> m_scrolling;
     std::vector<std::string> m_cuts;
     std::set<std::string> m_seen;
 };
