@@ -81,7 +81,7 @@ bool IsSideCode(int code)
     return code >= 0 && code <= 2;
 }
 
-const int kFrameWidth = 521;
+const int kFrameWidth = 545;
 
 // The black/mono page's card side by the black-side code: a side of its own
 // is fixed, both sides leave the choice open (when mayEnable), neither locks it.
@@ -438,7 +438,9 @@ void DvPrinterProperties::EnableDisableButtons()
     // Nothing here ever shows the K extraction pair.
     if (IsMonochromeRibbon() || IsHologramRibbon()) {
         ShowPair(ui->btnFrontKextract, ui->btnBackKextract, false);
-        frame->resize(kFrameWidth, 91);
+        // The overlay pair (a KdO ribbon's) keeps its row.
+        const bool overlayRow = ui->btnFrontOv->isVisibleTo(frame) || ui->btnBackOv->isVisibleTo(frame);
+        frame->resize(kFrameWidth, overlayRow ? 131 : 91);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QEventLoopLocker>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSet>
 #include <QTreeWidgetItem>
 #include <QtDebug>
 
@@ -71,7 +72,7 @@ DvSelectPrinter::DvSelectPrinter(QWidget* parent, DvCups* cups)
             SLOT(ItemDoubleClicked(QTreeWidgetItem*, int)));
     connect(ui->RefreshBtn, SIGNAL(clicked()), this, SLOT(RefreshPrinterList()));
 
-    QHash<QString, QString> list = ListAvailablePrinter();
+    const QueueList list = ListAvailablePrinter();
     ui->SelectPrintertreeWidget->setFocus(Qt::OtherFocusReason);
     ShowAvailablePrinters(list);
 }
@@ -87,9 +88,10 @@ void DvSelectPrinter::MakeApplicationCenterToTheScreen()
     move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
 }
 
-QHash<QString, QString> DvSelectPrinter::ListAvailablePrinter()
+DvSelectPrinter::QueueList DvSelectPrinter::ListAvailablePrinter()
 {
-    QHash<QString, QString> list;
+    QueueList list;
+    QSet<QString> listed;
     for (const DvCups::Destination& dest : m_cups.Destinations()) {
         // The name goes into a path root writes and into the copy request.
         if (!IsUsableQueueName(dest.name)) {
@@ -99,13 +101,17 @@ QHash<QString, QString> DvSelectPrinter::ListAvailablePrinter()
         const QueuePPD ppd = m_cups.FetchPPD(dest.name);
         if (ppd.Path().empty())
             continue;
-        if (GetModelNameFromPPD(QString::fromStdString(ppd.Path())) > 0)
-            list.insert(QString::fromStdString(dest.name), QString::fromStdString(dest.deviceUri));
+        // A queue's instances come under its one name; the first one counts.
+        const QString name = QString::fromStdString(dest.name);
+        if (!listed.contains(name) && GetModelNameFromPPD(QString::fromStdString(ppd.Path())) > 0) {
+            listed.insert(name);
+            list.append(qMakePair(name, QString::fromStdString(dest.deviceUri)));
+        }
     }
     return list;
 }
 
-void DvSelectPrinter::ShowAvailablePrinters(QHash<QString, QString> list)
+void DvSelectPrinter::ShowAvailablePrinters(const QueueList& list)
 {
     if (list.isEmpty()) {
         qDebug("No more printers installed in the system\n");
@@ -114,9 +120,9 @@ void DvSelectPrinter::ShowAvailablePrinters(QHash<QString, QString> list)
     QTreeWidget* tree = ui->SelectPrintertreeWidget;
     tree->clear();
     int index = 0;
-    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+    for (const QPair<QString, QString>& queue : list) {
         QTreeWidgetItem* item = new QTreeWidgetItem(0);
-        item->setText(0, it.key());
+        item->setText(0, queue.first);
         tree->insertTopLevelItem(index++, item);
         m_item = item;
         tree->setVisible(true);

@@ -1,9 +1,10 @@
 #ifndef DVSELECTPRINTER_H
 #define DVSELECTPRINTER_H
 
-#include <QHash>
 #include <QMainWindow>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 class DvCups;
 class QKeyEvent;
@@ -24,9 +25,11 @@ public:
     explicit DvSelectPrinter(QWidget* parent = nullptr, DvCups* cups = nullptr);
     ~DvSelectPrinter() override;
 
-    // Queue name to device URI of every queue whose PPD names a supported model.
-    QHash<QString, QString> ListAvailablePrinter();
-    void ShowAvailablePrinters(QHash<QString, QString> list);
+    // Queue name and device URI of every queue whose PPD names a supported
+    // model, once each, in the scheduler's order (by queue name).
+    using QueueList = QVector<QPair<QString, QString>>;
+    QueueList ListAvailablePrinter();
+    void ShowAvailablePrinters(const QueueList& list);
     // True when the chosen queue has at least one active job.
     bool CheckIfPrinterIsBusy();
     void MakeApplicationCenterToTheScreen();

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include "DesktopTextSize.h"
 #include "DvPaths.h"
 #include "DvSelectPrinter.h"
 
@@ -16,6 +17,7 @@ QSharedMemory sharedMemory;
 
 int DvPrinterPropertiesMain(int argc, char** argv)
 {
+    FollowDesktopTextSize();
     QApplication app(argc, argv);
     {
         DvSelectPrinter window(nullptr);

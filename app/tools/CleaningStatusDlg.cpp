@@ -64,7 +64,7 @@ CleaningStatusDlg::~CleaningStatusDlg()
 
 void CleaningStatusDlg::setupUi()
 {
-    resize(450, 130);
+    resize(450, 190);
     setWindowTitle(QStringLiteral("Cleaning"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint);

@@ -9,10 +9,6 @@
 
 const char* const DiagnosticsStatusDlg::kErrorText = "Some error occurs, please check the printer manually.";
 
-namespace {
-const int kLineLength = 80;
-}
-
 DiagnosticsStatusDlg::DiagnosticsStatusDlg(QWidget* parent, SKCProtocol* link, QString title, QString prompt,
     bool confirm)
     : QDialog(parent)
@@ -52,27 +48,12 @@ DiagnosticsStatusDlg::~DiagnosticsStatusDlg()
     delete ui;
 }
 
-QString DiagnosticsStatusDlg::BreakLine(const QString& text)
-{
-    if (text.size() <= kLineLength)
-        return text;
-    QString broken = text;
-    if (broken.at(kLineLength) == QLatin1Char(' ')) {
-        broken.insert(kLineLength + 1, QLatin1Char('\n'));
-    } else {
-        const int blank = broken.lastIndexOf(QLatin1Char(' '), kLineLength - 1);
-        if (blank >= 0)
-            broken[blank] = QLatin1Char('\n');
-    }
-    return broken;
-}
-
 void DiagnosticsStatusDlg::SetInfo(int kind, QString text)
 {
     if (kind == 2)
-        m_runningText = BreakLine(text);
+        m_runningText = text;
     else if (kind == 3)
-        m_doneText = BreakLine(text);
+        m_doneText = text;
 }
 
 void DiagnosticsStatusDlg::btnOKClicked()

@@ -25,12 +25,9 @@ public:
     DiagnosticsStatusDlg(QWidget* parent, SKCProtocol* link, QString title, QString prompt, bool confirm);
     ~DiagnosticsStatusDlg() override;
 
-    // Kind 2 the running text, kind 3 the done text; texts over 80 characters
-    // get one line break. Other kinds store nothing.
+    // Kind 2 the running text, kind 3 the done text, each shown whole (the
+    // status label wraps at its own width). Other kinds store nothing.
     void SetInfo(int kind, QString text);
-    // One line break for a text over 80 characters (the label is wider than
-    // the dialog and would not wrap at its edge).
-    static QString BreakLine(const QString& text);
 
     void SetProgressValue(int value) { m_progressValue = value; }
     void SetProgressStep(int step) { m_progressStep = step; }

@@ -1,6 +1,7 @@
 // ipicker-host [PLUGIN]: shows the network-printer pane between an intro and
 // a last step. PLUGIN defaults to libIpPicker.so beside the program (the
 // build tree), else in the installed library folder relative to it.
+#include "DesktopTextSize.h"
 #include "IpPickerHost.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ QString DefaultPlugin()
 
 int main(int argc, char** argv)
 {
+    FollowDesktopTextSize();
     QApplication app(argc, argv);
     const QString plugin = argc > 1 ? QString::fromLocal8Bit(argv[1]) : DefaultPlugin();
     IpPickerHost host(plugin);

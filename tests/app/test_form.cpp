@@ -1061,14 +1061,14 @@ TEST_F(FormTest, GeometryAndSizeLimits)
         QRect geometry;  // empty: left to the layout
         QSize maximum;   // empty: unbounded
     } cases[] = {
-        {"tabWidget", {10, 6, 531, 561}, {541, 561}},
+        {"tabWidget", {10, 6, 621, 561}, {631, 561}},
         {"imgPrinterIcon", {415, 238, 101, 81}, {}},
         {"lblAboutLogo", {213, 10, 101, 141}, {}},
         // Two lines high: the caption wraps beside the widest addresses.
         {"label_61", {}, {137, 36}},
         {"frame_10", {3, 3, 521, 111}, {521, 125}},
         {"frame_11", {}, {521, 141}},
-        {"frameRibbonInfo", {}, {521, 155}},
+        {"frameRibbonInfo", {}, {545, 155}},
         {"label_10", {}, {QWIDGETSIZE_MAX, 25}},
         {"label_11", {}, {QWIDGETSIZE_MAX, 25}},
         {"label_12", {}, {QWIDGETSIZE_MAX, 25}},
@@ -1124,8 +1124,8 @@ TEST_F(FormTest, GeometryAndSizeLimits)
 
 TEST_F(FormTest, WindowFrame)
 {
-    EXPECT_EQ(window.size(), QSize(549, 619));
-    EXPECT_EQ(window.maximumSize(), QSize(560, 620));
+    EXPECT_EQ(window.size(), QSize(639, 619));
+    EXPECT_EQ(window.maximumSize(), QSize(650, 620));
     EXPECT_EQ(window.windowModality(), Qt::WindowModal);
     EXPECT_EQ(window.contextMenuPolicy(), Qt::NoContextMenu);
     EXPECT_EQ(window.font().family(), QStringLiteral("Bitstream Charter"));
@@ -1154,16 +1154,16 @@ TEST_F(FormTest, TabWidgetHeldWithinItsBounds)
 {
     const struct {
         QSize asked, got;
-    } cases[] = {{{400, 100}, {500, 561}}, {{520, 561}, {520, 561}}, {{900, 900}, {541, 561}}};
+    } cases[] = {{{400, 100}, {500, 561}}, {{520, 561}, {520, 561}}, {{900, 900}, {631, 561}}};
     for (const auto& c : cases) {
         ui.tabWidget->resize(c.asked);
         EXPECT_EQ(ui.tabWidget->size(), c.got);
     }
-    ui.tabWidget->resize(531, 561);
+    ui.tabWidget->resize(621, 561);
     window.resize(520, 500);
     window.show();
     QApplication::processEvents();
-    EXPECT_EQ(ui.tabWidget->geometry(), QRect(10, 6, 531, 561));
+    EXPECT_EQ(ui.tabWidget->geometry(), QRect(10, 6, 621, 561));
 }
 
 TEST(FormWindowName, KeptWhenAlreadySet)

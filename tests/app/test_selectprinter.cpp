@@ -112,13 +112,11 @@ TEST_P(SelectPrinterBoth, ListsTheSupportedQueuesAndChoosesTheFirstRow)
     EXPECT_TRUE(Tree(w)->topLevelItem(0)->isSelected());
     EXPECT_EQ(Tree(w)->currentItem(), Tree(w)->topLevelItem(0));
     EXPECT_TRUE(Button(w, "SelectBtn")->isEnabled());
-    std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<QString>{"RK410", "RK760"}));
 
-    const QHash<QString, QString> list = w.ListAvailablePrinter();
-    EXPECT_EQ(list.size(), 2);
-    EXPECT_EQ(list.value("RK410"), "socket://127.0.0.1:9410/?snmp=false");
-    EXPECT_EQ(list.value("RK760"), "socket://127.0.0.1:9760/?snmp=false");
+    const DvSelectPrinter::QueueList list = w.ListAvailablePrinter();
+    EXPECT_EQ(list, (DvSelectPrinter::QueueList{{"RK410", "socket://127.0.0.1:9410/?snmp=false"},
+                                                {"RK760", "socket://127.0.0.1:9760/?snmp=false"}}));
 
     // CUPS's copies and links are gone; the scheduler's own files stay.
     EXPECT_TRUE(ClientTmpFiles().empty());
@@ -128,6 +126,34 @@ TEST_P(SelectPrinterBoth, ListsTheSupportedQueuesAndChoosesTheFirstRow)
 
 INSTANTIATE_TEST_SUITE_P(ByAddressAndBySocket, SelectPrinterBoth, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "socket" : "address"; });
+
+// The rows come in the scheduler's order, by queue name, whatever order the
+// queues were made in and however the process seeds its hashes: two runs
+// show the same list.
+TEST_F(SelectPrinter, RowsKeepTheSchedulersOrderFromRunToRun)
+{
+    const std::vector<std::string> made = {"rk760-Vault", "RK460-Lobby", "Back-Office", "RK410-Annex",
+                                           "zz-Kiosk", "Card-Desk", "RK710-Hall"};
+    for (const std::string& name : made)
+        ASSERT_TRUE(Cups().AddQueue(name, dvtest::ModelPPD("RK760")));
+    std::vector<std::string> byName = made;
+    std::sort(byName.begin(), byName.end(), [](const std::string& a, const std::string& b) {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+    });
+
+    std::vector<std::vector<std::string>> runs;
+    for (int seed : {0, -1}) {
+        qSetGlobalQHashSeed(seed);
+        DvSelectPrinter w;
+        runs.emplace_back();
+        for (const QString& row : Rows(w))
+            runs.back().push_back(row.toStdString());
+        EXPECT_EQ(w.ChosenPrinterName().toStdString(), byName.front());
+    }
+    qSetGlobalQHashSeed(-1);
+    EXPECT_EQ(runs[0], byName);
+    EXPECT_EQ(runs[1], byName);
+}
 
 TEST_F(SelectPrinter, WindowAsTheProgramShowsIt)
 {

@@ -362,9 +362,8 @@ TEST(ToolsCalibration, RibbonCalibrationRunsThroughTheProgressDialog)
     EXPECT_EQ(running, QStringLiteral("Running ribbon sensor calibration..."));
     // From 30 in steps of 5: one busy report before the rest.
     EXPECT_EQ(bar, std::vector<int>({30, 35, 40, 100}));
-    EXPECT_EQ(done, DiagnosticsStatusDlg::BreakLine(QStringLiteral(
-                        "Tricolor calibration completed successfully. Open the lid, reinsert your ribbon cartridge, "
-                        "and close the lid.")));
+    EXPECT_EQ(done, QStringLiteral("Tricolor calibration completed successfully. Open the lid, reinsert your ribbon "
+                                   "cartridge, and close the lid."));
     const std::vector<std::string> docs = DeviceDocuments(printer.Frames(0, 0));
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_TRUE(Contains(docs[0], "<calibrate>tricolor</calibrate>")) << docs[0];

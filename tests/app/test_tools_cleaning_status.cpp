@@ -119,13 +119,13 @@ TEST(ToolsCleaningStatus, OpensPreparingWithCancel)
     EXPECT_EQ(view.button->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(view.button->isEnabled());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Cleaning"));
-    EXPECT_EQ(dialog.size(), QSize(450, 130));
+    EXPECT_EQ(dialog.size(), QSize(450, 190));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(view.status->wordWrap());
-    EXPECT_EQ(view.button->geometry(), QRect(357, 101, 80, 23));
+    EXPECT_EQ(view.button->geometry(), QRect(357, 161, 80, 23));
     EXPECT_EQ(view.title->geometry(), QRect(20, 10, 410, 20));
-    EXPECT_EQ(view.status->geometry(), QRect(20, 33, 410, 61));
+    EXPECT_EQ(view.status->geometry(), QRect(20, 33, 410, 121));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
 }

@@ -273,7 +273,7 @@ TEST(ToolsForm, DialogLevelGeometryAndCaptions)
     for (const Geo& g : {Geo{ui.toolBox, {7, 7, 223, 551}}, Geo{ui.frame, {234, 7, 521, 40}},
              Geo{ui.lblWidgetTitle, {7, 1, 441, 31}}, Geo{ui.CentralWidget, {234, 50, 521, 509}},
              Geo{ui.btnRestoreDefaults, {410, 568, 131, 27}}, Geo{ui.btnCancel, {548, 568, 99, 27}},
-             Geo{ui.btnOk, {651, 568, 99, 27}}, Geo{ui.imgHalvoLogo, {20, 559, 170, 50}},
+             Geo{ui.btnOk, {651, 568, 99, 27}}, Geo{ui.imgHalvoLogo, {20, 558, 170, 50}},
              Geo{ui.frame_18, {4, 21, 511, 111}}, Geo{ui.txtFWFileName, {13, 57, 421, 27}},
              Geo{ui.btnFWFileBrowse, {446, 57, 61, 27}}, Geo{ui.btnDownloadFirmware, {186, 93, 141, 27}}})
         EXPECT_EQ(g.widget->geometry(), g.rect) << g.widget->objectName().toStdString();

@@ -390,29 +390,16 @@ TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
     DeviceCommunication::SetExchangeSeconds(0);
 }
 
-TEST(ToolsProgress, SetInfoBreaksOneLongLineOnce)
+// A long text is shown as given: the status label wraps it at its width, so
+// no break of its own can leave a line longer than the label.
+TEST(ToolsProgress, SetInfoKeepsTheTextWhole)
 {
-    const QString a80(80, QLatin1Char('a'));
-    // 81 characters ending in a blank: the break comes after the blank.
-    const QString blank81 = a80 + QLatin1Char(' ');
-    // 109 characters, the 80th a blank, the 81st not.
     const QString example = QString(79, QLatin1Char('b')) + QLatin1Char(' ') + QString(29, QLatin1Char('c'));
-    ASSERT_EQ(example.size(), 109);
-    // The second line is not broken again.
-    const QString twoLong = QString(10, QLatin1Char('d')) + QLatin1Char(' ') + QString(100, QLatin1Char('e')) + QStringLiteral(" f");
-    struct Case {
-        QString in, out;
-    };
-    for (const Case& c : {Case{a80, a80}, Case{blank81, blank81 + QLatin1Char('\n')},
-             Case{example, QString(79, QLatin1Char('b')) + QLatin1Char('\n') + QString(29, QLatin1Char('c'))},
-             Case{twoLong, QString(10, QLatin1Char('d')) + QLatin1Char('\n') + QString(100, QLatin1Char('e')) + QStringLiteral(" f")}}) {
-        EXPECT_EQ(DiagnosticsStatusDlg::BreakLine(c.in), c.out) << c.in.toStdString();
-    }
-    // Stored texts are shown broken.
     DiagnosticsStatusDlg dialog(nullptr, nullptr, QStringLiteral("Diagnostic"), QStringLiteral("p"), true);
     dialog.SetInfo(3, example);
     dialog.progressBarUpdate(true);
-    EXPECT_EQ(ProgressView(dialog).Text(), DiagnosticsStatusDlg::BreakLine(example));
+    EXPECT_EQ(ProgressView(dialog).Text(), example);
+    EXPECT_TRUE(dialog.findChild<QLabel*>("lblStatus")->wordWrap());
 }
 
 TEST(ToolsProgress, FormAndWindow)

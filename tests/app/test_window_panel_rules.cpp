@@ -103,11 +103,12 @@ TEST_F(PanelRules, ButtonsFollowRibbonCombinationAndSwap)
         // Pearlescent ribbon: the silver pair is always hidden.
         {"YMCPKO", "YMCPKO Front / K Back", false, "De", "ED", "dd", "de", "ED", 155, "Front Overlay"},
         {"YMCPKO", "K Front", false, "De", "de", "dd", "de", "de", 131, "Front Overlay"},
-        // Monochrome and holographic ribbons: no K pair, low frame.
+        // Monochrome and holographic ribbons: no K pair, low frame; an overlay
+        // pair shown keeps its row.
         {"Black", "K Front / K Back", false, "de", "de", "dd", "de", "de", 91, "Front Overlay"},
         {"Hologram", "K Front", false, "de", "de", "dd", "de", "de", 91, "Front Overlay"},
-        {"Red Monochrome", "KO Front", false, "de", "ED", "dd", "de", "de", 91, "Front Overlay"},
-        {"O", "O Front / O Back", false, "de", "EE", "dd", "de", "de", 91, "Front Overlay"},
+        {"Red Monochrome", "KO Front", false, "de", "ED", "dd", "de", "de", 131, "Front Overlay"},
+        {"O", "O Front / O Back", false, "de", "EE", "dd", "de", "de", 131, "Front Overlay"},
         // A label no predicate knows: the overlay pair follows the combination, K stays.
         {"XYZ", "YMCKO Front", false, "De", "ED", "dd", "de", "de", 131, "Front Overlay"},
     };
@@ -123,7 +124,7 @@ TEST_F(PanelRules, ButtonsFollowRibbonCombinationAndSwap)
         EXPECT_EQ(PairState(F().btnFrontHalfPanel, F().btnBackHalfPanel), c.half);
         EXPECT_EQ(PairState(F().btnFrontSrExtract, F().btnBackSrExtract), c.sr);
         EXPECT_EQ(PairState(F().btnFrontPextract, F().btnBackPextract), c.p);
-        EXPECT_EQ(F().frameRibbonInfo->size(), QSize(521, c.height));
+        EXPECT_EQ(F().frameRibbonInfo->size(), QSize(545, c.height));
         EXPECT_EQ(F().btnFrontOv->text(), QString(c.ovFront));
         EXPECT_EQ(F().btnBackOv->text(), QString(c.ovFront).replace("Front", "Back"));
     }
@@ -254,7 +255,7 @@ TEST_F(PanelRules, OpenStatesByRibbon)
         {"KdO", "KdO", 1, false, true, true, "K-Dye Optimization", true, 131},
         {"KO", "KrO", 0, true, false, false, "Optimization", true, 131},
         {"BLACK", "Monochrome", 0, true, false, false, "Optimization", false, 91},
-        {"HOLO OVERLAY", "O", 0, true, true, false, "Image Optimization", false, 91},
+        {"HOLO OVERLAY", "O", 0, true, true, false, "Image Optimization", false, 131}, // the overlay pair keeps its row
         {"1/2 YMCKO", "1/2 YMCKO", 0, true, true, false, "Image Optimization", true, 155},
     };
     for (const Case& c : cases) {
@@ -271,7 +272,8 @@ TEST_F(PanelRules, OpenStatesByRibbon)
         EXPECT_EQ(f.tabWidget->tabText(3), QString(c.tabText));
         EXPECT_EQ(f.btnMediaInfo->isEnabled(), c.mediaInfo);
         EXPECT_EQ(f.frameRibbonInfo->height(), c.height);
-        EXPECT_EQ(f.btnFrontKextract->isHidden(), c.height == 91);
+        // One-colour and holographic ribbons hide the K pair.
+        EXPECT_EQ(f.btnFrontKextract->isHidden(), !c.mediaInfo);
         EXPECT_TRUE(f.btnFrontPextract->isHidden());
     }
 }

@@ -134,7 +134,9 @@ inline std::string StandInScript()
 
 class SettingsHarness {
 public:
-    SettingsHarness() : m_dir("dve2e."), m_xvfb(m_dir.File("xvfb.log"))
+    // script: how the printer stand-in answers.
+    explicit SettingsHarness(const std::string& script = StandInScript())
+        : m_dir("dve2e."), m_xvfb(m_dir.File("xvfb.log"))
     {
         chmod(m_dir.Path().c_str(), 0755);
         mkdir(Tmp().c_str(), 0700);
@@ -144,7 +146,7 @@ public:
             m_cups.reset(new dvtest::PrivateCups({"--filter", DV_E2E_FILTER, "--shapes", DV_E2E_SHAPES, "--pdf-filters"}));
         });
         PrinterPeer::Options options;
-        options.scriptJson = StandInScript();
+        options.scriptJson = script;
         options.lifetimeSeconds = 600;
         m_printer.reset(new PrinterPeer(options));
         cups.join();

@@ -164,10 +164,15 @@ class SettingsProgram : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_harness.reset(new SettingsHarness);
-        ASSERT_EQ(m_harness->Missing(), "") << "did not start";
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_shots.reset(new Shots(QString::fromUtf8(DV_E2E_SHOTS) + "/" + info->name()));
+        // The printer that takes the connection and drops every request.
+        const bool silent = std::string(info->name()) == "SilentPrinter";
+        m_harness.reset(silent ? new SettingsHarness(Script({}, "{\"close\":true}")) : new SettingsHarness);
+        ASSERT_EQ(m_harness->Missing(), "") << "did not start";
+        // A run at a desktop's larger text keeps its screenshots apart.
+        const char* dpi = std::getenv("QT_FONT_DPI");
+        const QString folder = QString::fromUtf8(info->name()) + (dpi != nullptr ? QStringLiteral("-%1dpi").arg(dpi) : QString());
+        m_shots.reset(new Shots(QString::fromUtf8(DV_E2E_SHOTS) + "/" + folder));
     }
 
     void TearDown() override
@@ -319,6 +324,22 @@ TEST_F(SettingsProgram, Open)
     EXPECT_TRUE(selectEnabled);
     // The identity came from the printer, over a link of the window's own.
     EXPECT_FALSE(FramesOf(Harness().Printer(), SKC_GET_PRINTER_ID).empty());
+}
+
+// 2. A printer that takes the connection and answers nothing: the window
+// opens on Device Info and says of every value that the printer did not
+// answer.
+TEST_F(SettingsProgram, SilentPrinter)
+{
+    const int rc = RunProgram([&] {
+        DvPrinterProperties* window = OpenProperties(Queues::First());
+        if (window == nullptr)
+            return;
+        for (const char* label : {"ModelNameLabel", "PrinterSernLabel", "MainBoardFWlABEL", "IPAddressLabel"})
+            EXPECT_EQ(Text(Child<QLabel>(window, label)->text()), "The printer did not answer.") << label;
+        CloseProperties(window);
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 // 3. Test Print sends "Halvo Test Print" to the queue; it runs through the PDF

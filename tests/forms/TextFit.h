@@ -1,8 +1,11 @@
 // Measures the texts a window shows against the room their widgets give them.
-// Every label, push button, check box, radio button, group-box title, combo
-// box (its current text and its longest entry), tab and page entry that is
-// on screen is measured with its own font; a text that does not fit its
-// widget's contents, or runs past the edge of a widget around it, is a cut.
+// Every label, push button, tool button, check box, radio button, group-box
+// title, combo box (its current text and its longest entry), line edit,
+// spin box (its widest value), tree cell, progress-bar text, tab and page
+// entry that is on screen is measured with its own font; a text that does
+// not fit its widget's contents, runs past the edge of a widget around it,
+// or lies under another widget is a cut. So is a widget that does not lie
+// inside its parent.
 #ifndef DV_TEST_TEXTFIT_H
 #define DV_TEST_TEXTFIT_H
 
@@ -11,12 +14,21 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QFontMetrics>
+#include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -42,9 +54,11 @@ public:
     {
         QList<QWidget*> widgets = window->findChildren<QWidget*>();
         widgets.prepend(window);
+        m_drawn.clear();
         for (QWidget* w : widgets) {
             if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
                 continue;
+            InsideParent(window, w);
             if (auto* link = qobject_cast<QCommandLinkButton*>(w))
                 CommandLink(window, link);
             else if (auto* push = qobject_cast<QPushButton*>(w))
@@ -53,6 +67,8 @@ public:
                 Button(window, check, QStyle::SE_CheckBoxContents);
             else if (auto* radio = qobject_cast<QRadioButton*>(w))
                 Button(window, radio, QStyle::SE_RadioButtonContents);
+            else if (auto* tool = qobject_cast<QToolButton*>(w))
+                ToolButton(window, tool);
             else if (auto* header = qobject_cast<QAbstractButton*>(w))
                 SectionHeader(window, header);
             else if (auto* label = qobject_cast<QLabel*>(w))
@@ -65,7 +81,16 @@ public:
                 Tabs(window, bar);
             else if (auto* list = qobject_cast<QListWidget*>(w))
                 ListEntries(window, list);
+            else if (auto* tree = qobject_cast<QTreeWidget*>(w))
+                TreeCells(window, tree);
+            else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+                SpinBox(window, spin);
+            else if (auto* edit = qobject_cast<QLineEdit*>(w))
+                LineEdit(window, edit);
+            else if (auto* bar = qobject_cast<QProgressBar*>(w))
+                ProgressText(window, bar);
         }
+        Covered(window, widgets);
     }
 
     // Shows every page of every tab widget, stacked widget and tool box of
@@ -174,21 +199,28 @@ private:
                 const QRect& room, Qt::Alignment align)
     {
         std::string problem;
+        const QRect drawn = QStyle::alignedRect(w->layoutDirection(), align, need, room);
+        m_drawn.push_back({w, text, QRect(w->mapTo(window, drawn.topLeft()), drawn.size()) & QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
         if (need.width() > room.width() || need.height() > room.height()) {
             problem = "needs " + Size(need) + ", has " + Size(room.size());
         } else {
-            const QRect drawn = QStyle::alignedRect(w->layoutDirection(), align, need, room);
             const QRect shown = Shown(w, drawn);
             if (shown != drawn)
                 problem = "needs " + Size(need) + " at " + std::to_string(drawn.x()) + "," +
                           std::to_string(drawn.y()) + ", shown " + Size(shown.size()) + " of it";
         }
+        Cut(window, w, what, text, problem);
+    }
+
+    void Cut(QWidget* window, QWidget* w, const QString& what, const QString& text, const std::string& problem)
+    {
         if (problem.empty())
             return;
         const std::string line = window->objectName().toStdString() + ": " + Name(w) + " (" +
                                  w->metaObject()->className() + (what.isEmpty() ? "" : ", " + what.toStdString()) +
                                  ") \"" + text.toStdString() + "\" " + problem;
-        const std::string key = window->objectName().toStdString() + "|" + Name(w) + "|" + text.toStdString();
+        const std::string key = window->objectName().toStdString() + "|" + Name(w) + "|" + what.toStdString() + "|" +
+                                text.toStdString();
         if (m_seen.insert(key).second)
             m_cuts.push_back(line);
     }
@@ -375,6 +407,177 @@ private:
         }
     }
 
+
+    // A tool button (a page's "Help") centres its text in its margins.
+    void ToolButton(QWidget* window, QToolButton* b)
+    {
+        if (b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return;
+        QStyleOptionToolButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.toolButtonStyle = b->toolButtonStyle();
+        opt.features = QStyleOptionToolButton::None;
+        const QSize text = QFontMetrics(b->font()).size(Qt::TextShowMnemonic, b->text());
+        const QSize whole = b->style()->sizeFromContents(QStyle::CT_ToolButton, &opt, text, b);
+        const int mx = whole.width() - text.width(), my = whole.height() - text.height();
+        const QRect room = b->rect().adjusted(mx / 2, my / 2, -(mx - mx / 2), -(my - my / 2));
+        Report(window, b, QStringLiteral("tool button"), b->text(), text, room, Qt::AlignCenter);
+    }
+
+    // The room a line edit gives its text: its contents inside the frame,
+    // less its text margins and the 2 pixels it keeps at either side.
+    static QRect LineEditRoom(QLineEdit* e)
+    {
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        return contents.marginsRemoved(e->textMargins()).adjusted(2, 0, -2, 0);
+    }
+
+    // A line's width (and the cursor's pixel after it); its height is the
+    // room's, as the field centres and clips it.
+    static QSize LineNeed(const QFont& font, const QString& text, const QRect& room)
+    {
+        const QFontMetrics fm(font);
+        return QSize(fm.horizontalAdvance(text) + 1, qMin(fm.height(), room.height()));
+    }
+
+    void LineEdit(QWidget* window, QLineEdit* e)
+    {
+        QWidget* owner = e->parentWidget();
+        if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner))
+            return;
+        const QString text = e->text().isEmpty() ? e->placeholderText() : e->displayText();
+        if (text.isEmpty())
+            return;
+        const QRect room = LineEditRoom(e);
+        Report(window, e, QStringLiteral("line edit"), text, LineNeed(e->font(), text, room), room,
+               Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    // A spin box: what it shows now and its widest value, in its edit field.
+    void SpinBox(QWidget* window, QAbstractSpinBox* spin)
+    {
+        QLineEdit* edit = spin->findChild<QLineEdit*>();
+        if (edit == nullptr)
+            return;
+        QStringList texts = {spin->text()};
+        if (auto* i = qobject_cast<QSpinBox*>(spin)) {
+            for (int v : {i->minimum(), i->maximum()})
+                texts << i->prefix() + i->locale().toString(v) + i->suffix();
+        } else if (auto* d = qobject_cast<QDoubleSpinBox*>(spin)) {
+            for (double v : {d->minimum(), d->maximum()})
+                texts << d->prefix() + d->locale().toString(v, 'f', d->decimals()) + d->suffix();
+        }
+        const QRect room = edit->geometry().adjusted(2, 0, -2, 0);
+        for (const QString& text : texts)
+            if (!text.isEmpty())
+                Report(window, spin, QStringLiteral("spin box"), text, LineNeed(spin->font(), text, room), room,
+                       Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    // Every top-level row's cells, each in its column.
+    void TreeCells(QWidget* window, QTreeWidget* tree)
+    {
+        const QFontMetrics fm(tree->font());
+        const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = tree->topLevelItem(row);
+            for (int column = 0; column < tree->columnCount(); ++column) {
+                const QRect cell = tree->visualRect(tree->model()->index(row, column));
+                if (cell.isEmpty() || item->text(column).isEmpty())
+                    continue;
+                QSize need(fm.horizontalAdvance(item->text(column)) + 2 * margin, qMin(fm.height(), cell.height()));
+                if (!item->icon(column).isNull())
+                    need.rwidth() += tree->iconSize().width() + 4;
+                Report(window, tree->viewport(), QStringLiteral("tree cell"), item->text(column), need, cell,
+                       Qt::AlignLeft | Qt::AlignVCenter);
+            }
+        }
+    }
+
+    void ProgressText(QWidget* window, QProgressBar* bar)
+    {
+        if (!bar->isTextVisible() || bar->text().isEmpty())
+            return;
+        QStyleOptionProgressBar opt;
+        opt.initFrom(bar);
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.progress = bar->value();
+        opt.text = bar->text();
+        opt.textVisible = true;
+        opt.textAlignment = bar->alignment();
+        opt.orientation = bar->orientation();
+        const QRect room = bar->style()->subElementRect(QStyle::SE_ProgressBarLabel, &opt, bar);
+        Report(window, bar, QStringLiteral("progress text"), bar->text(),
+               QFontMetrics(bar->font()).size(0, bar->text()), room, Qt::AlignCenter);
+    }
+
+    // A widget reaches past its parent (a layout squeezed below its minimum
+    // pushes its last widget out); pages, scrolled contents and Qt's own
+    // parts are sized by their holders. A plain holder of a layout paints
+    // nothing: what it holds is measured where it shows.
+    void InsideParent(QWidget* window, QWidget* w)
+    {
+        QWidget* parent = w->parentWidget();
+        if (w == window || w->isWindow() || parent == nullptr || w->metaObject() == &QWidget::staticMetaObject ||
+            w->objectName().startsWith(QLatin1String("qt_")) ||
+            parent->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<QStackedWidget*>(parent) ||
+            qobject_cast<QAbstractScrollArea*>(parent) ||
+            (parent->parentWidget() != nullptr && qobject_cast<QAbstractScrollArea*>(parent->parentWidget())))
+            return;
+        if (QRect(QPoint(0, 0), parent->size()).contains(w->geometry()))
+            return;
+        const QRect g = w->geometry();
+        Cut(window, w, QStringLiteral("place"), QString(),
+            "lies at " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + Size(g.size()) +
+                ", outside its parent " + Name(parent) + " " + Size(parent->size()));
+    }
+
+    // Widgets that paint their whole rectangle; the others paint only their
+    // texts (labels, group-box titles).
+    static bool PaintsWhole(QWidget* w)
+    {
+        return qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+               qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QProgressBar*>(w) ||
+               qobject_cast<QAbstractItemView*>(w) || qobject_cast<QAbstractSlider*>(w);
+    }
+
+    static bool Related(QWidget* a, QWidget* b) { return a == b || a->isAncestorOf(b) || b->isAncestorOf(a); }
+
+    // A text under (or over) another widget's paint, or another text.
+    void Covered(QWidget* window, const QList<QWidget*>& widgets)
+    {
+        const std::vector<Drawn> texts = m_drawn;
+        for (const Drawn& t : texts) {
+            for (QWidget* w : widgets) {
+                if (w == window || !w->isVisible() || !PaintsWhole(w) || Related(w, t.widget) ||
+                    w->window() != window->window())
+                    continue;
+                const QRect area = Shown(w, w->rect()).translated(w->mapTo(window, QPoint(0, 0)));
+                if (area.intersects(t.rect))
+                    Cut(window, t.widget, QStringLiteral("covered"), t.text, "lies under " + Name(w));
+            }
+            for (const Drawn& other : texts)
+                if (&other != &t && !Related(other.widget, t.widget) && !PaintsWhole(other.widget) &&
+                    other.rect.intersects(t.rect) && &other < &t)
+                    Cut(window, t.widget, QStringLiteral("covered"), t.text,
+                        "overlaps \"" + other.text.toStdString() + "\" of " + Name(other.widget));
+        }
+    }
+
+    struct Drawn {
+        QWidget* widget;
+        QString text;
+        QRect rect; // in the window's coordinates
+    };
+    std::vector<Drawn> m_drawn;
     std::vector<std::string> m_cuts;
     std::set<std::string> m_seen;
 };

@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,14 +23,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CardSetupTab.h"
 #include "CleaningStatusDlg.h"
 #include "DiagnosticsStatusDlg.h"
+#include "DvPPDStrings.h"
 #include "DvSelectPrinter.h"
 #include "HalfPanelDlg.h"
 #include "IpPickerPane.h"
@@ -40,6 +45,8 @@
 #include "PPanelDlg.h"
 #include "PaneFixture.h"
 #include "PropertiesWindowTest.h"
+#include "SKErrorText.h"
+#include "SKStatus.h"
 #include "SnmpAgent.h"
 #include "SrDPanelDlg.h"
 #include "StandInPrinter.h"
@@ -137,6 +144,41 @@ std::string LongValuesPrinter()
     return Script(rules);
 }
 
+// A printer that takes the connection and drops it at every request: every
+// value the windows show is not known.
+std::string DropsEveryRead()
+{
+    return Script({}, "{\"close\":true}");
+}
+
+// A printer whose answers come but leave their sections out: a
+// configuration without its network, encoder, card and media groups, an
+// identity with only its model, empty counters, status and sensors.
+std::string LeavesSectionsOut()
+{
+    return Script({Rule(SKC_GET_CONFIGURATION, -1, FileAnswer("forms/configuration_sections_left_out.xml")),
+                   Rule(SKC_GET_CAPABILITIES, -1, TextAnswer("<capabilities></capabilities>")),
+                   Rule(SKC_GET_PRINTER_ID, -1,
+                        TextAnswer("<printer_id><printer_model>RK760</printer_model></printer_id>")),
+                   Rule(SKC_GET_STATUS, SKC_STATUS_MEDIA, TextAnswer("<get_media_status></get_media_status>")),
+                   Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, TextAnswer("<get_general_status></get_general_status>")),
+                   Rule(SKC_GET_STATUS, SKC_STATUS_COUNTERS, TextAnswer("<get_count></get_count>")),
+                   Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, TextAnswer("<get_sensor_status></get_sensor_status>")),
+                   Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING,
+                        TextAnswer("<get_cleaning_status></get_cleaning_status>"))});
+}
+
+struct PrinterState {
+    const char* name;
+    std::string (*script)();
+};
+
+const PrinterState kPrinterStates[] = {
+    {"AnswersEverything", LongValuesPrinter},
+    {"DropsEveryRead", DropsEveryRead},
+    {"LeavesSectionsOut", LeavesSectionsOut},
+};
+
 TEST(TextFit, FontsAsTheRunExpects)
 {
     const char* expect = std::getenv("DV_TEXT_FIT_FONT");
@@ -149,11 +191,22 @@ TEST(TextFit, FontsAsTheRunExpects)
         EXPECT_NE(shown.toStdString(), kFamily) << "the family should be hidden in this run";
 }
 
+// At a desktop's larger text the forms scale with it: the widgets' own
+// coordinates keep the text size they were measured for.
+TEST(TextFit, FormsScaleWithTheDesktopTextSize)
+{
+    const char* dpi = std::getenv("QT_FONT_DPI");
+    const double expected = dpi != nullptr ? std::atoi(dpi) / 96.0 : 1.0;
+    EXPECT_DOUBLE_EQ(qApp->devicePixelRatio(), expected);
+    QWidget widget;
+    EXPECT_EQ(widget.logicalDpiY(), 96);
+}
+
 TEST(TextFit, SelectionWindow)
 {
     FakeCups cups;
     cups.ppdSource = ModelPPD("RK760");
-    cups.destinations = {{"RK760-Reception-Desk", "socket://192.168.100.200:9100", "", {}},
+    cups.destinations = {{"RK760-Reception-Desk-Building-North-Wing", "socket://192.168.100.200:9100", "", {}},
                          {"RK460-Lobby", "usb://Halvo/RK460?serial=140793390", "", {}}};
     DvSelectPrinter window(nullptr, &cups);
     window.show();
@@ -162,35 +215,170 @@ TEST(TextFit, SelectionWindow)
     EXPECT_TRUE(fit.Cuts().empty()) << "texts cut:\n" << CutList(fit);
 }
 
-class PropertiesFit : public WindowTest {
+// Media Info as the window fills it: every ribbon of the program's list with
+// long part numbers and counts, and the printer that did not answer.
+TEST(TextFit, MediaInfoForEveryRibbon)
+{
+    TextFit fit;
+    for (const QString& entry : PPDRibbonType) {
+        const QString ribbon = entry.section(QRegularExpression("^[0-9]+ ?"), 1);
+        for (const char* part : {"800300-350", "800300-3504"}) {
+            MediaStatus status{};
+            std::snprintf(status.ribbon.description, sizeof status.ribbon.description, "%s", ribbon.toUtf8().constData());
+            std::snprintf(status.ribbon.part_number, sizeof status.ribbon.part_number, "%s", part);
+            status.ribbon.initial_size = 1000;
+            status.ribbon.panels_remaining = 1000;
+            MediaInfoDlg dialog(nullptr);
+            dialog.SetMediaInfo(&status);
+            dialog.show();
+            TextFit::Settle(&dialog);
+            fit.Look(&dialog);
+        }
+    }
+    MediaInfoDlg silent(nullptr);
+    silent.SetNoAnswer();
+    silent.show();
+    TextFit::Settle(&silent);
+    fit.Look(&silent);
+    EXPECT_TRUE(fit.Cuts().empty()) << "texts cut:\n" << CutList(fit);
+}
+
+// The cleaning dialog through every state a printer's run can bring: all
+// the steps to "reload ribbon and cards", a printer not ready, a jammed
+// cleaning card, a cancelled run.
+TEST(TextFit, CleaningDialogInEveryState)
+{
+    const auto cleaning = CleaningStateRule;
+    const std::string jammedStatus = Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL,
+                                   TextAnswer("<get_general_status><printer_state>idle</printer_state><error>4003"
+                                              "</error></get_general_status>"));
+    struct Run {
+        const char* name;
+        std::vector<std::string> rules;
+        const char* until; // the title the run ends at
+    } runs[] = {
+        {"every step",
+         {cleaning("start_cleaning", 1), cleaning("remove_ribbon", 1), cleaning("remove_cards", 1),
+          cleaning("remove_ribbon_and_cards", 1), cleaning("insert_cleaning_card", 1), cleaning("cleaning", 1),
+          cleaning("reload_ribbon", 1), cleaning("reload_ribbon_and_cards", 0)},
+         "Cleaning completed"},
+        {"not ready", {cleaning("cleaning_not_in_progress", 0)}, "Preparing to clean."},
+        {"jammed", {cleaning("cleaning", 1), cleaning("cleaning_not_in_progress", 0), jammedStatus}, "Cleaning failed."},
+        {"cancelled", {cleaning("cleaning_aborted", 0)}, "Cleaning cancelled"},
+    };
+    TextFit fit;
+    for (const Run& run : runs) {
+        StandIn printer(Script(run.rules));
+        ASSERT_TRUE(printer.Started());
+        auto link = printer.Connect();
+        CleaningStatusDlg dialog(nullptr, link.get());
+        dialog.show();
+        QLabel* title = dialog.findChild<QLabel*>("lblTitle");
+        const bool reached = WaitUntil(
+            [&] {
+                TextFit::Settle(&dialog);
+                fit.Look(&dialog);
+                return title->text() == run.until;
+            },
+            20000);
+        EXPECT_TRUE(reached) << run.name << ": ended at \"" << title->text().toStdString() << "\"";
+        fit.Look(&dialog);
+        dialog.done(QDialog::Rejected);
+    }
+    EXPECT_TRUE(fit.Cuts().empty()) << "texts cut:\n" << CutList(fit);
+}
+
+class PropertiesFit : public WindowTest, public testing::WithParamInterface<PrinterState> {
 protected:
     void SetUp() override
     {
         m_cups.ppdSource = ModelPPD("RK760");
         ASSERT_TRUE(m_links.Started());
     }
-    PrinterLinks m_links{LongValuesPrinter()};
+    PrinterLinks m_links{GetParam().script()};
     TextFit m_fit;
 };
 
-// The window's five tabs (and the pages inside them), Media Info and the six
-// panel dialogs with every entry of their choices.
-TEST_F(PropertiesFit, PropertiesWindowMediaInfoAndPanelDialogs)
+// Every text the Device Info status can carry: the printer's states and
+// every error and warning it may report.
+QStringList PrinterStatusTexts()
+{
+    QStringList texts;
+    for (int code = 0; code < 10000; ++code) {
+        const QString text = QString::fromLatin1(Serak::PrinterErrorText(code));
+        if (!texts.contains(text))
+            texts << text;
+    }
+    return texts << "Diagnostic progress" << "Temp Out Of Range" << "Contactless OPS";
+}
+
+// Chooses each entry of `choice` in turn and measures `window` at each.
+void EveryEntry(TextFit& fit, QWidget* window, QComboBox* choice)
+{
+    if (!choice->isVisible() || !choice->isEnabled())
+        return;
+    const int was = choice->currentIndex();
+    for (int i = 0; i < choice->count(); ++i) {
+        choice->setCurrentIndex(i);
+        TextFit::Settle(window);
+        fit.Look(window);
+    }
+    choice->setCurrentIndex(was);
+}
+
+// The window's five tabs (and the pages inside them), Media Info, the Card
+// Setup tab with every ribbon of the program's list and every combination
+// of each (the panel buttons each shows), and the six panel dialogs with
+// every entry of their choices.
+TEST_P(PropertiesFit, PropertiesWindowMediaInfoAndPanelDialogs)
 {
     PropertiesView* window = Open("RK760-Reception-Desk");
     ASSERT_FALSE(window->m_bOffline);
     window->show();
     m_fit.LookThroughPages(window);
-    window->Form().tabWidget->setCurrentIndex(0);
+    Ui::DvPrinterProperties& form = window->Form();
 
-    {
+    form.tabWidget->setCurrentIndex(0);
+    const QString status = form.PrinterStatusLabel->text();
+    for (const QString& text : PrinterStatusTexts()) {
+        form.PrinterStatusLabel->setText(text);
+        TextFit::Settle(window);
+        m_fit.Look(window);
+    }
+    form.PrinterStatusLabel->setText(status);
+
+    // A one-colour ribbon (what an unreported one counts as) has no Media Info.
+    if (form.btnMediaInfo->isEnabled()) {
         MessageBoxCatcher boxes;
         WhenModal media(Is<MediaInfoDlg>, [this](QDialog* d) {
             TextFit::Settle(d);
             m_fit.Look(d);
         });
-        window->Form().btnMediaInfo->click();
+        // A status refresh under way answers "busy"; the next click opens it.
+        WaitUntil(
+            [&] {
+                form.btnMediaInfo->click();
+                return media.Seen();
+            },
+            10000);
         EXPECT_TRUE(media.Seen()) << "Media Info did not open";
+    }
+
+    form.tabWidget->setCurrentIndex(1);
+    for (const QString& entry : PPDRibbonType) {
+        Serak::_SKConfiguration config{};
+        const QByteArray ribbon = entry.section(QRegularExpression("^[0-9]+ ?"), 1).toLatin1();
+        std::snprintf(config.ribbon.description, sizeof config.ribbon.description, "%s", ribbon.constData());
+        CardSetupTab::FillRibbonInfo(config);
+        for (QComboBox* sides : {form.cmboPrintOnBothSide, form.cmboPrintnEncodeSameSide})
+            for (int side = 0; side < sides->count(); ++side) {
+                if (!sides->isEnabled())
+                    continue;
+                sides->setCurrentIndex(side);
+                CardSetupTab::ChangeRibbonCombination();
+                EveryEntry(m_fit, window, form.cmboRibbonCombination);
+                sides->setCurrentIndex(0);
+            }
     }
 
     std::vector<std::unique_ptr<QDialog>> panels;
@@ -209,35 +397,44 @@ TEST_F(PropertiesFit, PropertiesWindowMediaInfoAndPanelDialogs)
         dialog->show();
         m_fit.LookThroughPages(dialog.get());
         // Each choice shows its own part of the dialog.
-        for (QComboBox* choice : dialog->findChildren<QComboBox*>()) {
-            if (!choice->isVisible() || !choice->isEnabled())
-                continue;
-            const int was = choice->currentIndex();
-            for (int i = 0; i < choice->count(); ++i) {
-                choice->setCurrentIndex(i);
-                TextFit::Settle(dialog.get());
-                m_fit.Look(dialog.get());
-            }
-            choice->setCurrentIndex(was);
-        }
+        for (QComboBox* choice : dialog->findChildren<QComboBox*>())
+            EveryEntry(m_fit, dialog.get(), choice);
         dialog->hide();
     }
     EXPECT_TRUE(m_fit.Cuts().empty()) << "texts cut:\n" << CutList(m_fit);
 }
 
-// Every Tools page, opened from its page entry; the progress dialog of every
-// card route and flipper rotation from its prompt to its end; the cleaning
-// dialog through every state.
-TEST_F(PropertiesFit, ToolsProgressAndCleaning)
+// Clicks the page entries of the Tools dialog until `target` shows.
+bool ShowToolsPageOf(QDialog* d, QWidget* target)
 {
+    QToolBox* sections = d->findChild<QToolBox*>("toolBox");
+    for (int s = 0; s < sections->count(); ++s) {
+        sections->setCurrentIndex(s);
+        for (QCommandLinkButton* entry : sections->widget(s)->findChildren<QCommandLinkButton*>()) {
+            entry->click();
+            if (target->isVisible())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every Tools page, opened from its page entry; with a printer that answers,
+// the progress dialog of every card route, flipper rotation, ribbon advance
+// and the ribbon calibration from its prompt to its end; the cleaning
+// dialog through every state of a run.
+TEST_P(PropertiesFit, ToolsProgressAndCleaning)
+{
+    const bool answers = std::string(GetParam().name) == "AnswersEverything";
     PropertiesView* window = Open("RK760-Reception-Desk");
     ASSERT_FALSE(window->m_bOffline);
     window->show();
     int operations = 0;
     bool cleaned = false;
     auto progress = [&](QComboBox* choice, QPushButton* run) {
-        for (int i = 0; i < choice->count(); ++i) {
-            choice->setCurrentIndex(i);
+        for (int i = 0; i < std::max(1, choice != nullptr ? choice->count() : 1); ++i) {
+            if (choice != nullptr)
+                choice->setCurrentIndex(i);
             WhenModal step(Is<DiagnosticsStatusDlg>, [&](QDialog* d) {
                 QPushButton* ok = d->findChild<QPushButton*>("btnOK");
                 QPushButton* close = d->findChild<QPushButton*>("btnCancel");
@@ -269,10 +466,18 @@ TEST_F(PropertiesFit, ToolsProgressAndCleaning)
             }
         }
         m_fit.LookThroughPages(d);
+        if (!answers) {
+            d->findChild<QPushButton*>("btnCancel")->click();
+            return;
+        }
 
         d->findChild<QCommandLinkButton*>("btnDiagnostics")->click();
         progress(d->findChild<QComboBox*>("cmboTransport"), d->findChild<QPushButton*>("btnTransportRun"));
         progress(d->findChild<QComboBox*>("cmboRotate"), d->findChild<QPushButton*>("btnRotate"));
+        progress(d->findChild<QComboBox*>("cmboPanel"), d->findChild<QPushButton*>("btnPanelMove"));
+        QPushButton* calibrate = d->findChild<QPushButton*>("btnCalibrate");
+        EXPECT_TRUE(ShowToolsPageOf(d, calibrate)) << "no page shows the calibration";
+        progress(nullptr, calibrate);
 
         sections->setCurrentIndex(1);
         d->findChild<QCommandLinkButton*>("btnCleaning")->click();
@@ -295,10 +500,15 @@ TEST_F(PropertiesFit, ToolsProgressAndCleaning)
     });
     window->Form().btnTools->click();
     EXPECT_TRUE(tools.Seen()) << "the Tools dialog did not open";
-    EXPECT_GT(operations, 10) << "the progress dialogs did not open";
-    EXPECT_TRUE(cleaned) << "the cleaning did not complete";
+    if (answers) {
+        EXPECT_GT(operations, 12) << "the progress dialogs did not open";
+        EXPECT_TRUE(cleaned) << "the cleaning did not complete";
+    }
     EXPECT_TRUE(m_fit.Cuts().empty()) << "texts cut:\n" << CutList(m_fit);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPrinterState, PropertiesFit, testing::ValuesIn(kPrinterStates),
+                         [](const testing::TestParamInfo<PrinterState>& p) { return std::string(p.param.name); });
 
 // The installer pane, fresh and with a discovered printer of the longest
 // address form.

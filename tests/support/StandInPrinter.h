@@ -70,20 +70,24 @@ inline std::vector<std::string> IdlePrinterRules()
     };
 }
 
+// The cleaning status read answered with this state word, `times` times
+// (always when 0).
+inline std::string CleaningStateRule(const std::string& word, int times)
+{
+    std::string more =
+        TextAnswer("<get_cleaning_status><cleaning_status>" + word + "</cleaning_status></get_cleaning_status>");
+    if (times > 0)
+        more += ",\"times\":" + std::to_string(times);
+    return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
+}
+
 // A printer's cleaning run as its status reports it, once per read: start,
 // insert the cleaning card, cleaning (twice), then "reload ribbon and cards"
 // from there on.
 inline std::vector<std::string> CleaningRunRules()
 {
-    auto cleaning = [](const std::string& word, int times) {
-        std::string more = TextAnswer("<get_cleaning_status><cleaning_status>" + word +
-                                      "</cleaning_status></get_cleaning_status>");
-        if (times > 0)
-            more += ",\"times\":" + std::to_string(times);
-        return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
-    };
-    return {cleaning("start_cleaning", 1), cleaning("insert_cleaning_card", 1), cleaning("cleaning", 2),
-            cleaning("reload_ribbon_and_cards", 0)};
+    return {CleaningStateRule("start_cleaning", 1), CleaningStateRule("insert_cleaning_card", 1),
+            CleaningStateRule("cleaning", 2), CleaningStateRule("reload_ribbon_and_cards", 0)};
 }
 
 // What a test checks of a received frame.
