@@ -29,6 +29,7 @@ struct Records {
         m.card_smart_card_uhf_x_offset = {-70, 70, 0};
         strcpy(identity.printer_model, "RK760");
         strcpy(identity.printhead_serial, "AB-12345");
+        config.given = Serak::SKCONFIG_GIVEN_IMAGING | Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS;
     }
     Serak::_SKConfiguration config;
     Serak::SKPrinterInfo identity;
@@ -155,8 +156,9 @@ TEST(ToolsCalibration, LimitsAndEmptyOffsetsPass)
         {"resistance at its maximum", "4000", "5", "-3", "7", "0", 1},
         {"offsets at their limits", "2900", "-100", "50", "-60", "70", 1},
         {"empty offset counts as 0", "2900", "", "-3", "7", "0", 1},
-        {"empty offset already 0", "2900", "5", "-3", "7", "", 0},
-        {"dash alone counts as 0", "2900", "5", "-3", "7", "-", 0},
+        // A changed text is an edit even where its number is the shown one.
+        {"empty offset already 0", "2900", "5", "-3", "7", "", 1},
+        {"dash alone counts as 0", "2900", "5", "-3", "7", "-", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
