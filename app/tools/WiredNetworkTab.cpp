@@ -18,10 +18,6 @@ WiredNetworkTab::WiredNetworkTab(Ui::ToolsDlg& form)
     , ui(form)
     , m_pNetworkSemaphore(new QSemaphore(1))
 {
-    for (QLineEdit* edit : {ui.txtWiredIP, ui.txtWiredSubnetMask, ui.txtWiredGateway})
-        m_edits.Watch(edit);
-    m_edits.Watch(ui.cmboWiredDHCP);
-    m_edits.Watch(ui.cmboWiredSNMP);
 }
 
 WiredNetworkTab::~WiredNetworkTab()
@@ -77,6 +73,15 @@ void WiredNetworkTab::FillWiredNetworkInfo()
     const std::string name = GetPrinterName();
     if (!m_pNetworkSemaphore->tryAcquire(1))
         return;
+    if (!m_bWatching) {
+        // The form may be built after the page object: watched from the
+        // first fill on, before which nothing can be edited.
+        for (QLineEdit* edit : {ui.txtWiredIP, ui.txtWiredSubnetMask, ui.txtWiredGateway})
+            m_edits.Watch(edit);
+        m_edits.Watch(ui.cmboWiredDHCP);
+        m_edits.Watch(ui.cmboWiredSNMP);
+        m_bWatching = true;
+    }
     std::unique_ptr<SKCProtocol> link(new SKCProtocol(name, true));
     link->PxGetPrinterID(info);
     m_bConfigurationRead =

@@ -53,6 +53,7 @@ private:
     QSemaphore* m_pNetworkSemaphore;
     PageEdits m_edits;
     bool m_bConfigurationRead = false;
+    bool m_bWatching = false;
 };
 
 #endif
