@@ -373,3 +373,31 @@ TEST(ToolsCalibration, RibbonCalibrationRunsThroughTheProgressDialog)
 }
 
 } // namespace
+
+// The printer's offsets changed since the page was filled: the edited one
+// goes over the read at Apply, every other as that read gave it.
+TEST(ToolsCalibration, OnlyTheEditGoesOverTheFreshRead)
+{
+    std::string now = dvtest::ReadFile(FixturePath("app/tools_configuration.xml"));
+    for (const auto& change : std::vector<std::pair<std::string, std::string>>{
+             {"\"100\">5</card_smart_card_x_offset>", "\"100\">16</card_smart_card_x_offset>"},
+             {"\"50\">-3</card_smart_card_lf_x_offset>", "\"50\">17</card_smart_card_lf_x_offset>"},
+             {"\"70\">0</card_smart_card_uhf_x_offset>", "\"70\">9</card_smart_card_uhf_x_offset>"}}) {
+        const size_t at = now.find(change.first);
+        ASSERT_NE(at, std::string::npos) << change.first;
+        now.replace(at, change.first.size(), change.second);
+    }
+    StandIn printer(Script({ConfigAnswerRule(now)}));
+    ASSERT_TRUE(printer.Started());
+    Page page; // shows 5, -3, 7, 0
+    page.form.ui.HFOffsetLineEdit->setText("-42");
+    std::vector<PrinterPeer::Frame> frames;
+    EXPECT_EQ(page.Save(printer, &frames), "");
+    const std::vector<std::string> writes = Payloads(frames, SKC_SET_CONFIGURATION);
+    ASSERT_EQ(writes.size(), 1u);
+    for (const char* part : {">16</card_smart_card_x_offset>", ">17</card_smart_card_lf_x_offset>",
+                             ">-42</card_smart_card_hf_x_offset>", ">9</card_smart_card_uhf_x_offset>"})
+        EXPECT_TRUE(Contains(writes[0], part)) << part << "\n" << writes[0];
+    // The page shows what the printer took.
+    EXPECT_EQ(page.form.ui.LFOffsetLineEdit->text(), QStringLiteral("17"));
+}
