@@ -13,107 +13,150 @@
 #include "SKDSetConfig.h"
 #include "ui_ToolsDlg.h"
 
-const char* const CalibrationTab::kSaveFailed = "Failed to save settings to printer.";
+const char* const CalibrationTab::kSaveFailed = PageEdits::kSaveFailed;
 
 namespace {
 
-// A number field; a text that is no number reads 0.
-int Number(const QLineEdit* edit)
+// An edited number; a text that is no number reads 0.
+int Number(const QString& text)
 {
-    return edit->text().toInt();
+    return text.toInt();
 }
 
-// The check of one number against its printer range, both ends included.
+// The check of one edited number against its printer range, both ends
+// included.
 struct RangeCheck {
-    bool due; // the value's section is sent
-    int value;
+    const QLineEdit* edit;
     const Serak::_MinMaxVal& range;
     const char* message; // takes the minimum and the maximum
 };
+
+bool Given(const Serak::_SKConfiguration& configuration, uint32_t part)
+{
+    return (configuration.given & part) == part;
+}
 
 } // namespace
 
 CalibrationTab::CalibrationTab(Ui::ToolsDlg& form)
     : ui(form)
 {
+    for (QLineEdit* edit : {ui.printheadSerialLineEdit, ui.ResistanceLineEdit, ui.ContactOffsetLineEdit,
+                            ui.LFOffsetLineEdit, ui.HFOffsetLineEdit, ui.UHFOffsetLineEdit})
+        m_edits.Watch(edit);
+}
+
+void CalibrationTab::ShowImaging(const Serak::_SKConfiguration& configuration)
+{
+    if (Given(configuration, Serak::SKCONFIG_GIVEN_IMAGING))
+        m_edits.Show(ui.ResistanceLineEdit,
+                     QString::number(configuration.imaging_parameters.printhead_resistance.val));
+    else
+        m_edits.ShowUnknown(ui.ResistanceLineEdit);
+}
+
+void CalibrationTab::ShowOffsets(const Serak::_SKConfiguration& configuration)
+{
+    const Serak::_MechanicalAdjustments& mech = configuration.mech_adjustments;
+    const bool given = Given(configuration, Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS);
+    const struct {
+        QLineEdit* edit;
+        int value;
+    } offsets[] = {
+        {ui.ContactOffsetLineEdit, mech.card_smart_card_x_offset.val},
+        {ui.LFOffsetLineEdit, mech.card_smart_card_lf_x_offset.val},
+        {ui.HFOffsetLineEdit, mech.card_smart_card_hf_x_offset.val},
+        {ui.UHFOffsetLineEdit, mech.card_smart_card_uhf_x_offset.val},
+    };
+    for (const auto& offset : offsets) {
+        if (given)
+            m_edits.Show(offset.edit, QString::number(offset.value));
+        else
+            m_edits.ShowUnknown(offset.edit);
+    }
 }
 
 void CalibrationTab::FillCalibrationInfo(Serak::_SKConfiguration* configuration, Serak::SKPrinterInfo* identity)
 {
     const char* serial = identity->printhead_serial;
-    m_PrintheadSerial = QString::fromUtf8(serial, static_cast<int>(strnlen(serial, sizeof identity->printhead_serial)));
-    const Serak::_MechanicalAdjustments& mech = configuration->mech_adjustments;
-    m_nPrintheadResistance = configuration->imaging_parameters.printhead_resistance.val;
-    m_nContactOffset = mech.card_smart_card_x_offset.val;
-    m_nLFOffset = mech.card_smart_card_lf_x_offset.val;
-    m_nHFOffset = mech.card_smart_card_hf_x_offset.val;
-    m_nUHFOffset = mech.card_smart_card_uhf_x_offset.val;
-
-    ui.printheadSerialLineEdit->setText(m_PrintheadSerial);
-    RestoreDefaultValues();
+    const int length = static_cast<int>(strnlen(serial, sizeof identity->printhead_serial));
+    if (length > 0)
+        m_edits.Show(ui.printheadSerialLineEdit, QString::fromUtf8(serial, length));
+    else
+        m_edits.ShowUnknown(ui.printheadSerialLineEdit);
+    ShowImaging(*configuration);
+    ShowOffsets(*configuration);
 }
 
 void CalibrationTab::RestoreDefaultValues()
 {
-    ui.ResistanceLineEdit->setText(QString::number(m_nPrintheadResistance));
-    ui.ContactOffsetLineEdit->setText(QString::number(m_nContactOffset));
-    ui.LFOffsetLineEdit->setText(QString::number(m_nLFOffset));
-    ui.HFOffsetLineEdit->setText(QString::number(m_nHFOffset));
-    ui.UHFOffsetLineEdit->setText(QString::number(m_nUHFOffset));
+    for (QLineEdit* edit :
+         {ui.ResistanceLineEdit, ui.ContactOffsetLineEdit, ui.LFOffsetLineEdit, ui.HFOffsetLineEdit, ui.UHFOffsetLineEdit})
+        m_edits.SetShown(edit);
 }
 
 QString CalibrationTab::SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfiguration* configuration,
     Serak::SKPrinterInfo* identity)
 {
-    const QString serial = ui.printheadSerialLineEdit->text();
-    if (!QRegExp(QStringLiteral(".{2}-.{5}"), Qt::CaseSensitive, QRegExp::RegExp).exactMatch(serial))
-        return QStringLiteral("Invalid print head serial number");
+    if (!m_edits.Any()) {
+        // Nothing to send; a page that shows nothing of a section says so.
+        long unknown = 0;
+        if (!m_edits.Known(ui.ResistanceLineEdit))
+            unknown |= Serak::SKCONFIG_IMAGING;
+        if (!m_edits.Known(ui.ContactOffsetLineEdit))
+            unknown |= Serak::SKCONFIG_MECH_ADJUSTMENTS;
+        return unknown != 0 ? DvNotReportedText(unknown) : QString();
+    }
+    QLineEdit* const offsetEdits[] = {ui.ContactOffsetLineEdit, ui.LFOffsetLineEdit, ui.UHFOffsetLineEdit,
+                                      ui.HFOffsetLineEdit};
+    const bool serialEdited = m_edits.Edited(ui.printheadSerialLineEdit);
+    const bool resistanceEdited = m_edits.Edited(ui.ResistanceLineEdit);
+    bool offsetsEdited = false;
+    for (const QLineEdit* edit : offsetEdits)
+        offsetsEdited = offsetsEdited || m_edits.Edited(edit);
 
-    const int resistance = Number(ui.ResistanceLineEdit);
-    const int contact = Number(ui.ContactOffsetLineEdit);
-    const int lf = Number(ui.LFOffsetLineEdit);
-    const int hf = Number(ui.HFOffsetLineEdit);
-    const int uhf = Number(ui.UHFOffsetLineEdit);
-    const bool resistanceChanged = resistance != m_nPrintheadResistance;
-    const bool offsetsChanged =
-        contact != m_nContactOffset || lf != m_nLFOffset || hf != m_nHFOffset || uhf != m_nUHFOffset;
+    const QString serial = m_edits.Text(ui.printheadSerialLineEdit);
+    if (serialEdited && !QRegExp(QStringLiteral(".{2}-.{5}"), Qt::CaseSensitive, QRegExp::RegExp).exactMatch(serial))
+        return QStringLiteral("Invalid print head serial number");
 
     // The two sections carry more than this page's fields (power adjustments,
     // the other offsets, USB time-outs): they go back as the printer holds
-    // them now, read on this link, with only this page's fields changed.
+    // them now, read on this link, with only the edited fields changed.
     std::unique_ptr<Serak::_SKConfiguration> current(new Serak::_SKConfiguration());
     std::memset(current.get(), 0, sizeof *current);
     long sections = 0;
-    if (resistanceChanged)
+    if (resistanceEdited)
         sections |= Serak::SKCONFIG_IMAGING;
-    if (offsetsChanged)
+    if (offsetsEdited)
         sections |= Serak::SKCONFIG_MECH_ADJUSTMENTS;
     if (sections != 0) {
-        link->PxGetConfig(*current);
-        // Nothing goes out, the serial included, while a changed section
+        // Nothing goes out, the serial included, while an edited section
         // cannot.
-        const long unread = Serak::SKConfigUngiven(current->given, sections);
-        if (unread != 0)
-            return DvNotReportedText(unread);
+        const QString unread = PageEdits::ReadFresh(link, sections, *current);
+        if (!unread.isEmpty())
+            return unread;
     }
-    const Serak::_MechanicalAdjustments& mech = current->mech_adjustments;
+    Serak::_MechanicalAdjustments& mech = current->mech_adjustments;
     const RangeCheck checks[] = {
-        {resistanceChanged, resistance, current->imaging_parameters.printhead_resistance,
+        {ui.ResistanceLineEdit, current->imaging_parameters.printhead_resistance,
             "Please enter printhead resistance value between %d to %d"},
-        {offsetsChanged, contact, mech.card_smart_card_x_offset,
+        {ui.ContactOffsetLineEdit, mech.card_smart_card_x_offset,
             "Please enter smartcard contact value between %d to %d"},
-        {offsetsChanged, lf, mech.card_smart_card_lf_x_offset,
-            "Please enter smartcard lf contactless between %d to %d"},
-        {offsetsChanged, uhf, mech.card_smart_card_uhf_x_offset,
+        {ui.LFOffsetLineEdit, mech.card_smart_card_lf_x_offset, "Please enter smartcard lf contactless between %d to %d"},
+        {ui.UHFOffsetLineEdit, mech.card_smart_card_uhf_x_offset,
             "Please enter smartcard uhf contactless value between %d to %d"},
-        {offsetsChanged, hf, mech.card_smart_card_hf_x_offset,
+        {ui.HFOffsetLineEdit, mech.card_smart_card_hf_x_offset,
             "Please enter smartcard hf contactless value between %d to %d"},
     };
-    for (const RangeCheck& check : checks)
-        if (check.due && (check.value < check.range.min || check.value > check.range.max))
+    for (const RangeCheck& check : checks) {
+        if (!m_edits.Edited(check.edit))
+            continue;
+        const int value = Number(m_edits.Text(check.edit));
+        if (value < check.range.min || value > check.range.max)
             return QString::asprintf(check.message, check.range.min, check.range.max);
+    }
 
-    if (serial != m_PrintheadSerial) {
+    if (serialEdited) {
         Serak::SKPrinterInfo sent = *identity;
         const QByteArray latin = serial.toLatin1();
         memset(sent.printhead_serial, 0, sizeof sent.printhead_serial);
@@ -122,35 +165,40 @@ QString CalibrationTab::SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfi
         if (!link->SetPrinterId(sent, Serak::PRINTERINFO_PRINTHEAD_SERIAL))
             return QString::fromLatin1(kSaveFailed);
         memcpy(identity->printhead_serial, sent.printhead_serial, sizeof sent.printhead_serial);
-        m_PrintheadSerial = serial;
+        m_edits.Show(ui.printheadSerialLineEdit, serial);
     }
-
-    auto refused = [link]() {
-        return link->UnsentSections() != 0 ? DvNotReportedText(link->UnsentSections())
-                                           : QString::fromLatin1(kSaveFailed);
-    };
-    if (resistanceChanged) {
+    if (resistanceEdited) {
         std::unique_ptr<Serak::_SKConfiguration> sent(new Serak::_SKConfiguration(*current));
-        sent->imaging_parameters.printhead_resistance.val = resistance;
-        if (!link->SKWSetConfig(*sent, Serak::SKCONFIG_IMAGING))
-            return refused();
-        m_nPrintheadResistance = resistance;
+        sent->imaging_parameters.printhead_resistance.val = Number(m_edits.Text(ui.ResistanceLineEdit));
+        const QString refused = PageEdits::Send(link, *sent, Serak::SKCONFIG_IMAGING);
+        if (!refused.isEmpty())
+            return refused;
         configuration->imaging_parameters = sent->imaging_parameters;
+        configuration->given |= Serak::SKCONFIG_GIVEN_IMAGING;
+        ShowImaging(*sent);
     }
-    if (offsetsChanged) {
+    if (offsetsEdited) {
         std::unique_ptr<Serak::_SKConfiguration> sent(new Serak::_SKConfiguration(*current));
-        sent->mech_adjustments.card_smart_card_x_offset.val = contact;
-        sent->mech_adjustments.card_smart_card_lf_x_offset.val = lf;
-        sent->mech_adjustments.card_smart_card_hf_x_offset.val = hf;
-        sent->mech_adjustments.card_smart_card_uhf_x_offset.val = uhf;
-        if (!link->SKWSetConfig(*sent, Serak::SKCONFIG_MECH_ADJUSTMENTS))
-            return refused();
-        m_nContactOffset = contact;
-        m_nLFOffset = lf;
-        m_nHFOffset = hf;
-        m_nUHFOffset = uhf;
+        Serak::_MechanicalAdjustments& to = sent->mech_adjustments;
+        const struct {
+            QLineEdit* edit;
+            Serak::_MinMaxVal& field;
+        } offsets[] = {
+            {ui.ContactOffsetLineEdit, to.card_smart_card_x_offset},
+            {ui.LFOffsetLineEdit, to.card_smart_card_lf_x_offset},
+            {ui.HFOffsetLineEdit, to.card_smart_card_hf_x_offset},
+            {ui.UHFOffsetLineEdit, to.card_smart_card_uhf_x_offset},
+        };
+        for (const auto& offset : offsets)
+            if (m_edits.Edited(offset.edit))
+                offset.field.val = Number(m_edits.Text(offset.edit));
+        const QString refused = PageEdits::Send(link, *sent, Serak::SKCONFIG_MECH_ADJUSTMENTS);
+        if (!refused.isEmpty())
+            return refused;
         configuration->mech_adjustments = sent->mech_adjustments;
         configuration->usb_timeout = sent->usb_timeout;
+        configuration->given |= Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS;
+        ShowOffsets(*sent);
     }
     return QString();
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "PageEdits.h"
 #include "SKConfiguration.h"
 #include "SKPrinterInfo.h"
 
@@ -19,18 +20,20 @@ class CalibrationTab {
 public:
     explicit CalibrationTab(Ui::ToolsDlg& form);
 
-    // Members and edits from the Tools dialog's records.
+    // The six edits from the Tools dialog's records: what they hold of a
+    // read, and nothing (disabled) where the read did not give the section
+    // (or the serial). Forgets earlier edits.
     void FillCalibrationInfo(Serak::_SKConfiguration* configuration, Serak::SKPrinterInfo* identity);
-    // Writes what changed: the serial, and the imaging and mechanical
-    // sections as read afresh on `link` with this page's fields changed,
-    // each checked against the printer's current range. "" on success, else
-    // the message for the user; while a changed section was not read whole
-    // nothing is sent and the message names it. Members and records take a
-    // new value only once the printer accepted it, so a refused write is
-    // sent again next time.
+    // Writes the user's edits: the serial, and the imaging and mechanical
+    // sections as read afresh on `link` with only the edited fields changed,
+    // each edit checked against the printer's current range. "" on success
+    // or when nothing was edited, else the message for the user; while a
+    // section an edit needs was not read whole nothing is sent and the
+    // message names it. The records and the edits take what the printer
+    // accepted, so a refused edit is sent again next time.
     QString SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfiguration* configuration,
         Serak::SKPrinterInfo* identity);
-    // The remembered numbers back into the edits; the serial stays.
+    // The values the page shows of the printer's, as edits; the serial stays.
     void RestoreDefaultValues();
     // Runs the tricolor calibration through the progress dialog; returns when
     // that dialog is closed.
@@ -39,13 +42,11 @@ public:
     static const char* const kSaveFailed;
 
 private:
+    void ShowImaging(const Serak::_SKConfiguration& configuration);
+    void ShowOffsets(const Serak::_SKConfiguration& configuration);
+
     Ui::ToolsDlg& ui;
-    QString m_PrintheadSerial;
-    int m_nPrintheadResistance = 0;
-    int m_nContactOffset = 0;
-    int m_nLFOffset = 0;
-    int m_nHFOffset = 0;
-    int m_nUHFOffset = 0;
+    PageEdits m_edits;
 };
 
 #endif

@@ -10,7 +10,7 @@
 #include "ToolsDlg.h"
 #include "ui_ToolsDlg.h"
 
-const char* const CleaningTab::kSaveFailed = "Failed to save settings to printer.";
+const char* const CleaningTab::kSaveFailed = PageEdits::kSaveFailed;
 
 namespace {
 
@@ -19,6 +19,9 @@ const int kSavingCleaning = 255;
 
 const char* const kBlueBar =
     "QProgressBar{border:1px solid grey;}QProgressBar::chunk{background-color:rgb(55,160,227);}";
+// The form's word for a value the printer did not give.
+const char kNotKnown[] = "NA";
+
 const char* const kRedBar = "QProgressBar{border:1px solid grey;}QProgressBar::chunk{background-color:rgb(255,0,0);}";
 
 bool InRange(int value, const Serak::_MinMaxVal& range)
@@ -46,27 +49,42 @@ CleaningTab::CleaningTab(Ui::ToolsDlg& form)
     : ui(form)
 {
     ui.gridLayout->setColumnMinimumWidth(0, 300);
+    m_edits.Watch(ui.txtCleanInterval);
+    m_edits.Watch(ui.txtPreCleanCount);
+    m_edits.Watch(ui.cmboCleanErrorMode);
+}
+
+void CleaningTab::ShowCleaning(const Serak::_SKConfiguration& config)
+{
+    m_bKnown = (config.given & Serak::SKCONFIG_GIVEN_CLEANING) != 0;
+    if (!m_bKnown) {
+        m_edits.ShowUnknown(ui.txtCleanInterval, QString::fromLatin1(kNotKnown));
+        m_edits.ShowUnknown(ui.txtPreCleanCount, QString::fromLatin1(kNotKnown));
+        m_edits.ShowUnknown(ui.cmboCleanErrorMode);
+        return;
+    }
+    m_nCleaningInterval = config.cleaning.alcohol_card_cleaning.val;
+    m_nPreCleanCount = config.cleaning.pre_warning.val;
+    m_edits.Show(ui.txtCleanInterval, QString::number(m_nCleaningInterval));
+    m_edits.Show(ui.txtPreCleanCount, QString::number(m_nPreCleanCount));
+    m_edits.Show(ui.cmboCleanErrorMode, IsSoftDeadline(config.cleaning) ? 1 : 0);
 }
 
 void CleaningTab::FillCleaningParams(Serak::_SKConfiguration* config, int cardsUntilCleaning)
 {
     m_nCardsUntilCleaning = cardsUntilCleaning;
-    m_nCleaningInterval = config->cleaning.alcohol_card_cleaning.val;
-    m_nPreCleanCount = config->cleaning.pre_warning.val;
     m_nDefaultInterval = 1000;
     m_nDefaultPreCleanCount = 20;
-
-    ui.txtCleanInterval->setText(QString::number(m_nCleaningInterval));
-    ui.txtPreCleanCount->setText(QString::number(m_nPreCleanCount));
-    m_nCleanErrorMode = IsSoftDeadline(config->cleaning) ? 1 : 0;
-    ui.cmboCleanErrorMode->setCurrentIndex(m_nCleanErrorMode);
+    ShowCleaning(*config);
     UpdateCardCleaningInterval();
 }
 
 void CleaningTab::UpdateCardCleaningInterval()
 {
-    if (m_nCardsUntilCleaning < 0) {
-        ui.label_CleanNumber->setText(QString::fromUtf8(kDvNoAnswerText));
+    if (m_nCardsUntilCleaning < 0 || !m_bKnown) {
+        ui.label_CleanNumber->setText(m_nCardsUntilCleaning < 0
+                                          ? QString::fromUtf8(kDvNoAnswerText)
+                                          : QStringLiteral("%1 out of %2").arg(m_nCardsUntilCleaning).arg(kNotKnown));
         ui.progressBar_Clean->setRange(0, 1);
         ui.progressBar_Clean->setValue(0);
         ui.progressBar_Clean->setTextVisible(false);
@@ -84,49 +102,53 @@ QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfigurati
 {
     g_CurrentToolsTab = kSavingCleaning;
 
-    if (ui.txtCleanInterval->text().isEmpty())
-        return QStringLiteral("Please enter a valid cleaning interval.");
-    if (ui.txtPreCleanCount->text().isEmpty())
-        return QStringLiteral("Please enter a valid pre clean count.");
-    const int interval = ui.txtCleanInterval->text().toInt();
-    const int count = ui.txtPreCleanCount->text().toInt();
-    const int mode = ui.cmboCleanErrorMode->currentIndex();
-    if (interval == m_nCleaningInterval && count == m_nPreCleanCount && mode == m_nCleanErrorMode) {
+    if (!m_edits.Any()) {
+        // Nothing to send; a page that shows nothing of the printer's says so.
+        if (!m_bKnown)
+            return DvNotReportedText(Serak::SKCONFIG_CLEANING);
         g_CurrentToolsTab = kCleaningPage;
         return QString();
     }
+    const bool intervalEdited = m_edits.Edited(ui.txtCleanInterval);
+    const bool countEdited = m_edits.Edited(ui.txtPreCleanCount);
+    const QString intervalText = m_edits.Text(ui.txtCleanInterval);
+    const QString countText = m_edits.Text(ui.txtPreCleanCount);
+    if (intervalEdited && intervalText.isEmpty())
+        return QStringLiteral("Please enter a valid cleaning interval.");
+    if (countEdited && countText.isEmpty())
+        return QStringLiteral("Please enter a valid pre clean count.");
 
-    // The section goes back as the printer holds it now, with this page's
-    // three fields changed; the ranges are the printer's current ones.
+    // The section goes back as the printer holds it now, with only the
+    // edited fields changed; the ranges are the printer's current ones.
     std::unique_ptr<Serak::_SKConfiguration> sent(new Serak::_SKConfiguration());
-    std::memset(sent.get(), 0, sizeof *sent);
-    link->PxGetConfig(*sent);
-    if (Serak::SKConfigUngiven(sent->given, Serak::SKCONFIG_CLEANING) == 0) {
-        const Serak::_MinMaxVal& intervalRange = sent->cleaning.alcohol_card_cleaning;
-        if (!InRange(interval, intervalRange))
-            return QString::asprintf("Please enter cleaning interval between %d to %d", intervalRange.min,
-                                     intervalRange.max);
-        const Serak::_MinMaxVal& countRange = sent->cleaning.pre_warning;
-        if (!InRange(count, countRange))
-            return QString::asprintf("Please enter pre-cleaning count between %d to %d", countRange.min,
-                                     countRange.max);
+    const QString unread = PageEdits::ReadFresh(link, Serak::SKCONFIG_CLEANING, *sent);
+    if (!unread.isEmpty())
+        return unread;
+    Serak::_CleaningParams& cleaning = sent->cleaning;
+    if (intervalEdited) {
+        const int interval = intervalText.toInt();
+        if (!InRange(interval, cleaning.alcohol_card_cleaning))
+            return QString::asprintf("Please enter cleaning interval between %d to %d",
+                                     cleaning.alcohol_card_cleaning.min, cleaning.alcohol_card_cleaning.max);
+        cleaning.alcohol_card_cleaning.val = interval;
     }
-    sent->cleaning.alcohol_card_cleaning.val = interval;
-    sent->cleaning.pre_warning.val = count;
-    if (mode != m_nCleanErrorMode)
-        SetWord(sent->cleaning.cleaning_deadline_is_soft, mode == 1 ? "enabled" : "disabled");
-    if (!link->SKWSetConfig(*sent, Serak::SKCONFIG_CLEANING)) {
-        if (link->UnsentSections() != 0)
-            return DvNotReportedText(link->UnsentSections());
-        return QString::fromLatin1(kSaveFailed);
+    if (countEdited) {
+        const int count = countText.toInt();
+        if (!InRange(count, cleaning.pre_warning))
+            return QString::asprintf("Please enter pre-cleaning count between %d to %d", cleaning.pre_warning.min,
+                                     cleaning.pre_warning.max);
+        cleaning.pre_warning.val = count;
     }
+    if (m_edits.Edited(ui.cmboCleanErrorMode))
+        SetWord(cleaning.cleaning_deadline_is_soft,
+                m_edits.Index(ui.cmboCleanErrorMode) == 1 ? "enabled" : "disabled");
+    const QString refused = PageEdits::Send(link, *sent, Serak::SKCONFIG_CLEANING);
+    if (!refused.isEmpty())
+        return refused;
 
     shown->cleaning = sent->cleaning;
-    m_nCleaningInterval = interval;
-    m_nPreCleanCount = count;
-    // An unchanged mode went back as the printer's own word: show that.
-    m_nCleanErrorMode = IsSoftDeadline(sent->cleaning) ? 1 : 0;
-    ui.cmboCleanErrorMode->setCurrentIndex(m_nCleanErrorMode);
+    shown->given |= Serak::SKCONFIG_GIVEN_CLEANING;
+    ShowCleaning(*sent);
     if (!link->PxGetCleaningCardCount(m_nCardsUntilCleaning))
         m_nCardsUntilCleaning = -1;
     UpdateCardCleaningInterval();
@@ -136,9 +158,9 @@ QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfigurati
 
 void CleaningTab::RestoreDefaultValues()
 {
-    ui.txtCleanInterval->setText(QString::number(m_nDefaultInterval));
-    ui.txtPreCleanCount->setText(QString::number(m_nDefaultPreCleanCount));
-    ui.cmboCleanErrorMode->setCurrentIndex(1);
+    m_edits.Set(ui.txtCleanInterval, QString::number(m_nDefaultInterval));
+    m_edits.Set(ui.txtPreCleanCount, QString::number(m_nDefaultPreCleanCount));
+    m_edits.Set(ui.cmboCleanErrorMode, 1);
 }
 
 void CleaningTab::StartCleaningClicked(SKCProtocol* link)

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "PageEdits.h"
 #include "SKConfiguration.h"
 
 class SKCProtocol;
@@ -18,19 +19,22 @@ class CleaningTab {
 public:
     explicit CleaningTab(Ui::ToolsDlg& form);
 
+    // The three fields from the Tools dialog's record, "NA" (disabled) when
+    // its read did not give the cleaning section; cardsUntilCleaning below 0
+    // is not known. Forgets earlier edits.
     void FillCleaningParams(Serak::_SKConfiguration* config, int cardsUntilCleaning);
     // Count label and bar: red once the cards left are at or below the
-    // pre-cleaning count, blue before.
+    // pre-cleaning count, blue before; empty while either is not known.
     void UpdateCardCleaningInterval();
-    // When a field changed: reads the configuration afresh on `link`, checks
-    // the fields against the printer's current ranges and writes the
-    // cleaning section as read with this page's fields changed. "" on
-    // success or when nothing changed, else the message for the user (a
-    // section the read did not give whole is named and not sent). Page
-    // values and `shown` take the new values only once the printer accepted
-    // them.
+    // When a field was edited: reads the configuration afresh on `link`,
+    // checks the edits against the printer's current ranges and writes the
+    // cleaning section as read with only the edited fields changed. "" on
+    // success or when nothing was edited, else the message for the user (a
+    // section the read did not give whole is named and not sent). The page
+    // and `shown` take the values once the printer accepted them.
     QString SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfiguration* shown);
-    // 1000, 20 and "Allow Printing" into the widgets; nothing is sent here.
+    // 1000, 20 and "Allow Printing" into the fields as edits; nothing is sent
+    // here.
     void RestoreDefaultValues();
     // Sends the start of a cleaning and follows it in the cleaning status
     // dialog; returns when that dialog is closed.
@@ -39,13 +43,17 @@ public:
     static const char* const kSaveFailed;
 
 private:
+    void ShowCleaning(const Serak::_SKConfiguration& config);
+
     Ui::ToolsDlg& ui;
+    PageEdits m_edits;
+    // What the count label and bar show of the printer's record.
+    bool m_bKnown = false;
     int m_nCleaningInterval = 0;
     int m_nPreCleanCount = 0;
-    int m_nCleanErrorMode = 0;
-    int m_nCardsUntilCleaning = 0;
-    int m_nDefaultInterval = 0;
-    int m_nDefaultPreCleanCount = 0;
+    int m_nCardsUntilCleaning = -1;
+    int m_nDefaultInterval = 1000;
+    int m_nDefaultPreCleanCount = 20;
 };
 
 #endif

@@ -18,6 +18,9 @@ namespace {
 
 const int kRefreshSeconds = 2;
 
+// The form's word for a state the printer did not report.
+const char kNotKnown[] = "NA";
+
 // A state word within its field: the printer's words need not end inside it.
 template <size_t N>
 QByteArray Word(const char (&field)[N])
@@ -46,6 +49,9 @@ SensorsTab::SensorsTab(Ui::ToolsDlg& form, bool paused)
     , ui(form)
     , m_paused(paused)
 {
+    // Never the form's sample words: until a read gives a state it is not
+    // known.
+    ShowSensors(nullptr);
     if (!m_paused)
         FillSensorsFields();
     CreateSensorUpdateEvent();
@@ -63,14 +69,22 @@ void SensorsTab::FillSensorsFields()
 {
     Serak::_SKPrinterSensorInfo info;
     memset(&info, 0, sizeof info);
+    bool read = false;
     {
         const SlowReadClock clock;
         std::unique_ptr<SKCProtocol> link(new SKCProtocol(GetPrinterName(), true));
         if (link->GetDeviceStatus() > 0)
-            link->GetSensorInfo(info);
+            read = link->GetSensorInfo(info);
         m_paused = clock.Slow(*link);
     }
+    ShowSensors(read ? &info : nullptr);
+}
 
+void SensorsTab::ShowSensors(const Serak::_SKPrinterSensorInfo* read)
+{
+    Serak::_SKPrinterSensorInfo none;
+    memset(&none, 0, sizeof none);
+    const Serak::_SKPrinterSensorInfo& info = read ? *read : none;
     const SensorRule rules[] = {
         {ui.lblFeederCover, Word(info.feeder_door_open), "no", "Closed", "Open"},
         {ui.lblCardPresent, Word(info.out_of_cards), "yes", "Not Present", "Present"},
@@ -87,6 +101,11 @@ void SensorsTab::FillSensorsFields()
         {ui.lblMagEncoder, Word(info.option_mag_blocked), "yes", "Unblocked", "Blocked"},
     };
     for (const SensorRule& rule : rules) {
+        // A word the answer did not hold (or no answer) is no state.
+        if (rule.word.isEmpty()) {
+            rule.label->setText(QString::fromLatin1(kNotKnown));
+            continue;
+        }
         if (!rule.match) {
             QByteArray word = rule.word; // a copy that ends in a zero
             rule.label->setText(TitleCaseString(word.data()));

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "SKSensorInfo.h"
+
 class QSemaphore;
 class QTimer;
 class SKCProtocol;
@@ -36,9 +38,10 @@ public:
     explicit SensorsTab(Ui::ToolsDlg& form, bool paused = false);
     ~SensorsTab() override;
 
-    // Reads the states over a new link and sets the thirteen labels; an
-    // unreachable printer or a failed read shows the texts of empty words.
-    // A slow read (SlowReadClock) pauses the refresh.
+    // Reads the states over a new link and sets the thirteen labels; a state
+    // the answer did not hold, or every state of an unreachable printer or a
+    // failed read, shows "NA". A slow read (SlowReadClock) pauses the
+    // refresh.
     void FillSensorsFields();
     // The page is shown again (or the user asks): the refresh goes on.
     void Resume() { m_paused = false; }
@@ -54,6 +57,10 @@ public slots:
     void UpdateSensorEvent();
 
 private:
+    // The labels from a read, or all "NA" without one (nullptr); the manual
+    // feed is the queue's and always shown.
+    void ShowSensors(const Serak::_SKPrinterSensorInfo* read);
+
     Ui::ToolsDlg& ui;
     QSemaphore* m_pSensorSemaphore = nullptr;
     QTimer* m_pSensorTimer = nullptr;

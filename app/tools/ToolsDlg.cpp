@@ -13,6 +13,7 @@
 #include "DiagnosticsTab.h"
 #include "DvCommon.h"
 #include "FirmwareDownloadTab.h"
+#include "PageEdits.h"
 #include "PrinterContext.h"
 #include "SKDSetConfig.h"
 #include "SKCProtocol.h"
@@ -266,47 +267,54 @@ void ToolsDlg::btnOKClicked()
 void ToolsDlg::SaveWiredNetwork(SKCProtocol* link)
 {
     const QString title = QString::fromLatin1(kWiredTitle);
-    // Fields that still show the zeros of a failed read are not the printer's
-    // settings: sending them would switch DHCP off at 0.0.0.0.
+    // A page that showed nothing of the printer's settings has nothing the
+    // user could have meant to change.
     if (!m_WiredNetworkTab->ConfigurationRead()) {
         ShowMessageBox(DvNotReportedText(Serak::SKCONFIG_ETHERNET), title, QMessageBox::Critical);
         return;
     }
-    Serak::_NetworkParams wired;
-    std::memset(&wired, 0, sizeof wired);
-    const struct {
-        QLineEdit* edit;
-        const char* name;
-        Serak::SKIPv4Slot* address;
-    } fields[] = {
-        {ui->txtWiredIP, "IP Address", &wired.ip_address},
-        {ui->txtWiredSubnetMask, "Subnet Mask", &wired.subnet_mask},
-        {ui->txtWiredGateway, "Gateway", &wired.gateway},
-    };
-    for (const auto& field : fields) {
-        if (!WiredNetworkTab::ParseAddress(field.edit->text(), *field.address)) {
-            ShowMessageBox(QStringLiteral("The %1 must be four numbers from 0 to 255 separated by dots, "
-                                          "for example 192.168.1.10.\nNothing was sent to the printer.")
-                               .arg(QString::fromLatin1(field.name)),
-                           title, QMessageBox::Critical);
+    if (m_WiredNetworkTab->Edited()) {
+        // The edits go out within the settings read afresh on this link, as
+        // every write.
+        std::unique_ptr<Serak::_SKConfiguration> config(new Serak::_SKConfiguration());
+        QString message = PageEdits::ReadFresh(link, Serak::SKCONFIG_ETHERNET, *config);
+        if (message.isEmpty())
+            message = m_WiredNetworkTab->LayEdits(config->ethernet);
+        if (message.isEmpty())
+            message = PageEdits::Send(link, *config, Serak::SKCONFIG_ETHERNET);
+        if (!message.isEmpty()) {
+            ShowMessageBox(message, title, QMessageBox::Critical);
             return;
         }
-    }
-    wired.dhcp = ui->cmboWiredDHCP->currentIndex() == 1;
-    wired.snmp = ui->cmboWiredSNMP->currentIndex() == 1;
-    // Sent within a configuration read afresh on this link, as every write.
-    std::unique_ptr<Serak::_SKConfiguration> config(new Serak::_SKConfiguration());
-    std::memset(config.get(), 0, sizeof *config);
-    link->PxGetConfig(*config);
-    config->ethernet = wired;
-    if (!link->SetNetworkParams(*config)) {
-        ShowMessageBox(link->UnsentSections() != 0 ? DvNotReportedText(link->UnsentSections())
-                                                   : QString::fromLatin1(kNotSavedText),
-                       title, QMessageBox::Critical);
-        return;
+        m_WiredNetworkTab->ShowWired(config->ethernet);
+        WiredDHCPOptionChanged(ui->cmboWiredDHCP->currentIndex());
     }
     ShowMessageBox(QString::fromLatin1(kSavedText), title, QMessageBox::Information);
     DisableApplyButton();
+}
+
+void ToolsDlg::ReadShownAgain(uint32_t parts, bool serial, bool cardCount)
+{
+    const bool needSerial = serial && m_pPrinterInfo != nullptr && m_pPrinterInfo->printhead_serial[0] == 0;
+    const bool needCount = cardCount && m_nCleaningCardCount < 0;
+    if ((m_shown.given & parts) == parts && !needSerial && !needCount)
+        return;
+    std::unique_ptr<SKCProtocol> link = OpenToolsLink(m_PrinterName);
+    if ((m_shown.given & parts) != parts) {
+        std::unique_ptr<Serak::_SKConfiguration> fresh(new Serak::_SKConfiguration());
+        std::memset(fresh.get(), 0, sizeof *fresh);
+        if (link->PxGetConfig(*fresh))
+            m_shown = *fresh;
+    }
+    if (needSerial) {
+        std::unique_ptr<Serak::SKPrinterInfo> identity(new Serak::SKPrinterInfo());
+        std::memset(identity.get(), 0, sizeof *identity);
+        link->PxGetPrinterID(*identity);
+        std::memcpy(m_pPrinterInfo->printhead_serial, identity->printhead_serial,
+                    sizeof identity->printhead_serial);
+    }
+    if (needCount && !link->PxGetCleaningCardCount(m_nCleaningCardCount))
+        m_nCleaningCardCount = -1;
 }
 
 void ToolsDlg::btnDefaultClicked()
@@ -328,6 +336,7 @@ void ToolsDlg::btnDefaultClicked()
 void ToolsDlg::btnCleaningClicked()
 {
     g_CurrentToolsTab = 3;
+    ReadShownAgain(Serak::SKCONFIG_GIVEN_CLEANING, false, true);
     m_CleaningTab->FillCleaningParams(&m_shown, m_nCleaningCardCount);
     m_bCleaningVisited = true;
     ShowPage(3);
@@ -356,6 +365,7 @@ void ToolsDlg::ToolBoxTabClicked(int index)
 void ToolsDlg::btnOffsetsClicked()
 {
     g_CurrentToolsTab = 1;
+    ReadShownAgain(Serak::SKCONFIG_GIVEN_IMAGING | Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS, true, false);
     m_CalibrationTab->FillCalibrationInfo(&m_shown, m_pPrinterInfo);
     m_bCalibrationVisited = true;
     ShowPage(1);

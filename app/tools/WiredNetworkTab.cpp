@@ -1,5 +1,7 @@
 #include "WiredNetworkTab.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSemaphore>
 #include <QStringList>
 
@@ -71,20 +73,69 @@ void WiredNetworkTab::FillWiredNetworkInfo()
     const std::string name = GetPrinterName();
     if (!m_pNetworkSemaphore->tryAcquire(1))
         return;
+    if (!m_bWatching) {
+        // The form may be built after the page object: watched from the
+        // first fill on, before which nothing can be edited.
+        for (QLineEdit* edit : {ui.txtWiredIP, ui.txtWiredSubnetMask, ui.txtWiredGateway})
+            m_edits.Watch(edit);
+        m_edits.Watch(ui.cmboWiredDHCP);
+        m_edits.Watch(ui.cmboWiredSNMP);
+        m_bWatching = true;
+    }
     std::unique_ptr<SKCProtocol> link(new SKCProtocol(name, true));
     link->PxGetPrinterID(info);
     m_bConfigurationRead =
         link->PxGetConfig(config) && Serak::SKConfigUngiven(config.given, Serak::SKCONFIG_ETHERNET) == 0;
 
-    const Serak::_NetworkParams& wired = config.ethernet;
-    ui.lblWiredIPAddress->setText(AddressText(wired.ip_address));
-    ui.lblWiredMacAddress->setText(MacText(info.physical_address));
-    ui.txtWiredIP->setText(AddressText(wired.ip_address));
-    ui.txtWiredSubnetMask->setText(AddressText(wired.subnet_mask));
-    ui.txtWiredGateway->setText(AddressText(wired.gateway));
-    ui.cmboWiredDHCP->setCurrentIndex(wired.dhcp ? 1 : 0);
-    ui.cmboWiredSNMP->setCurrentIndex(wired.snmp ? 1 : 0);
+    const bool macGiven = (info.given & Serak::PRINTERID_GIVEN_PHYSICAL_ADDRESS) != 0;
+    ui.lblWiredMacAddress->setText(macGiven ? MacText(info.physical_address) : QString());
+    ui.lblWiredMacAddress->setEnabled(macGiven);
+    if (m_bConfigurationRead) {
+        ShowWired(config.ethernet);
+    } else {
+        ui.lblWiredIPAddress->setText(QString());
+        ui.lblWiredIPAddress->setEnabled(false);
+        for (QLineEdit* edit : {ui.txtWiredIP, ui.txtWiredSubnetMask, ui.txtWiredGateway})
+            m_edits.ShowUnknown(edit);
+        m_edits.ShowUnknown(ui.cmboWiredDHCP);
+        m_edits.ShowUnknown(ui.cmboWiredSNMP);
+    }
 
     link.reset();
     m_pNetworkSemaphore->release(1);
+}
+
+void WiredNetworkTab::ShowWired(const Serak::_NetworkParams& wired)
+{
+    ui.lblWiredIPAddress->setText(AddressText(wired.ip_address));
+    ui.lblWiredIPAddress->setEnabled(true);
+    m_edits.Show(ui.txtWiredIP, AddressText(wired.ip_address));
+    m_edits.Show(ui.txtWiredSubnetMask, AddressText(wired.subnet_mask));
+    m_edits.Show(ui.txtWiredGateway, AddressText(wired.gateway));
+    m_edits.Show(ui.cmboWiredDHCP, wired.dhcp ? 1 : 0);
+    m_edits.Show(ui.cmboWiredSNMP, wired.snmp ? 1 : 0);
+}
+
+QString WiredNetworkTab::LayEdits(Serak::_NetworkParams& wired) const
+{
+    const struct {
+        QLineEdit* edit;
+        const char* name;
+        Serak::SKIPv4Slot* address;
+    } fields[] = {
+        {ui.txtWiredIP, "IP Address", &wired.ip_address},
+        {ui.txtWiredSubnetMask, "Subnet Mask", &wired.subnet_mask},
+        {ui.txtWiredGateway, "Gateway", &wired.gateway},
+    };
+    for (const auto& field : fields) {
+        if (m_edits.Edited(field.edit) && !ParseAddress(m_edits.Text(field.edit), *field.address))
+            return QStringLiteral("The %1 must be four numbers from 0 to 255 separated by dots, "
+                                  "for example 192.168.1.10.\nNothing was sent to the printer.")
+                .arg(QString::fromLatin1(field.name));
+    }
+    if (m_edits.Edited(ui.cmboWiredDHCP))
+        wired.dhcp = m_edits.Index(ui.cmboWiredDHCP) == 1;
+    if (m_edits.Edited(ui.cmboWiredSNMP))
+        wired.snmp = m_edits.Index(ui.cmboWiredSNMP) == 1;
+    return QString();
 }

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "PageEdits.h"
+#include "SKConfiguration.h"
+
 class QSemaphore;
 
 namespace Ui {
@@ -22,12 +25,20 @@ public:
     ~WiredNetworkTab() override;
 
     // Reads identity and configuration on a new link and shows them; what the
-    // printer did not send shows as zeros. Skipped while another fill runs.
+    // printer did not send is shown empty, and its fields cannot be edited.
+    // Forgets earlier edits. Skipped while another fill runs.
     void FillWiredNetworkInfo();
 
     // Whether the last fill that ran got the printer's wired network settings
-    // whole: only then do the fields hold them rather than zeros.
+    // whole: only then do the fields hold them.
     bool ConfigurationRead() const { return m_bConfigurationRead; }
+    // The settings as the page shows them after a write the printer took.
+    void ShowWired(const Serak::_NetworkParams& wired);
+
+    // The user's edits laid over `wired` (a fresh read); "" or the message
+    // naming an address field whose text is no address.
+    QString LayEdits(Serak::_NetworkParams& wired) const;
+    bool Edited() const { return m_edits.Any(); }
 
     // "%d.%d.%d.%d" of an address stored in network byte order (low 32 bits).
     static QString AddressText(uint64_t address);
@@ -40,7 +51,9 @@ public:
 private:
     Ui::ToolsDlg& ui;
     QSemaphore* m_pNetworkSemaphore;
+    PageEdits m_edits;
     bool m_bConfigurationRead = false;
+    bool m_bWatching = false;
 };
 
 #endif

@@ -51,8 +51,9 @@ inline std::string WithoutElement(const std::string& text, const std::string& na
 }
 
 // A rule answering every configuration read with `text` (`times` times when
-// >= 0); quotes and line ends escaped for the script.
-inline std::string ConfigAnswerRule(const std::string& text, int times = -1)
+// >= 0; only while the file `untilFile` does not exist when given); quotes and
+// line ends escaped for the script.
+inline std::string ConfigAnswerRule(const std::string& text, int times = -1, const std::string& untilFile = "")
 {
     std::string escaped;
     for (char c : text) {
@@ -67,6 +68,8 @@ inline std::string ConfigAnswerRule(const std::string& text, int times = -1)
     std::string more = "\"payload\":\"" + escaped + "\"";
     if (times >= 0)
         more += ",\"times\":" + std::to_string(times);
+    if (!untilFile.empty())
+        more += ",\"until_file\":\"" + untilFile + "\"";
     return Rule(SKC_GET_CONFIGURATION, -1, more);
 }
 

@@ -100,6 +100,9 @@ struct OpenerRecords {
         config.cleaning.alcohol_card_cleaning = {500, 5000, 1000};
         config.cleaning.pre_warning = {0, 500, 50};
         std::strcpy(identity.printhead_serial, "AB-12345");
+        // A read that gave the three sections the pages show.
+        config.given = Serak::SKCONFIG_GIVEN_IMAGING | Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS |
+                       Serak::SKCONFIG_GIVEN_CLEANING;
     }
     template <class Dialog>
     void Attach(Dialog& dialog, int cardsUntilCleaning = 300)

@@ -29,6 +29,7 @@ struct Records {
         m.card_smart_card_uhf_x_offset = {-70, 70, 0};
         strcpy(identity.printer_model, "RK760");
         strcpy(identity.printhead_serial, "AB-12345");
+        config.given = Serak::SKCONFIG_GIVEN_IMAGING | Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS;
     }
     Serak::_SKConfiguration config;
     Serak::SKPrinterInfo identity;
@@ -155,8 +156,9 @@ TEST(ToolsCalibration, LimitsAndEmptyOffsetsPass)
         {"resistance at its maximum", "4000", "5", "-3", "7", "0", 1},
         {"offsets at their limits", "2900", "-100", "50", "-60", "70", 1},
         {"empty offset counts as 0", "2900", "", "-3", "7", "0", 1},
-        {"empty offset already 0", "2900", "5", "-3", "7", "", 0},
-        {"dash alone counts as 0", "2900", "5", "-3", "7", "-", 0},
+        // A changed text is an edit even where its number is the shown one.
+        {"empty offset already 0", "2900", "5", "-3", "7", "", 1},
+        {"dash alone counts as 0", "2900", "5", "-3", "7", "-", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,3 +372,31 @@ TEST(ToolsCalibration, RibbonCalibrationRunsThroughTheProgressDialog)
 }
 
 } // namespace
+
+// The printer's offsets changed since the page was filled: the edited one
+// goes over the read at Apply, every other as that read gave it.
+TEST(ToolsCalibration, OnlyTheEditGoesOverTheFreshRead)
+{
+    std::string now = dvtest::ReadFile(FixturePath("app/tools_configuration.xml"));
+    for (const auto& change : std::vector<std::pair<std::string, std::string>>{
+             {"\"100\">5</card_smart_card_x_offset>", "\"100\">16</card_smart_card_x_offset>"},
+             {"\"50\">-3</card_smart_card_lf_x_offset>", "\"50\">17</card_smart_card_lf_x_offset>"},
+             {"\"70\">0</card_smart_card_uhf_x_offset>", "\"70\">9</card_smart_card_uhf_x_offset>"}}) {
+        const size_t at = now.find(change.first);
+        ASSERT_NE(at, std::string::npos) << change.first;
+        now.replace(at, change.first.size(), change.second);
+    }
+    StandIn printer(Script({ConfigAnswerRule(now)}));
+    ASSERT_TRUE(printer.Started());
+    Page page; // shows 5, -3, 7, 0
+    page.form.ui.HFOffsetLineEdit->setText("-42");
+    std::vector<PrinterPeer::Frame> frames;
+    EXPECT_EQ(page.Save(printer, &frames), "");
+    const std::vector<std::string> writes = Payloads(frames, SKC_SET_CONFIGURATION);
+    ASSERT_EQ(writes.size(), 1u);
+    for (const char* part : {">16</card_smart_card_x_offset>", ">17</card_smart_card_lf_x_offset>",
+                             ">-42</card_smart_card_hf_x_offset>", ">9</card_smart_card_uhf_x_offset>"})
+        EXPECT_TRUE(Contains(writes[0], part)) << part << "\n" << writes[0];
+    // The page shows what the printer took.
+    EXPECT_EQ(page.form.ui.LFOffsetLineEdit->text(), QStringLiteral("17"));
+}

@@ -2,6 +2,7 @@
 #include "ui_ToolsDlg.h"
 
 #include <cstring>
+#include <functional>
 
 #include "CleaningTab.h"
 #include "ConfigAnswer.h"
@@ -284,3 +285,48 @@ TEST(ToolsCleaning, StartCleaningSendsTheStartThenFollowsTheCycle)
 }
 
 } // namespace
+
+// The printer changed since the page was filled (interval 1200, count 80, the
+// soft deadline off, a wider count range): what goes back is that read with
+// only the edits over it. Restore Defaults edits all three, also where a
+// default is what the page showed.
+TEST(ToolsCleaning, OnlyTheEditsGoOverTheFreshRead)
+{
+    Serak::_SKConfiguration now = Record("disabled");
+    now.cleaning.alcohol_card_cleaning.val = 1200;
+    now.cleaning.pre_warning = {0, 600, 80};
+    StandIn printer(Script({ConfigAnswerRule(WholeConfigAnswer(now)), Counters()}));
+    ASSERT_TRUE(printer.Started());
+    const struct {
+        const char* name;
+        std::function<void(Page&)> edit;
+        std::vector<std::string> sent; // none: nothing sent
+    } cases[] = {
+        {"interval", [](Page& p) { p.form.ui.txtCleanInterval->setText("1500"); },
+         {">1500</alcohol_card_cleaning>", "<pre_warning min=\"0\" max=\"600\">80</pre_warning>",
+          ">disabled</cleaning_deadline_is_soft>"}},
+        {"typed back to what was shown", [](Page& p) {
+             p.form.ui.txtCleanInterval->setText("1500");
+             p.form.ui.txtCleanInterval->setText("1000");
+         },
+         {}},
+        {"restore defaults", [](Page& p) { p.tab.RestoreDefaultValues(); },
+         {">1000</alcohol_card_cleaning>", "<pre_warning min=\"0\" max=\"600\">20</pre_warning>",
+          ">enabled</cleaning_deadline_is_soft>"}},
+    };
+    size_t before = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page("enabled"); // filled from the old record: 1000, 50, "Allow Printing"
+        c.edit(page);
+        std::vector<PrinterPeer::Frame> writes;
+        EXPECT_EQ(page.Save(printer, &writes), "");
+        ASSERT_EQ(writes.size(), before + (c.sent.empty() ? 0 : 1));
+        before = writes.size();
+        if (c.sent.empty())
+            continue;
+        const std::string& doc = writes.back().payload;
+        for (const std::string& part : c.sent)
+            EXPECT_TRUE(Contains(doc, part)) << part << "\n" << doc;
+    }
+}

@@ -353,9 +353,12 @@ TEST(ToolsDialog, WiredApplyOnAUsbPrinter)
         bool applyAfter;
     };
     const Case cases[] = {
-        {"as read", nullptr, nullptr, nullptr, -1, -1,
+        // Nothing edited: nothing to send.
+        {"as read", nullptr, nullptr, nullptr, -1, -1, "", kSaved, QMessageBox::Information, false},
+        // One edit; every other field as the printer said it.
+        {"snmp alone", nullptr, nullptr, nullptr, -1, 0,
          "<ip_address>192.168.1.20</ip_address><gateway>192.168.1.1</gateway><subnet_mask>255.255.255.0</subnet_mask>"
-         "<dhcp>disabled</dhcp><snmp>enabled</snmp>",
+         "<dhcp>disabled</dhcp><snmp>disabled</snmp>",
          kSaved, QMessageBox::Information, false},
         {"leading zeros are decimal", "192168001010", nullptr, "192168001001", 0, 0,
          "<ip_address>192.168.1.10</ip_address><gateway>192.168.1.1</gateway><subnet_mask>255.255.255.0"
@@ -442,19 +445,46 @@ TEST(ToolsDialog, WiredApplyFailures)
         size_t writes;
         const char* message;
     };
+    const std::string notReported =
+        "Not sent to the printer: the wired network settings (the printer did not report them).";
     const Case cases[] = {
         {"printer refuses the write", WiredPrinter(3001), 1, "Failed to save settings to printer."},
-        // No configuration came back: the fields show zeros that are not the printer's.
+        // No configuration came back: the page shows nothing it could edit.
         {"fill got no configuration", Script({PrinterIdRule("00:07:4d:ff:10:01"), SetConfigRule(0)}), 0,
-         "Not sent to the printer: the wired network settings (the printer did not report them)."},
+         notReported.c_str()},
+        // The read at Apply fails or lacks part of the section after the
+        // page's own whole one (scripts below): nothing of it goes.
+        {"read at Apply fails", "", 0, notReported.c_str()},
+        {"read at Apply lacks the gateway", "", 0, notReported.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CurrentPrinter printer(c.script, Reach::Usb);
+        std::string script = c.script;
+        const std::string wired = "<ethernet><ip_address>192.168.1.20</ip_address><subnet_mask>255.255.255.0"
+                                  "</subnet_mask><gateway>192.168.1.1</gateway><dhcp>disabled</dhcp>"
+                                  "<snmp>enabled</snmp></ethernet>";
+        const std::string lacking = "<ethernet><ip_address>192.168.1.20</ip_address><subnet_mask>255.255.255.0"
+                                    "</subnet_mask><dhcp>disabled</dhcp><snmp>enabled</snmp></ethernet>";
+        if (std::string(c.name) == "read at Apply fails")
+            script = Script({PrinterIdRule("00:07:4d:ff:10:01"),
+                             Rule(SKC_GET_CONFIGURATION, -1,
+                                  TextAnswer("<configuration>" + wired + "</configuration>") + ",\"times\":1"),
+                             Rule(SKC_GET_CONFIGURATION, -1, "\"close\":true"), SetConfigRule(0)});
+        if (std::string(c.name) == "read at Apply lacks the gateway")
+            script = Script({PrinterIdRule("00:07:4d:ff:10:01"),
+                             Rule(SKC_GET_CONFIGURATION, -1,
+                                  TextAnswer("<configuration>" + wired + "</configuration>") + ",\"times\":1"),
+                             Rule(SKC_GET_CONFIGURATION, -1, TextAnswer("<configuration>" + lacking +
+                                                                        "</configuration>")),
+                             SetConfigRule(0)});
+        CurrentPrinter printer(script, Reach::Usb);
         ASSERT_TRUE(printer.Started());
         ToolsDlg dialog;
         dialog.btnWiredNetworkClicked();
         ASSERT_TRUE(dialog.ui->btnOk->isEnabled());
+        // The user switches SNMP off where the page lets them.
+        if (dialog.ui->cmboWiredSNMP->isEnabled())
+            dialog.ui->cmboWiredSNMP->setCurrentIndex(0);
         MessageBoxCatcher boxes(QMessageBox::Ok);
         dialog.btnOKClicked();
         EXPECT_EQ(OfCommand(printer.FramesBeforeMarker(), SKC_SET_CONFIGURATION).size(), c.writes);
@@ -474,9 +504,11 @@ TEST(ToolsDialog, ApplyWithAnUnreachablePrinterSaysNothingWasSent)
         [](const std::string&, bool) { return DeviceCommunication::TransportChoice{nullptr, false}; });
     ToolsDlg dialog;
     dialog.btnWiredNetworkClicked();
-    // The failed fill shows zeros.
-    EXPECT_EQ(dialog.ui->txtWiredIP->text(), "0.0.0.0");
-    EXPECT_EQ(dialog.ui->lblWiredMacAddress->text(), "00:00:00:00:00:00");
+    // The failed fill shows nothing it did not read (the mask's dots aside).
+    EXPECT_EQ(dialog.ui->txtWiredIP->text(), "...");
+    EXPECT_FALSE(dialog.ui->txtWiredIP->isEnabled());
+    EXPECT_EQ(dialog.ui->lblWiredIPAddress->text(), "");
+    EXPECT_EQ(dialog.ui->lblWiredMacAddress->text(), "");
     for (bool enabled : {true, false}) {
         dialog.ui->btnOk->setEnabled(enabled);
         MessageBoxCatcher boxes(QMessageBox::Ok);

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 
 #include "DeviceCommunication.h"
 #include "DvWaitUnit.h"
@@ -119,9 +121,10 @@ TEST(ToolsSensors, StateWordsToTexts)
         {"all no", kAllNo, false,
             "Closed|Present|Down|Unblocked|Detected|Closed|Unblocked|Not Moving|Not Moving|Blocked|Unblocked|Blocked|"
             "Not Active"},
-        // Whole words, case-sensitive: anything else takes the second text.
+        // Whole words, case-sensitive: anything else takes the second text;
+        // an empty word is no state.
         {"other words", {"NO", "Yes", "ye", "Y", "red", "YES", "on", "Moving", "movin", "", "no", "y"}, false,
-            "Open|Present|Down|Unblocked|Red|Closed|Unblocked|Not Moving|Not Moving|Blocked|Unblocked|Blocked|"
+            "Open|Present|Down|Unblocked|Red|Closed|Unblocked|Not Moving|Not Moving|NA|Unblocked|Blocked|"
             "Not Active"},
     };
     for (const auto& c : cases) {
@@ -137,34 +140,85 @@ TEST(ToolsSensors, StateWordsToTexts)
     SetManualFeed(false);
 }
 
-TEST(ToolsSensors, UnreachablePrinterShowsEmptyWordsAndOpensOneLinkATick)
+// Every state of a printer that gave none is not known; the manual feed is
+// the queue's.
+const char kNoneRead[] = "NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|Active";
+
+TEST(ToolsSensors, UnreachablePrinterShowsNAAndOpensOneLinkATick)
 {
-    const std::string empty =
-        "Open|Present|Down|Unblocked||Closed|Unblocked|Not Moving|Not Moving|Blocked|Unblocked|Blocked|Active";
     UnreachablePrinter offline;
     SetManualFeed(true);
     ToolsForm form;
     SensorsTab tab(form.ui);
-    EXPECT_EQ(Shown(form.ui), empty);
+    EXPECT_EQ(Shown(form.ui), kNoneRead);
     EXPECT_EQ(offline.Links(), 1);
     OnSensorsPage(form);
     for (int tick = 2; tick <= 3; ++tick) {
         tab.UpdateSensorEvent();
-        EXPECT_EQ(Shown(form.ui), empty);
+        EXPECT_EQ(Shown(form.ui), kNoneRead);
         EXPECT_EQ(offline.Links(), tick);
     }
     SetManualFeed(false);
 }
 
-TEST(ToolsSensors, RefusedSensorReadShowsEmptyWords)
+// Each state shows only what the read that came gave: a failed read, one
+// that lacks words, and a read that fails after one that answered.
+TEST(ToolsSensors, AStateTheReadDidNotGiveIsNotKnown)
 {
-    StandIn printer(Script({Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, "\"close\":true")}));
-    ASSERT_TRUE(printer.Started());
-    ToolsForm form;
-    SensorsTab tab(form.ui);
-    EXPECT_EQ(form.ui.lblFeederCover->text(), QStringLiteral("Open"));
-    EXPECT_EQ(form.ui.lblFlipper->text(), QStringLiteral("Blocked"));
-    EXPECT_EQ(form.ui.lblRibbonColorDetect->text(), QString());
+    const std::string whole = SensorAnswer(kAllNo);
+    std::string partial = whole;
+    for (const char* element : {"<door_open>no</door_open>", "<tricolor_state>detected</tricolor_state>",
+                                "<flipper_sensor_blocked>no</flipper_sensor_blocked>"})
+        partial.erase(partial.find(element), strlen(element));
+    const struct {
+        const char* name;
+        std::vector<std::string> rules;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"connection closed", {Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, "\"close\":true")}, kNoneRead, kNoneRead},
+        {"error answer", {Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, "\"error\":5")}, kNoneRead, kNoneRead},
+        {"not a sensor answer", {Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, TextAnswer("<get_general_status/>"))},
+            kNoneRead, kNoneRead},
+        {"words missing", {Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, TextAnswer(partial))},
+            "Closed|Present|Down|Unblocked|NA|NA|Unblocked|Not Moving|Not Moving|NA|Unblocked|Blocked|Active",
+            "Closed|Present|Down|Unblocked|NA|NA|Unblocked|Not Moving|Not Moving|NA|Unblocked|Blocked|Active"},
+        {"answers, then fails",
+            {Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, TextAnswer(whole) + ",\"times\":1"),
+                Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, "\"close\":true")},
+            "Closed|Present|Down|Unblocked|Detected|Closed|Unblocked|Not Moving|Not Moving|Blocked|Unblocked|Blocked|"
+            "Active",
+            kNoneRead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn printer(Script(c.rules));
+        ASSERT_TRUE(printer.Started());
+        SetManualFeed(true);
+        ToolsForm form;
+        SensorsTab tab(form.ui);
+        EXPECT_EQ(Shown(form.ui), c.first);
+        OnSensorsPage(form);
+        tab.UpdateSensorEvent();
+        EXPECT_EQ(Shown(form.ui), c.second);
+    }
+    SetManualFeed(false);
+}
+
+// Opened after a slow read, the page reads nothing: it shows no word of the
+// form, and the manual feed as the queue has it.
+TEST(ToolsSensors, PausedStartShowsNoFormWords)
+{
+    UnreachablePrinter offline;
+    for (bool manualFeed : {false, true}) {
+        SetManualFeed(manualFeed);
+        ToolsForm form;
+        SensorsTab tab(form.ui, true);
+        EXPECT_EQ(offline.Links(), 0);
+        EXPECT_EQ(Shown(form.ui), std::string("NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|") +
+                                      (manualFeed ? "Active" : "Not Active"));
+    }
+    SetManualFeed(false);
 }
 
 TEST(ToolsSensors, TicksReadOnlyOnTheShownSensorsPage)

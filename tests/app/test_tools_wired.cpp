@@ -48,8 +48,19 @@ TEST(ToolsWired, FillShowsThePrintersValues)
          Script({PrinterIdRule("a0:b1:c2:d3:e4:f5"), ConfigRule("192.168.1.20", "255.255.255.0", "0.0.0.0", false,
                                                                 true)}),
          true, {"192.168.1.20", "a0:b1:c2:d3:e4:f5", "192.168.1.20", "255.255.255.0", "0.0.0.0", "Off", "On"}},
-        {"printer answers nothing", Script({}), false,
-         {"0.0.0.0", "00:00:00:00:00:00", "0.0.0.0", "0.0.0.0", "0.0.0.0", "Off", "Off"}},
+        // What the printer did not give shows nothing, never zeros.
+        {"printer answers nothing", Script({}), false, {"", "", "", "", "", "", ""}},
+        {"identity without a MAC address",
+         Script({Rule(SKC_GET_PRINTER_ID, -1, TextAnswer("<printer_id><vendor>x</vendor></printer_id>")),
+                 ConfigRule("10.0.0.254", "255.0.0.0", "10.0.0.1", true, false)}),
+         true, {"10.0.0.254", "", "10.0.0.254", "255.0.0.0", "10.0.0.1", "On", "Off"}},
+        {"ethernet without its gateway",
+         Script({PrinterIdRule("00:07:4D:FF:10:01"),
+                 Rule(SKC_GET_CONFIGURATION, -1,
+                      TextAnswer("<configuration><ethernet><ip_address>10.0.0.254</ip_address><subnet_mask>255.0.0.0"
+                                 "</subnet_mask><dhcp>enabled</dhcp><snmp>enabled</snmp></ethernet>"
+                                 "</configuration>"))}),
+         false, {"", "00:07:4d:ff:10:01", "", "", "", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +74,12 @@ TEST(ToolsWired, FillShowsThePrintersValues)
         page.tab.FillWiredNetworkInfo();
         EXPECT_EQ(page.Shown(), c.shown);
         EXPECT_EQ(page.tab.ConfigurationRead(), c.read);
+        // Only a field that shows the printer's value can be edited.
+        for (QWidget* field : std::initializer_list<QWidget*>{page.ui.txtWiredIP, page.ui.txtWiredSubnetMask,
+                                                               page.ui.txtWiredGateway, page.ui.cmboWiredDHCP,
+                                                               page.ui.cmboWiredSNMP, page.ui.lblWiredIPAddress})
+            EXPECT_EQ(field->isEnabled(), c.read) << field->objectName().toStdString();
+        EXPECT_EQ(page.ui.lblWiredMacAddress->isEnabled(), !c.shown[1].empty());
         const std::vector<PrinterPeer::Frame> frames = printer.FramesBeforeMarker();
         EXPECT_EQ(Connections(frames), 1u);
         // Identity, then configuration (each tried again when the answer is empty).
@@ -88,17 +105,19 @@ TEST(ToolsWired, EveryFillReadsThePrinterAgain)
     EXPECT_EQ(Connections(printer.FramesBeforeMarker()), 2u);
 }
 
-TEST(ToolsWired, UnreachablePrinterShowsZeros)
+TEST(ToolsWired, UnreachablePrinterShowsNothing)
 {
     SetPrinterName("RK_queue");
     DeviceCommunication::SetTransportBuilder(
         [](const std::string&, bool) { return DeviceCommunication::TransportChoice{nullptr, false}; });
     Page page;
     page.ui.lblWiredMacAddress->setText("x");
+    page.ui.lblWiredIPAddress->setText("0.0.0.0");
     page.tab.FillWiredNetworkInfo();
-    EXPECT_EQ(page.Shown(), (std::vector<std::string>{"0.0.0.0", "00:00:00:00:00:00", "0.0.0.0", "0.0.0.0",
-                                                      "0.0.0.0", "Off", "Off"}));
+    EXPECT_EQ(page.Shown(), (std::vector<std::string>{"", "", "", "", "", "", ""}));
     EXPECT_FALSE(page.tab.ConfigurationRead());
+    EXPECT_FALSE(page.ui.txtWiredIP->isEnabled());
+    EXPECT_FALSE(page.ui.cmboWiredDHCP->isEnabled());
     DeviceCommunication::SetTransportBuilder(nullptr);
     SetPrinterName(std::string());
 }
