@@ -118,8 +118,9 @@ TEST_P(PanelForm, BuiltAsDesigned)
         QWidget* w = Child<QWidget>(*dialog, p.name);
         if (w == nullptr)
             continue;
-        if (!p.place.isEmpty())
+        if (!p.place.isEmpty()) {
             EXPECT_EQ(w->geometry(), p.place) << p.name;
+        }
         EXPECT_EQ(TextOf(w), QString::fromUtf8(p.text)) << p.name;
     }
     for (QWidget* w : dialog->findChildren<QWidget*>()) {

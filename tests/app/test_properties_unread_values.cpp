@@ -264,9 +264,10 @@ TEST_F(UnreadPrinter, UntouchedOkKeepsTheEncodingLinesOfAnEncoderNotReported)
             EXPECT_EQ(allowed.count(KeyOf(change.first)), 1u) << change.first << " -> " << change.second;
             EXPECT_EQ(change.second.find("did not answer"), std::string::npos) << change.second;
         }
-        if (c.silent) // nothing was read: no identity either
+        if (c.silent) { // nothing was read: no identity either
             EXPECT_EQ(ChangedLines(m_before, QueuePPDText()),
                       std::vector<LineChange>({{"*SettingsChanged:0", "*SettingsChanged:1"}}));
+        }
 
         delete m_window.data();
         m_links.reset();

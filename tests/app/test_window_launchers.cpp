@@ -156,8 +156,9 @@ TEST_F(Launchers_, OkAndCancelFromBothButtons)
                 const std::vector<PrinterPeer::Frame> reads = FramesOf(frames, SKC_GET_CONFIGURATION);
                 EXPECT_EQ(reads.size(), ok ? 2u : 1u);
                 const std::vector<PrinterPeer::Frame> sets = FramesOf(frames, SKC_SET_CONFIGURATION);
-                if (ok && sets.size() == 1u && reads.size() == 2u)
+                if (ok && sets.size() == 1u && reads.size() == 2u) {
                     EXPECT_EQ(reads[1].connection, sets[0].connection);
+                }
                 if (ok) {
                     EXPECT_EQ(l.field(m_w->m_workingCardSetup, front), kNew);
                     EXPECT_EQ(m_w->*l.remembered, kNew);

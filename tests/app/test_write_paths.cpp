@@ -392,9 +392,10 @@ TEST_P(EveryPath, NothingUnreadIsSentAndEveryRefusalIsNamed)
                 const std::vector<std::string>& parts = later ? path.sentWhenLater : path.sentWhenWhole;
                 // Fields nobody edited go back as the read at the press said
                 // them, never as an earlier read did.
-                if (later)
+                if (later) {
                     for (const auto& change : path.section.later)
                         EXPECT_EQ(sent.find(change.first), std::string::npos) << change.first << "\n" << sent;
+                }
                 for (const std::string& part : parts)
                     EXPECT_NE(sent.find(part), std::string::npos) << part << "\n" << sent;
                 EXPECT_EQ(told.find("not sent"), std::string::npos) << told;
