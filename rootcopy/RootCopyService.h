@@ -174,7 +174,8 @@ int DvInheritedSocket();
 // *bound receives the port.
 int DvListenLoopback(int port, int* bound);
 
-// Accepts and serves connections one after another until *stop is set.
+// Accepts and serves connections until *stop is set: each wake takes every
+// queued connection and serves root and admins among them first.
 void DvServe(int listener, const DvRootCopySettings& settings, const volatile std::sig_atomic_t* stop);
 
 #endif
