@@ -110,6 +110,9 @@ public:
             dup2(out[1], 1);
             const int log = open(Log().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(log, 2);
+            // The descriptor limits systemd gives a service by default.
+            const rlimit files = {1024, 524288};
+            setrlimit(RLIMIT_NOFILE, &files);
             setenv("DV_DRIVER_DIR", (m_dir + "/driver/").c_str(), 1);
             setenv("CUPS_SERVER", "127.0.0.1:9", 1);
             execl(DV_ROOTCOPYD, DV_ROOTCOPYD, "--port", "0", "--private-dir", (m_dir + "/private").c_str(),

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <deque>
 
 #include "DvEnv.h"
 #include "RootCopyJobs.h"
@@ -251,9 +253,52 @@ std::string DvAnswerRequest(const DvAsker& asker, const std::string& request, co
     return why.empty() ? std::string("OK") : Error(why);
 }
 
-void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing,
-                       DvRefusalLog* refusals)
+DvRefusedAskers::DvRefusedAskers(double seconds, size_t most) : m_seconds(seconds), m_most(most) {}
+
+bool DvRefusedAskers::Refused(uid_t uid)
 {
+    const auto now = Clock::now();
+    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return now >= k.until; }),
+                 m_kept.end());
+    return std::any_of(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.uid == uid; });
+}
+
+void DvRefusedAskers::Add(uid_t uid)
+{
+    if (m_kept.size() >= m_most)
+        m_kept.erase(m_kept.begin());
+    m_kept.push_back({uid, After(m_seconds)});
+}
+
+namespace {
+
+// An accepted connection, looked up: who asks and whether it may.
+struct Asking {
+    int connection = -1;
+    bool found = false; // its uid
+    uid_t uid = 0;
+    bool allowed = false;
+    DvAsker asker;
+};
+
+Asking LookUp(int connection, const DvRootCopySettings& settings, DvRefusedAskers* refused)
+{
+    Asking asking;
+    asking.connection = connection;
+    asking.found = DvLookUpPeerUid(connection, &asking.uid);
+    if (!asking.found || (refused != nullptr && refused->Refused(asking.uid)))
+        return asking;
+    asking.asker = DvAskerFor(asking.uid);
+    asking.allowed = DvAskerAllowed(asking.asker, settings.adminGroup);
+    if (!asking.allowed && refused != nullptr)
+        refused->Add(asking.uid);
+    return asking;
+}
+
+void Serve(const Asking& asking, const DvRootCopySettings& settings, DvClosingConnections* closing,
+           DvRefusalLog* refusals)
+{
+    const int connection = asking.connection;
     const auto refuse = [&](const std::string& who, const std::string& reply) {
         if (refusals != nullptr)
             refusals->Note(who, reply);
@@ -262,25 +307,31 @@ void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClo
         Reply(connection, reply, closing);
     };
     const auto deadline = After(settings.WholeSeconds());
-    uid_t uid = 0;
-    if (!DvLookUpPeerUid(connection, &uid)) {
+    if (!asking.found) {
         refuse("unknown asker", Error("asker not found"));
         return;
     }
     char who[48];
-    std::snprintf(who, sizeof who, "uid %lu", static_cast<unsigned long>(uid));
-    const DvAsker asker = DvAskerFor(uid);
+    std::snprintf(who, sizeof who, "uid %lu", static_cast<unsigned long>(asking.uid));
     // Judged before a byte is read and answered at once: a stranger, silent
     // or not, costs no more than the look-up.
-    if (!DvAskerAllowed(asker, settings.adminGroup)) {
+    if (!asking.allowed) {
         refuse(who, Error("not allowed"));
         return;
     }
     const std::string request = ReadRequest(connection, settings, deadline);
-    const std::string answer = DvAnswerRequest(asker, request, settings, deadline);
+    const std::string answer = DvAnswerRequest(asking.asker, request, settings, deadline);
     const size_t bar = request.find('|');
     Log(who, request.substr(0, bar), bar == std::string::npos ? "" : request.substr(bar + 1), answer);
     Reply(connection, answer, closing);
+}
+
+} // namespace
+
+void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing,
+                       DvRefusalLog* refusals, DvRefusedAskers* refused)
+{
+    Serve(LookUp(connection, settings, refused), settings, closing, refusals);
 }
 
 DvClosingConnections::DvClosingConnections(double seconds, size_t most) : m_seconds(seconds), m_most(most) {}
@@ -414,29 +465,72 @@ int DvListenLoopback(int port, int* bound)
     return fd;
 }
 
+namespace {
+
+// Descriptors for connections taken but not yet answered: the soft limit,
+// raised to the hard one up to 65536, less the held connections and room
+// for a request's own files.
+size_t WaitingBudget(size_t held)
+{
+    const rlim_t most = 65536;
+    rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return 64;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < most
+        && (files.rlim_max == RLIM_INFINITY || files.rlim_cur < files.rlim_max)) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? most : std::min(files.rlim_max, most);
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+    }
+    const size_t limit = files.rlim_cur == RLIM_INFINITY ? most : static_cast<size_t>(std::min(files.rlim_cur, most));
+    const size_t reserve = held + 64;
+    return limit > reserve + 64 ? limit - reserve : 64;
+}
+
+} // namespace
+
 void DvServe(int listener, const DvRootCopySettings& settings, const volatile std::sig_atomic_t* stop)
 {
-    // Connections already queued are taken in one go after one poll: a
-    // poll over every held connection for each of them would cost as much
-    // again per connection.
-    const int kBatch = 64;
+    // Each wake takes every queued connection and looks its asker up at
+    // once: root and admins are served then, strangers wait in a list of
+    // the service's own and are answered a batch a wake. Left in the
+    // kernel's queue, strangers' connections would fill it, and an admin's
+    // connection would be dropped and retried by its kernel seconds later.
+    const size_t kHeld = 256;
+    const size_t kBatch = 64;
+    const size_t kTakeMost = 4096;
     fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
-    DvClosingConnections closing(settings.quietSeconds);
+    DvClosingConnections closing(settings.quietSeconds, kHeld);
     DvRefusalLog refusals;
+    DvRefusedAskers refused;
+    const size_t budget = WaitingBudget(kHeld);
+    std::deque<Asking> strangers;
     std::vector<pollfd> set;
     while (!*stop) {
-        set.assign(1, pollfd{listener, POLLIN, 0});
+        set.assign(1, pollfd{strangers.size() < budget ? listener : -1, POLLIN, 0});
         const size_t held = closing.PollSet(&set);
-        const int ready = poll(set.data(), set.size(), closing.NextMs(500));
+        const int ready = poll(set.data(), set.size(), strangers.empty() ? closing.NextMs(500) : 0);
         refusals.Flush();
         if (ready < 0)
             continue;
         closing.Drain(set, held);
-        for (int taken = 0; (set[0].revents & POLLIN) != 0 && taken < kBatch && !*stop; ++taken) {
+        for (size_t taken = 0; (set[0].revents & POLLIN) != 0 && taken < kTakeMost && strangers.size() < budget
+                               && !*stop;
+             ++taken) {
             const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 break;
-            DvServeConnection(connection, settings, &closing, &refusals);
+            const Asking asking = LookUp(connection, settings, &refused);
+            if (asking.allowed)
+                Serve(asking, settings, &closing, &refusals);
+            else
+                strangers.push_back(asking);
+        }
+        for (size_t n = 0; n < kBatch && !strangers.empty() && !*stop; ++n) {
+            Serve(strangers.front(), settings, &closing, &refusals);
+            strangers.pop_front();
         }
     }
+    for (const Asking& asking : strangers)
+        close(asking.connection);
 }

@@ -139,12 +139,33 @@ private:
     std::vector<Sum> m_sums;
 };
 
+// Uids refused a moment ago: one user's flood of connections costs its user
+// and group look-ups once per period, not once per connection. Only
+// refusals are kept, so a user taken out of the admin group is refused at
+// once; one put into it is let in within the period.
+class DvRefusedAskers {
+public:
+    explicit DvRefusedAskers(double seconds = 1, size_t most = 64);
+    bool Refused(uid_t uid);
+    void Add(uid_t uid);
+
+private:
+    struct Kept {
+        uid_t uid;
+        std::chrono::steady_clock::time_point until;
+    };
+    double m_seconds;
+    size_t m_most;
+    std::vector<Kept> m_kept;
+};
+
 // Serves one accepted connection: a stranger is answered at once, an allowed
 // asker after the work; the connection then goes to `closing` (closed at
 // once when null). Refusals go to `refusals` (each on a line of its own when
-// null); every request read is logged on a line of its own.
+// null); every request read is logged on a line of its own. `refused`, when
+// not null, spares the look-ups of a uid refused a moment ago.
 void DvServeConnection(int connection, const DvRootCopySettings& settings, DvClosingConnections* closing,
-                       DvRefusalLog* refusals);
+                       DvRefusalLog* refusals, DvRefusedAskers* refused = nullptr);
 
 // The listening socket systemd handed over (LISTEN_FDS), or -1.
 int DvInheritedSocket();
@@ -153,7 +174,8 @@ int DvInheritedSocket();
 // *bound receives the port.
 int DvListenLoopback(int port, int* bound);
 
-// Accepts and serves connections one after another until *stop is set.
+// Accepts and serves connections until *stop is set: each wake takes every
+// queued connection and serves root and admins among them first.
 void DvServe(int listener, const DvRootCopySettings& settings, const volatile std::sig_atomic_t* stop);
 
 #endif

@@ -199,9 +199,10 @@ class RootCopyDaemon {
 public:
     // ppdDir: the scheduler's PPD folder (a scratch one when empty); server:
     // CUPS_SERVER for the service (unset when empty); runAs: the user the
-    // service runs as (root when null), who then owns the images folder.
+    // service runs as (root when null), who then owns the images folder;
+    // files: its descriptor limit, soft and hard (as inherited when 0).
     RootCopyDaemon(std::vector<std::string> options, const std::string& ppdDir = "",
-                   const std::string& server = "", const OtherUser* runAs = nullptr)
+                   const std::string& server = "", const OtherUser* runAs = nullptr, unsigned files = 0)
         : m_dir("dvrootcopy.")
     {
         chmod(m_dir.Path().c_str(), 0755);
@@ -220,6 +221,8 @@ public:
             args = {"setpriv", "--reuid=" + std::to_string(runAs->uid), "--regid=" + std::to_string(runAs->gid),
                     "--clear-groups"};
         }
+        if (files != 0)
+            args.insert(args.begin(), {"prlimit", "--nofile=" + std::to_string(files) + ":" + std::to_string(files), "--"});
         for (const std::string& a : {std::string(DV_BINARY_DIR) + "/rootcopy/dvrootcopyd", std::string("--port"),
                                      std::string("0"), std::string("--private-dir"), m_dir.File("private")})
             args.push_back(a);
@@ -231,6 +234,7 @@ public:
     RootCopyDaemon& operator=(const RootCopyDaemon&) = delete;
 
     int Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; }
     std::string Images() const { return m_dir.File("driver/images") + "/"; }
     std::string PPDDir() const { return m_ppdDir; }
     // A folder for sources, readable by everyone.

@@ -594,6 +594,115 @@ TEST(RootCopyRefusalLog, AskersPastTheMostAreSummedTogether)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), all) << log;
 }
 
+// Root's connection queued behind hundreds of strangers' (the service
+// stopped while they connect): with descriptors to spare, root is served
+// before the first stranger is answered; with fewer than the connections,
+// those past its budget wait in the kernel's queue. Either way root is
+// served and every stranger gets its refusal.
+TEST(RootCopyOrder, AdminQueuedBehindStrangersServedFirst)
+{
+    const dvtest::OtherUser nobody = dvtest::Nobody();
+    if (geteuid() != 0 || !nobody.found)
+        GTEST_SKIP() << "needs root and the user nobody";
+    const struct {
+        unsigned files; // the service's descriptor limit; 0: as inherited
+        int strangers;
+        bool rootFirst;
+    } cases[] = {{0, 300, true}, {512, 600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        dvtest::TempDir dir("dvrootcopyorder.");
+        const std::string logPath = dir.File("service.log");
+        std::unique_ptr<RootCopyDaemon> service;
+        {
+            dvtest::StderrInto log(logPath);
+            dvtest::EnvOverride quiet("DV_ROOTCOPY_QUIET_MS", kQuickQuietMs);
+            service.reset(new RootCopyDaemon(kQuick, "", "", nullptr, c.files));
+        }
+        ASSERT_GT(service->Port(), 0);
+        Spit(service->Sources() + "a.bmp", MakeBmpFile(3, 3, 24));
+        ASSERT_EQ(kill(service->Pid(), SIGSTOP), 0);
+        // The strangers connect and wait for the word to read their replies.
+        int ready[2], go[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(go[1]);
+            if (!dvtest::BecomeUser(nobody))
+                _exit(3);
+            std::vector<int> fds;
+            for (int i = 0; i < c.strangers; ++i)
+                fds.push_back(dvtest::ConnectLoopback(service->Port()));
+            (void)!write(ready[1], "r", 1);
+            char word;
+            (void)!read(go[0], &word, 1);
+            const timeval wait = {10, 0};
+            long refused = 0;
+            for (int fd : fds) {
+                if (fd < 0)
+                    continue;
+                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+                refused += dvtest::ReadToEnd(fd) == "ERROR not allowed";
+            }
+            (void)!write(ready[1], &refused, sizeof refused);
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        close(ready[1]);
+        close(go[0]);
+        char word = 0;
+        EXPECT_EQ(read(ready[0], &word, 1), 1);
+        const std::string source = service->Sources() + "a.bmp";
+        const std::string destination = service->Images() + "a.bmp";
+        const std::string request = source + "|" + destination;
+        const int root = dvtest::ConnectLoopback(service->Port());
+        ASSERT_GE(root, 0);
+        EXPECT_EQ(send(root, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        shutdown(root, SHUT_WR);
+        const timeval wait = {10, 0};
+        setsockopt(root, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        kill(service->Pid(), SIGCONT);
+        EXPECT_EQ(dvtest::ReadToEnd(root), "OK");
+        close(go[1]);
+        long refused = 0;
+        EXPECT_EQ(read(ready[0], &refused, sizeof refused), static_cast<ssize_t>(sizeof refused));
+        close(ready[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(refused, c.strangers);
+        service.reset();
+        const std::string log = Slurp(logPath);
+        const size_t served = log.find("dvrootcopyd: uid 0 \"" + source + "\" -> \"" + destination + "\": OK\n");
+        const size_t stranger = log.find("dvrootcopyd: uid " + std::to_string(nobody.uid) + ": ERROR not allowed");
+        ASSERT_NE(served, std::string::npos) << log;
+        ASSERT_NE(stranger, std::string::npos) << log;
+        if (c.rootFirst) {
+            EXPECT_LT(served, stranger) << log;
+        }
+    }
+}
+
+// A refused uid is kept for its period only, and the oldest goes when the
+// most are kept; a uid never refused is never taken for one.
+TEST(RootCopyRefusedAskers, KeptForTheirPeriodAndUpToTheMost)
+{
+    DvRefusedAskers refused(1, 2);
+    refused.Add(1001);
+    refused.Add(1002);
+    EXPECT_TRUE(refused.Refused(1001));
+    EXPECT_TRUE(refused.Refused(1002));
+    EXPECT_FALSE(refused.Refused(0));
+    refused.Add(1003);
+    EXPECT_FALSE(refused.Refused(1001)) << "the oldest goes past the most";
+    EXPECT_TRUE(refused.Refused(1003));
+    usleep(1200000);
+    EXPECT_FALSE(refused.Refused(1002)) << "kept past its period";
+    EXPECT_FALSE(refused.Refused(1003)) << "kept past its period";
+}
+
 // Not running as root, the service can only read as itself: it serves its own
 // uid and no one else, root included.
 TEST(RootCopyPlainUser, ServesOnlyItsOwnUid)
