@@ -18,6 +18,8 @@ const int kExclusiveAccess = 1;
 const int kError = -1;
 // A read or write that ran out of time without moving a byte.
 const int kTimeout = -2;
+// The device is gone (unplugged): nothing more will reach it.
+const int kNoDevice = -3;
 
 enum Direction { kOut = 0, kIn = 1 };
 

@@ -138,6 +138,8 @@ public:
 
     int ReadPipe(uint8_t pipe, unsigned char* buf, int len, unsigned noDataMs, unsigned completionMs) override
     {
+        if (m_gone)
+            return kNoDevice;
         if (!m_claimed || !buf || len < 0)
             return kError;
         // A packet longer than the request would overflow it: read whole
@@ -154,7 +156,7 @@ public:
             if (r == LIBUSB_ERROR_TIMEOUT && got == 0)
                 return kTimeout;
             if (r != 0 && !(r == LIBUSB_ERROR_TIMEOUT && got > 0))
-                return kError;
+                return Failed(pipe, r);
             m_stash.assign(tmp.begin(), tmp.begin() + got);
         }
         int n = std::min(len, static_cast<int>(m_stash.size()));
@@ -166,22 +168,32 @@ public:
 
     int WritePipe(uint8_t pipe, const unsigned char* data, int len, unsigned timeoutMs) override
     {
+        if (m_gone)
+            return kNoDevice;
         if (!m_claimed || !data || len < 0)
             return kError;
+        // A new request: whatever was read ahead of the last answer belongs
+        // to no answer still to come.
+        m_stash.clear();
         int done = 0;
         int r = Transfer(pipe, const_cast<unsigned char*>(data), len, &done, timeoutMs);
         if (r == LIBUSB_ERROR_TIMEOUT)
             return done > 0 ? done : kTimeout;
-        return r == 0 ? done : kError;
+        return r == 0 ? done : Failed(pipe, r);
     }
 
     int ClearPipeStall(uint8_t pipe) override
     {
+        if (m_gone)
+            return kNoDevice;
         if (!m_handle)
             return kError;
         if (pipe & LIBUSB_ENDPOINT_IN)
             m_stash.clear();
-        return libusb_clear_halt(m_handle, pipe) == 0 ? kOk : kError;
+        int r = libusb_clear_halt(m_handle, pipe);
+        if (r == LIBUSB_ERROR_NO_DEVICE)
+            m_gone = true;
+        return r == 0 ? kOk : (m_gone ? kNoDevice : kError);
     }
 
     void CloseInterface() override
@@ -210,6 +222,21 @@ private:
         return m_handle != nullptr;
     }
 
+    // A failed transfer: a halted pipe stays halted until cleared, so it is
+    // cleared here and only this transfer fails; an unplugged device fails
+    // every later call at once.
+    int Failed(uint8_t pipe, int r)
+    {
+        if (r == LIBUSB_ERROR_NO_DEVICE) {
+            m_gone = true;
+            m_stash.clear();
+            return kNoDevice;
+        }
+        if (r == LIBUSB_ERROR_PIPE && ClearPipeStall(pipe) == kNoDevice)
+            return kNoDevice;
+        return kError;
+    }
+
     void ReattachKernelDriver()
     {
         if (m_detached && m_handle) {
@@ -236,6 +263,7 @@ private:
     int m_altSetting = 0;
     bool m_claimed = false;
     bool m_detached = false;
+    bool m_gone = false;
     std::vector<Pipe> m_pipes;
     std::vector<unsigned char> m_stash;
 };
