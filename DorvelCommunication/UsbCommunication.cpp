@@ -163,6 +163,8 @@ int USBCommunication::GetDataFromPrinter(char** out)
     char* buf = new char[size]();
     *out = buf;
     int n = m_device->ReadPipe(m_inPipe, reinterpret_cast<unsigned char*>(buf), size, kReadTimeoutMs, kReadTimeoutMs);
+    if (n < 0)
+        NoteGone(n);
     return n < 0 ? -1 : n;
 }
 
@@ -181,7 +183,8 @@ int USBCommunication::GetDataFromPrinter(char* buf, int len)
     m_lastResult = n;
     if (n < 0) {
         hDebugPrint("Read Failed %d\n", n);
-        errno = n == DvUsb::kTimeout ? ETIMEDOUT : EIO;
+        NoteGone(n);
+        errno = n == DvUsb::kTimeout ? ETIMEDOUT : (n == DvUsb::kNoDevice ? ENODEV : EIO);
         return -1;
     }
     hDebugPrint("Read Bytes : %d\n", n);
@@ -202,10 +205,21 @@ int USBCommunication::SendDataToPrinter(const char* data, int len)
     m_lastResult = n;
     if (n < 0) {
         hDebugPrint("Write failed (error: %x)\n", static_cast<unsigned>(n));
-        errno = n == DvUsb::kTimeout ? ETIMEDOUT : EIO;
+        NoteGone(n);
+        errno = n == DvUsb::kTimeout ? ETIMEDOUT : (n == DvUsb::kNoDevice ? ENODEV : EIO);
         return -1;
     }
     return n;
+}
+
+void USBCommunication::NoteGone(int result)
+{
+    // An unplugged printer does not come back on this link: it is closed,
+    // and the exchanges after this one fail at once.
+    if (result == DvUsb::kNoDevice) {
+        hDebugPrint("USB printer %s is gone\n", PrinterSerial.c_str());
+        ClosePrinterHandle();
+    }
 }
 
 std::string USBCommunication::stringFromError(int code)

@@ -44,6 +44,8 @@ public:
     static const unsigned kReadTimeoutMs = 6000;
 
 private:
+    void NoteGone(int result);
+
     DvUsb::Host& m_host;
     uint16_t m_vendorId;
     int m_state = -1;

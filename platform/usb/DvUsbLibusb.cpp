@@ -10,6 +10,10 @@ namespace DvUsb {
 
 namespace {
 
+const int kDrainPiece = 4096;
+const int kDrainRounds = 64;
+const unsigned kDrainWaitMs = 2;
+
 class LibusbDevice : public Device {
 public:
     LibusbDevice(libusb_device* dev, const libusb_device_descriptor& desc)
@@ -85,6 +89,8 @@ public:
         }
         m_claimed = true;
         m_altSetting = 0;
+        // The printer may still hold an answer meant for an earlier user.
+        m_readSinceWrite = true;
         return kOk;
     }
 
@@ -142,6 +148,7 @@ public:
             return kNoDevice;
         if (!m_claimed || !buf || len < 0)
             return kError;
+        m_readSinceWrite = true;
         // A packet longer than the request would overflow it: read whole
         // packets into the stash and hand them out in the sizes asked for.
         if (m_stash.empty()) {
@@ -172,9 +179,9 @@ public:
             return kNoDevice;
         if (!m_claimed || !data || len < 0)
             return kError;
-        // A new request: whatever was read ahead of the last answer belongs
-        // to no answer still to come.
-        m_stash.clear();
+        DropStaleAnswers();
+        if (m_gone)
+            return kNoDevice;
         int done = 0;
         int r = Transfer(pipe, const_cast<unsigned char*>(data), len, &done, timeoutMs);
         if (r == LIBUSB_ERROR_TIMEOUT)
@@ -222,6 +229,37 @@ private:
         return m_handle != nullptr;
     }
 
+    // Before a request goes out: bytes of earlier answers, read ahead into
+    // the stash or still waiting on an in pipe (a printer that said more
+    // than it announced, or answered after the reader gave up), would be
+    // taken for the start of the next answer. The in pipes are emptied
+    // only after a read, so a stream of data frames costs no waits.
+    void DropStaleAnswers()
+    {
+        m_stash.clear();
+        if (!m_readSinceWrite)
+            return;
+        m_readSinceWrite = false;
+        for (const Pipe& p : m_pipes) {
+            if (p.direction != kIn)
+                continue;
+            std::vector<unsigned char> buf(kDrainPiece);
+            // A printer that never stops talking is not waited out.
+            for (int round = 0; round < kDrainRounds; ++round) {
+                int got = 0;
+                int r = Transfer(p.address, buf.data(), kDrainPiece, &got, kDrainWaitMs);
+                if (r != 0 && r != LIBUSB_ERROR_TIMEOUT) {
+                    Failed(p.address, r);
+                    break;
+                }
+                if (got <= 0)
+                    break;
+            }
+            if (m_gone)
+                return;
+        }
+    }
+
     // A failed transfer: a halted pipe stays halted until cleared, so it is
     // cleared here and only this transfer fails; an unplugged device fails
     // every later call at once.
@@ -264,6 +302,7 @@ private:
     bool m_claimed = false;
     bool m_detached = false;
     bool m_gone = false;
+    bool m_readSinceWrite = false;
     std::vector<Pipe> m_pipes;
     std::vector<unsigned char> m_stash;
 };

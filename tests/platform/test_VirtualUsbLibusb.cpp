@@ -282,28 +282,53 @@ INSTANTIATE_TEST_SUITE_P(Deliveries, SplitAnswers, ::testing::Values(
     SplitCase{"ManyPacketsInOneTransfer", Delivery{Delivery::kWhole, {}, 0}, 9000},
     SplitCase{"PayloadAcrossTransfersOfOddSizes", Delivery{Delivery::kPieces, {32, 511, 513, 1}, 0}, 2000}));
 
-TEST_F(VirtualBus, BytesLeftFromOneAnswerNeverStartTheNext)
+struct LeftoverCase {
+    const char* name;
+    int payloadSize;      // of the first answer, which comes twice
+    bool lateAnswerFirst; // an answer nobody waits for is on the pipe before the first request
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Leftovers : public VirtualBus, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftovers, BytesLeftFromOneAnswerNeverStartTheNext)
 {
     usbpeer::Printer& p = AddPrinter();
-    Answer first{"first"};
+    Answer first{std::string(static_cast<size_t>(GetParam().payloadSize), 'f')};
     first.actionId = 1;
     Answer second{"second"};
     second.actionId = 2;
     p.SetAnswer(0xA8, -1, first);
     p.SetAnswer(0xAB, -1, second);
-    // The first answer comes twice, back to back in one transfer.
     p.Next(Delivery{Delivery::kTwice, {}, 0});
     std::unique_ptr<DvUsb::Device> d = OpenOnly();
     ASSERT_TRUE(d);
+    if (GetParam().lateAnswerFirst) {
+        std::string late(32, '\0');
+        late[24] = 9;
+        p.SendUnasked(late);
+    }
     unsigned char header[32];
     std::string payload;
     ASSERT_TRUE(Exchange(*d, Request(0xA8, 10), header, &payload));
     EXPECT_EQ(U32At(header + 24), 1u);
-    EXPECT_EQ(payload, "first");
+    EXPECT_EQ(payload, first.payload);
     ASSERT_TRUE(Exchange(*d, Request(0xAB), header, &payload));
     EXPECT_EQ(U32At(header + 24), 2u);
     EXPECT_EQ(payload, "second");
+    EXPECT_EQ(p.PendingInBytes(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, Leftovers, ::testing::Values(
+    // Both copies in one packet: the second is read ahead with the first.
+    LeftoverCase{"ReadAhead", 5, false},
+    // The second copy spills over packets the reader never asked for.
+    LeftoverCase{"StillOnThePipe", 700, false},
+    LeftoverCase{"AnswerForAnEarlierUser", 5, true}));
 
 TEST_F(VirtualBus, AShortPacketEndsTheRead)
 {
