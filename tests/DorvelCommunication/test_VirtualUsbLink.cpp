@@ -226,6 +226,7 @@ struct Misbehaviour {
     int requests;        // status frames the printer got
     bool linkStaysOpen;  // the link serves the next exchange
     double mostSeconds;  // the status exchange ends within this
+    bool stallOut = false; // the out pipe halts on the request instead
 };
 
 void PrintTo(const Misbehaviour& c, std::ostream* os)
@@ -247,6 +248,8 @@ TEST_P(UsbMisbehaviour, EndsAsTheLinkAndItsDeadlineSay)
     id.actionId = 2;
     p.SetAnswer(0xAB, -1, id);
     p.Next(c.delivery);
+    if (c.stallOut)
+        p.StallOutOnce();
 
     DeviceCommunication dev("queue", true);
     ASSERT_EQ(dev.GetDeviceStatusInfo(), 1);
@@ -283,7 +286,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, UsbMisbehaviour, ::testing::Values(
     Misbehaviour{"Silent", Delivery{Delivery::kSilent, {}, 0}, false, 1, false, 2 * kDeadline},
     // The stall is cleared and the request sent again.
     Misbehaviour{"InPipeStalledOnce", Delivery{Delivery::kStallIn, {}, 0}, true, 2, true, kDeadline},
-    Misbehaviour{"UnpluggedBeforeTheAnswer", Delivery{Delivery::kUnplug, {}, 0}, false, 1, false, 0.5}));
+    Misbehaviour{"UnpluggedBeforeTheAnswer", Delivery{Delivery::kUnplug, {}, 0}, false, 1, false, 0.5},
+    // The stall is cleared, but a request that did not go out shows only as
+    // a missing answer: the exchange waits out its deadline.
+    Misbehaviour{"OutPipeStalledOnce", Delivery{}, false, 0, false, 2 * kDeadline, true}));
 
 TEST_F(UsbLink, UnpluggedWhileWaitingForTheAnswer)
 {

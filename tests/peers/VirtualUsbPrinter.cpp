@@ -71,7 +71,7 @@ struct Printer::Urb {
 };
 
 Printer::Printer(Bus& bus, const Identity& id, int devnum)
-    : m_bus(bus), m_id(id), m_devnum(devnum)
+    : m_id(id)
 {
     char node[64];
     snprintf(node, sizeof node, "bus/usb/001/%03d", devnum);
@@ -457,18 +457,21 @@ void Printer::Submit(UMockdevIoctlClient* client)
         u->buf = umockdev_ioctl_data_resolve(u->urb, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(u->length), nullptr);
     umockdev_ioctl_client_complete(client, 0, 0);
 
-    if (u->type == USBDEVFS_URB_TYPE_CONTROL)
-        Control(*u), m_done.push_back(u);
-    else if (!(u->endpoint & 0x80))
-        TakeOut(*u), m_done.push_back(u);
-    else if (u->endpoint != InPipe() && u->endpoint != 0x82)
-        u->status = -ENOENT, m_done.push_back(u);
-    else if (m_inHalted)
-        u->status = -EPIPE, m_done.push_back(u);
-    else {
+    if (u->type == USBDEVFS_URB_TYPE_CONTROL) {
+        Control(*u);
+    } else if (!(u->endpoint & 0x80)) {
+        TakeOut(*u);
+    } else if (u->endpoint != InPipe() && u->endpoint != 0x82) {
+        u->status = -ENOENT;
+    } else if (m_inHalted) {
+        u->status = -EPIPE;
+    } else {
+        // Waits for the printer's packets.
         m_pendingIn.push_back(u);
         Pump();
+        return;
     }
+    m_done.push_back(u);
 }
 
 void Printer::Reap(UMockdevIoctlClient* client)

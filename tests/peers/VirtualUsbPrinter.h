@@ -135,10 +135,7 @@ private:
     void Event(const std::string& e);
     void UnplugLocked();
 
-    Bus& m_bus;
     Identity m_id;
-    int m_devnum;
-    std::string m_sysPath;
     std::string m_devNode;
     UMockdevIoctlBase* m_handler = nullptr;
 
