@@ -129,6 +129,31 @@ std::string GetIPAddressFromURI(std::string uri)
     return tail;
 }
 
+int GetPortFromURI(const std::string& uri)
+{
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_NONE, uri.c_str(), scheme, sizeof scheme, user, sizeof user, host,
+                        sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+        return 0;
+    if (strcmp(scheme, "socket") != 0 && strcmp(scheme, "rksocket") != 0)
+        return 0;
+    // libcups fills in 9100 for a socket URI without a port: only a port
+    // the URI writes counts, so DV_PRINTER_PORT still serves the others.
+    size_t start = uri.find("://");
+    if (start == std::string::npos)
+        return 0;
+    start += 3;
+    std::string authority = uri.substr(start, uri.find_first_of("/?#", start) - start);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos)
+        authority.erase(0, at + 1);
+    const size_t bracket = authority[0] == '[' ? authority.find(']') : 0;
+    if (bracket == std::string::npos || authority.find(':', bracket) == std::string::npos)
+        return 0;
+    return port > 0 && port < 65536 ? port : 0;
+}
+
 double DeviceCommunication::ExchangeSeconds()
 {
     const double o = g_exchangeOverride.load();
@@ -249,7 +274,7 @@ DeviceCommunication::DeviceCommunication(std::string queueName, bool tcp)
         TakeTransport(new USBCommunication(GetSerialNumberFromURI(uri)), false);
         SetNetworkPrinter(false);
     } else {
-        EthernetCommunication* network = new EthernetCommunication(GetIPAddressFromURI(uri), tcp);
+        EthernetCommunication* network = new EthernetCommunication(GetIPAddressFromURI(uri), tcp, GetPortFromURI(uri));
         TakeTransport(network, true);
         // Its time is spent: the caller need not try it again soon.
         m_timedOut = network->ConnectTimedOut();

@@ -14,6 +14,9 @@ std::string GetSerialNumberFromURI(std::string uri);
 // The text after the last "/" of a device URI, cut before its last ":":
 // the host of socket://host:port.
 std::string GetIPAddressFromURI(std::string uri);
+// The port a socket:// or rksocket:// URI names (1 to 65535); 0 when it
+// names none or one that is no port.
+int GetPortFromURI(const std::string& uri);
 
 // One link to one printer: owns its transport, frames every command and reads
 // every answer, trying each exchange that expects an answer twice.

@@ -90,10 +90,12 @@ void PutTlv(std::vector<unsigned char>& out, unsigned char tag, const std::vecto
 
 } // namespace
 
-int EthernetCommunication::PrinterPort()
+int EthernetCommunication::PrinterPort(int named)
 {
     if (g_portOverride > 0)
         return g_portOverride;
+    if (named > 0 && named < 65536)
+        return named;
     const char* env = getenv("DV_PRINTER_PORT");
     if (env && *env) {
         char* end = nullptr;
@@ -130,8 +132,8 @@ EthernetCommunication::EthernetCommunication()
 {
 }
 
-EthernetCommunication::EthernetCommunication(std::string host, bool tcp)
-    : m_host(std::move(host)), m_tcp(tcp)
+EthernetCommunication::EthernetCommunication(std::string host, bool tcp, int port)
+    : m_host(std::move(host)), m_namedPort(port), m_tcp(tcp)
 {
     if (m_tcp) {
         m_fd = GetPrinterHandleTCP();
@@ -163,7 +165,7 @@ EthernetCommunication::~EthernetCommunication()
 int EthernetCommunication::GetPrinterHandleTCP()
 {
     sockaddr_in addr;
-    if (!Resolve(m_host, PrinterPort(), SOCK_STREAM, &addr))
+    if (!Resolve(m_host, PrinterPort(m_namedPort), SOCK_STREAM, &addr))
         return -1;
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -265,7 +267,7 @@ int EthernetCommunication::SendDataToPrinter(const char* data, int len)
         return -1;
     if (!m_tcp) {
         sockaddr_in addr;
-        if (!Resolve(m_host, PrinterPort(), SOCK_DGRAM, &addr)) {
+        if (!Resolve(m_host, PrinterPort(m_namedPort), SOCK_DGRAM, &addr)) {
             printf("SendDataToPrinter::Transceive Failed to acquire port ip address\n");
             return -1;
         }

@@ -11,7 +11,8 @@ public:
     // An object with an empty host and no link.
     EthernetCommunication();
     // Opens the link at once when tcp is true; otherwise the datagram variant.
-    EthernetCommunication(std::string host, bool tcp);
+    // port: the one the queue names, 0 for none (see PrinterPort).
+    EthernetCommunication(std::string host, bool tcp, int port = 0);
     // Probes the host by SNMP and, when it answers, opens the datagram variant.
     explicit EthernetCommunication(std::string host);
     ~EthernetCommunication() override;
@@ -40,10 +41,11 @@ public:
     bool ConnectTimedOut() const { return m_connectTimedOut; }
     bool IsTcp() const { return m_tcp; }
 
-    // The printer's raw port. Tests move it with SetPrinterPort; the
-    // environment variable DV_PRINTER_PORT does the same for a whole run.
+    // The printer's raw port: the one the queue's device URI names (named,
+    // 0 for none), else DV_PRINTER_PORT, else 9100. Tests move it with
+    // SetPrinterPort, which goes before all of them.
     static const int kPrinterPort = 9100;
-    static int PrinterPort();
+    static int PrinterPort(int named = 0);
     static void SetPrinterPort(int port); // 0 goes back to the default
 
     // How long a read waits for each piece of an answer; the exchange's
@@ -65,6 +67,7 @@ private:
 
     int m_fd = -1;
     std::string m_host;
+    int m_namedPort = 0;
     bool m_tcp = true;
     bool m_connectTimedOut = false;
 };

@@ -241,6 +241,10 @@ protected:
     int m_nXIntensityValue = 0;
     int m_nKFrontIntensityValue = 0;
     int m_nKBackIntensityValue = 0;
+    // Overlay and x-resin are the user's only once their panel dialog set
+    // them; until then the printer's own value goes back.
+    bool m_bOverlayIntensitySet = false;
+    bool m_bXIntensitySet = false;
     int m_nCleaningCardCount = 0;
     Serak::_SKConfiguration m_printerConfig;     // configuration read at open
     QMenu* m_pHelpMenu = nullptr;

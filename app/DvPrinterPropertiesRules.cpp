@@ -572,6 +572,7 @@ void DvPrinterProperties::ExtractSrClicked()
     const bool front = sender() == ui->btnFrontSrExtract;
     SrDPanelDlg dialog;
     ReadIntensityValues();
+    m_bXIntensitySet = true;
     RunIntensityDialog(dialog, front, "Front Silver Dye panel options", "Back Silver Dye panel options",
                        m_workingCardSetup,
                        front ? m_workingCardSetup.FrontSilver.SrIntensity : m_workingCardSetup.BackSilver.SrIntensity,
@@ -593,6 +594,7 @@ void DvPrinterProperties::ExtractOverlayClicked()
     const bool front = sender() == ui->btnFrontOv;
     OvPanelDlg dialog;
     ReadIntensityValues();
+    m_bOverlayIntensitySet = true;
     RunIntensityDialog(dialog, front, "Front Overlay panel extraction", "Back Overlay panel extraction",
                        m_workingCardSetup,
                        front ? m_workingCardSetup.FrontOverlay.ovIntensity : m_workingCardSetup.BackOverlay.ovIntensity,
@@ -610,6 +612,7 @@ void DvPrinterProperties::ExtractLClicked()
     const bool front = sender() == ui->btnFrontOv;
     LPanelDlg dialog;
     ReadIntensityValues();
+    m_bOverlayIntensitySet = true;
     RunIntensityDialog(dialog, front, "Front L panel options", "Back L panel options", m_workingCardSetup,
                        front ? m_workingCardSetup.FrontLaminate1.lIntensity : m_workingCardSetup.BackLaminate1.lIntensity,
                        m_nOverlayIntensityValue, [this, front](LPanelDlg& d) {
@@ -735,8 +738,10 @@ void DvPrinterProperties::WriteAllIntensityValues()
         power.magenta.val = m_nMIntensityValue;
         power.cyan.val = m_nCIntensityValue;
         power.k_dye.val = m_nKDyeIntensityValue;
-        power.overlay.val = m_nOverlayIntensityValue;
-        power.x_resin.val = m_nXIntensityValue;
+        if (m_bOverlayIntensitySet)
+            power.overlay.val = m_nOverlayIntensityValue;
+        if (m_bXIntensitySet)
+            power.x_resin.val = m_nXIntensityValue;
     });
 }
 

@@ -657,12 +657,14 @@ QStringList DvPrinterProperties::SendPrinterSettings()
             power.cyan.val = ui->sliderCyan->value();
             power.k_resin_front.val = m_workingCardSetup.FrontImageSettings.IntensityK;
             power.k_resin_back.val = m_workingCardSetup.BackImageSettings.IntensityK;
-            power.x_resin.val = m_nXIntensityValue;
+            // The x-resin of the open's read may be stale by now.
+            if (m_bXIntensitySet)
+                power.x_resin.val = m_nXIntensityValue;
             qDebug() << "___________________________";
             qDebug().nospace() << "m_nYIntensityValue = " << power.yellow.val;
             qDebug().nospace() << "m_nMIntensityValue = " << power.magenta.val;
             qDebug().nospace() << "m_nCIntensityValue = " << power.cyan.val;
-            qDebug().nospace() << "m_nXIntensityValue = " << m_nXIntensityValue;
+            qDebug().nospace() << "m_nXIntensityValue = " << power.x_resin.val;
             qDebug() << "___________________________";
             if (!DvPowerWithinRanges(power)) {
                 // Shown on ranges of our own: the printer would not take it.

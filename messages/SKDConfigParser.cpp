@@ -381,14 +381,18 @@ void MarkShownParts(const TiXmlElement* root, _SKConfiguration& record)
         const TiXmlElement* contact = encoder->FirstChildElement("contact_encoding");
         if (contact != nullptr && SwitchWordKnown(contact))
             record.shown |= SKCONFIG_SHOWN_CONTACT_ENCODER;
+        // An encoder element that names no contactless kind says nothing of
+        // it: only named kinds count, "none" among them.
+        bool named = false;
         bool known = true;
         for (const TiXmlElement* kind = encoder->FirstChildElement("contactless_encoder"); kind != nullptr;
              kind = kind->NextSiblingElement("contactless_encoder")) {
             char word[kWordSize];
             ReadWordText(kind, word, sizeof word);
+            named = true;
             known = known && (SKDHelper::ContactlessEncToInt(word) != 0 || FieldReaders::SameWord(word, "none"));
         }
-        if (known)
+        if (named && known)
             record.shown |= SKCONFIG_SHOWN_CONTACTLESS_ENCODER;
     }
     // The ribbon counts once its description came, even an empty one.

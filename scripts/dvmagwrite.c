@@ -245,9 +245,13 @@ static int no_job_may_start(double deadline)
     }
     cupsFreeJobs(count, jobs);
     httpClose(http);
+    /* Waiting alone is no remedy: the next job to start takes the records,
+     * whichever job they were for. */
     if (blocking > 0)
-        fprintf(stderr, "dvmagwrite: nothing written; write again when no job of the driver's queues is "
-                        "pending or processing (--ignore-jobs writes anyway)\n");
+        fprintf(stderr, "dvmagwrite: nothing written: the next job to start on a driver queue takes the "
+                        "records, whatever job they are for. Hold the job they are for (send it with "
+                        "lp -H hold, or hold it with lp -i ID -H hold), write again once the jobs above "
+                        "have ended, then release it with lp -i ID -H resume (--ignore-jobs writes anyway)\n");
     return blocking == 0;
 }
 

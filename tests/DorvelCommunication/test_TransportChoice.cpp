@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "DeviceCommunication.h"
@@ -114,6 +119,109 @@ INSTANTIATE_TEST_SUITE_P(Uris, TransportChoice, ::testing::Values(
     UriCase{"OtherScheme", "ipp://127.0.0.1/printers/card", UriCase::kNone, "", 0},
     UriCase{"NoDestination", "", UriCase::kNone, "", 0}),
     [](const ::testing::TestParamInfo<UriCase>& i) { return std::string(i.param.name); });
+
+// The port a queue's device URI names; 0 leaves the choice to
+// DV_PRINTER_PORT and 9100.
+TEST(UriPort, OnlyAPortTheUriWrites)
+{
+    const struct {
+        const char* uri;
+        int port;
+    } cases[] = {
+        {"socket://10.1.2.3:9101", 9101},
+        {"socket://10.1.2.3:9101/?snmp=false", 9101},
+        {"rksocket://10.1.2.3:9102", 9102},
+        {"socket://user@10.1.2.3:9103", 9103},
+        {"socket://[::1]:9104", 9104},
+        {"socket://10.1.2.3:65535", 65535},
+        {"socket://10.1.2.3:1", 1},
+        {"socket://10.1.2.3", 0}, // libcups would say 9100
+        {"socket://10.1.2.3/", 0},
+        {"socket://[::1]", 0},
+        {"rksocket://10.1.2.3", 0},
+        {"socket://10.1.2.3:", 0},
+        {"socket://10.1.2.3:0", 0},
+        {"socket://10.1.2.3:65536", 0},
+        {"socket://10.1.2.3:99999999999", 0},
+        {"socket://10.1.2.3:-9101", 0},
+        {"socket://10.1.2.3:+9101", 0},
+        {"socket://10.1.2.3:91x", 0},
+        {"socket://10.1.2.3:port", 0},
+        {"socket:/10.1.2.3:9101", 0},
+        {"ipp://10.1.2.3:631/printers/card", 0},
+        {"usb://Maker/RK410?serial=A:9101", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPortFromURI(c.uri), c.port) << c.uri;
+}
+
+TEST(UriPort, GoesBeforeTheSettingAndTheDefault)
+{
+    unsetenv("DV_PRINTER_PORT");
+    EXPECT_EQ(EthernetCommunication::PrinterPort(), 9100);
+    EXPECT_EQ(EthernetCommunication::PrinterPort(9101), 9101);
+    EXPECT_EQ(EthernetCommunication::PrinterPort(70000), 9100);
+    setenv("DV_PRINTER_PORT", "9200", 1);
+    EXPECT_EQ(EthernetCommunication::PrinterPort(), 9200);
+    EXPECT_EQ(EthernetCommunication::PrinterPort(9101), 9101);
+    EXPECT_EQ(EthernetCommunication::PrinterPort(-1), 9200);
+    unsetenv("DV_PRINTER_PORT");
+}
+
+// A loopback port nothing listens on: connecting there is refused.
+int ClosedPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 0;
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// A queue whose URI names the printer on another port than DV_PRINTER_PORT:
+// the link reaches it there. A URI without a usable port leaves it to
+// DV_PRINTER_PORT.
+TEST(UriPort, TheQueuesPortReachesThePrinter)
+{
+    PrinterPeer printer;
+    ASSERT_TRUE(printer.Started());
+    const std::string open = std::to_string(printer.Port());
+    const std::string closed = std::to_string(ClosedPort());
+    ASSERT_NE(closed, "0");
+    const struct {
+        std::string uri;
+        std::string setting; // DV_PRINTER_PORT
+        bool reached;
+    } cases[] = {
+        {"socket://127.0.0.1:" + open, closed, true},
+        {"socket://127.0.0.1:" + open + "/?snmp=false", closed, true},
+        {"rksocket://127.0.0.1:" + open, closed, true},
+        {"socket://127.0.0.1:" + closed, open, false},
+        {"socket://127.0.0.1", open, true},
+        {"socket://127.0.0.1:0", open, true},
+        {"socket://127.0.0.1:65536", open, true},
+        {"socket://127.0.0.1:70000/", open, true},
+        {"socket://127.0.0.1:port", open, true},
+        {"socket://127.0.0.1", closed, false},
+    };
+    for (const auto& c : cases) {
+        setenv("DV_PRINTER_PORT", c.setting.c_str(), 1);
+        DeviceCommunication::SetDeviceURILookup([&](const std::string&) { return c.uri; });
+        DeviceCommunication dev("RK_queue", true);
+        if (c.reached)
+            EXPECT_GT(dev.GetDeviceStatusInfo(), 0) << c.uri << " with " << c.setting;
+        else
+            EXPECT_EQ(dev.GetDeviceStatusInfo(), -1) << c.uri << " with " << c.setting;
+    }
+    DeviceCommunication::SetDeviceURILookup(nullptr);
+    unsetenv("DV_PRINTER_PORT");
+}
 
 TEST(TransportChoiceNoName, EmptyQueueNameLooksNothingUp)
 {

@@ -95,6 +95,8 @@ public:
     using DvPrinterProperties::jobTimer;
     using DvPrinterProperties::m_bOffline;
     using DvPrinterProperties::m_bIntensityKnown;
+    using DvPrinterProperties::m_bOverlayIntensitySet;
+    using DvPrinterProperties::m_bXIntensitySet;
     using DvPrinterProperties::m_cardSetup;
     using DvPrinterProperties::m_intensityConfig;
     using DvPrinterProperties::m_nCardSourceIndexAtOpen;

@@ -222,6 +222,9 @@ TEST(DeviceInfoParts, OnlyWhatTheAnswerHeldIsShown)
          {"lblContactSmartCardType"}},
         {"unknown contactless word", &Answers::config, config.c_str(), ">mifare<", ">nfc<",
          {"lblContactlessSmartCardType"}},
+        {"no contactless encoder", &Answers::config, config.c_str(),
+         "<contactless_encoder>mifare</contactless_encoder>\n        <contactless_encoder>hf</contactless_encoder>", "",
+         {"lblContactlessSmartCardType"}},
         {"no ribbon description", &Answers::config, config.c_str(), "<description>YMCKO</description>", "",
          {"lblRibbonType", "ribbon from printer"}},
         {"no state", &Answers::general, general.c_str(), "<printer_state>alarm_handling</printer_state>", "",
@@ -379,6 +382,9 @@ TEST_F(DeviceInfoPage, SmartCardEncodersFromTheConfiguration)
          "N/A", "N/A"},
         {"<contact_encoding>maybe</contact_encoding><contactless_encoder>nfc</contactless_encoder>", kDvNoAnswerText,
          kDvNoAnswerText},
+        // The answer names no contactless kind: not known, rather than "N/A".
+        {"<comms_channel>usb</comms_channel><contact_encoding>yes</contact_encoding>", kDvNoAnswerText, "Yes"},
+        {"", kDvNoAnswerText, kDvNoAnswerText},
     };
     std::vector<std::string> configs;
     for (const auto& c : cases)

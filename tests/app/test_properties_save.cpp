@@ -932,7 +932,9 @@ TEST_F(Save, SendsTheIntensitiesOnlyWhenOneOfThemChanged)
     PutPPD(ReadFile(ModelPPD("RK710")));
     StartCopyService();
     ASSERT_NE(OpenOnPrinter(PrinterAsStored(m_scratch)), nullptr);
-    m_window->m_nXIntensityValue = 100; // as the silver dialog leaves it for the stored 100
+    // As the silver dialog leaves it for the stored 100.
+    m_window->m_nXIntensityValue = 100;
+    m_window->m_bXIntensitySet = true;
     auto imagingWrites = [this](size_t from) {
         std::vector<std::string> docs;
         for (const std::string& doc : ConfigWrites(FramesSince(from)))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "DvHomeFolder.h"
@@ -28,6 +29,23 @@ const char kTitle[] = "Halvo Dorvel Printer Properties";
 const char kSent[] = "<p align='justify'>The firmware file has been sent to the printer. DO NOT SWITCH PRINTER "
                      "POWER OFF DURING THE UPGRADE. After the firmware upgrade is complete, the printer will "
                      "restart. In some cases this may take a minute or more.</p>";
+
+// What the update sent: the frames after the mark, without the connections
+// of the sensors page's own refresh, whose 2 s tick comes during a slow
+// update on a loaded machine.
+std::vector<PrinterPeer::Frame> UpdateFrames(CurrentPrinter& printer)
+{
+    const std::vector<PrinterPeer::Frame> all = printer.FramesBeforeMarker();
+    std::set<int> others;
+    for (const PrinterPeer::Frame& f : all)
+        if (f.command != SKC_GET_STATUS || f.sub != SKC_STATUS_SENSORS)
+            others.insert(f.connection);
+    std::vector<PrinterPeer::Frame> update;
+    for (const PrinterPeer::Frame& f : all)
+        if (others.count(f.connection) != 0)
+            update.push_back(f);
+    return update;
+}
 
 std::string Pattern(size_t size)
 {
@@ -82,7 +100,7 @@ TEST(ToolsFirmware, WholeFileInFramesThenTheSentNotice)
     EXPECT_EQ(seen[1].icon, QMessageBox::Information);
     EXPECT_EQ(seen[1].text, kSent);
 
-    const std::vector<PrinterPeer::Frame> frames = printer.FramesBeforeMarker();
+    const std::vector<PrinterPeer::Frame> frames = UpdateFrames(printer);
     EXPECT_EQ(Connections(frames), 1u);
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames.front().command, SKC_START_ACTION);
@@ -106,7 +124,7 @@ TEST(ToolsFirmware, CancelInTheWarningSendsNothing)
     const std::vector<SeenBox> seen = Update(dialog, WriteFile(dir, "new.upg", "abc"), QMessageBox::Cancel);
     ExpectWarningFirst(seen);
     EXPECT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(printer.FramesBeforeMarker().empty());
+    EXPECT_TRUE(UpdateFrames(printer).empty());
 }
 
 TEST(ToolsFirmware, NoFileChosenAsksForOne)
@@ -120,7 +138,7 @@ TEST(ToolsFirmware, NoFileChosenAsksForOne)
     EXPECT_EQ(seen[0].title, "Halvo RK Card Printer Properties");
     EXPECT_EQ(seen[0].icon, QMessageBox::Information);
     EXPECT_EQ(seen[0].text, "Please choose a firmware file to update");
-    EXPECT_TRUE(printer.FramesBeforeMarker().empty());
+    EXPECT_TRUE(UpdateFrames(printer).empty());
 }
 
 TEST(ToolsFirmware, FailuresGiveTheFailureBox)
@@ -165,7 +183,7 @@ TEST(ToolsFirmware, FailuresGiveTheFailureBox)
         EXPECT_EQ(seen[1].title, kTitle);
         EXPECT_EQ(seen[1].icon, c.sent ? QMessageBox::Information : QMessageBox::Critical);
         EXPECT_EQ(seen[1].text == kSent, c.sent);
-        EXPECT_EQ(Connections(printer.FramesBeforeMarker()), c.connections);
+        EXPECT_EQ(Connections(UpdateFrames(printer)), c.connections);
     }
 }
 

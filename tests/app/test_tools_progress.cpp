@@ -380,8 +380,10 @@ TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
                 EXPECT_LT(std::chrono::duration<double>(now - left).count(), room);
                 if (way == kCloseUnlocked) {
                     // Four failed polls from 60 % in steps of 10: the first
-                    // one's deadline and four sleeps.
-                    EXPECT_LT(std::chrono::duration<double>(left - opened).count(), room);
+                    // one's deadline and four sleeps, with the dialog's work
+                    // on a loaded machine; still below one read's own 3 s,
+                    // which a poll that missed the deadline would wait.
+                    EXPECT_LT(std::chrono::duration<double>(left - opened).count(), 2.5);
                 }
             }
             link.reset();

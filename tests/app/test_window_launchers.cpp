@@ -317,7 +317,9 @@ TEST_F(Launchers_, LaminateRibbonOpensTheLaminateDialogThroughTheOverlayButtons)
     }
 }
 
-// Nothing connects these; each sends on its own link.
+// Nothing connects these; each sends on its own link. Overlay and x-resin
+// go as their dialogs set them; before that, as the printer holds them (7,
+// and -60 taken as its minimum -50), never as the window's open read.
 TEST_F(Launchers_, AllIntensitiesGoInOneSend)
 {
     F().sliderYellow->setValue(11);
@@ -326,21 +328,27 @@ TEST_F(Launchers_, AllIntensitiesGoInOneSend)
     F().sliderKDye->setValue(14);
     m_w->m_nOverlayIntensityValue = 15;
     m_w->m_nXIntensityValue = -16;
-    const int connections = m_links->Connections();
-    m_w->WriteAllIntensityValues();
-    EXPECT_EQ(m_w->m_nYIntensityValue, F().sliderYellow->value());
-    EXPECT_EQ(m_w->m_nKDyeIntensityValue, F().sliderKDye->value());
-    const std::vector<PrinterPeer::Frame> sets = FramesOf(FramesAfter(connections), SKC_SET_CONFIGURATION);
-    ASSERT_EQ(sets.size(), 1u);
-    const std::string& doc = sets[0].payload;
-    for (const std::string& part :
-         {">" + std::to_string(F().sliderYellow->value()) + "</yellow>",
-          ">" + std::to_string(F().sliderMagenta->value()) + "</magenta>",
-          ">" + std::to_string(F().sliderCyan->value()) + "</cyan>",
-          ">" + std::to_string(F().sliderKDye->value()) + "</k-dye>", std::string(">15</overlay>"),
-          std::string(">-16</x-resin>"), std::string(">4</k-resin_front>")})
-        EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
-    EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);
+    for (const bool set : {false, true}) {
+        SCOPED_TRACE(set ? "set by the dialogs" : "no dialog ran");
+        m_w->m_bOverlayIntensitySet = set;
+        m_w->m_bXIntensitySet = set;
+        const int connections = m_links->Connections();
+        m_w->WriteAllIntensityValues();
+        EXPECT_EQ(m_w->m_nYIntensityValue, F().sliderYellow->value());
+        EXPECT_EQ(m_w->m_nKDyeIntensityValue, F().sliderKDye->value());
+        const std::vector<PrinterPeer::Frame> sets = FramesOf(FramesAfter(connections), SKC_SET_CONFIGURATION);
+        ASSERT_EQ(sets.size(), 1u);
+        const std::string& doc = sets[0].payload;
+        for (const std::string& part :
+             {">" + std::to_string(F().sliderYellow->value()) + "</yellow>",
+              ">" + std::to_string(F().sliderMagenta->value()) + "</magenta>",
+              ">" + std::to_string(F().sliderCyan->value()) + "</cyan>",
+              ">" + std::to_string(F().sliderKDye->value()) + "</k-dye>",
+              std::string(set ? ">15</overlay>" : ">7</overlay>"), std::string(set ? ">-16</x-resin>" : ">-50</x-resin>"),
+              std::string(">4</k-resin_front>")})
+            EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
+        EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);
+    }
 }
 
 } // namespace

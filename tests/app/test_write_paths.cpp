@@ -44,6 +44,8 @@ std::string WholeAnswer()
     // Power ranges that hold the PPD's intensities, so the open changes none.
     for (size_t at; (at = text.find("min=\"-50\" max=\"50\"")) != std::string::npos;)
         text.replace(at, 18, "min=\"0\" max=\"200\"");
+    // An x-resin inside its range, unlike the PPD's silver intensities.
+    text = Cut(text, "<x-resin min=\"0\" max=\"200\">-60<", "<x-resin min=\"0\" max=\"200\">50<");
     std::string mech = "<mech_adjustments>";
     int value = 1;
     for (const char* name :
@@ -72,11 +74,18 @@ struct Section {
     std::vector<std::pair<const char*, const char*>> later;
 };
 
+// Later, also every power value the window's writes may lay over a read:
+// none may go back as the earlier reads said it.
 const Section kImaging{"the print intensities",
                        {"imaging_parameters"},
                        {"imaging_parameters"},
                        "<uv_back min=\"0\" max=\"200\">9</uv_back>",
-                       {{"<uv_back min=\"0\" max=\"200\">9<", "<uv_back min=\"0\" max=\"200\">19<"}}};
+                       {{"<uv_back min=\"0\" max=\"200\">9<", "<uv_back min=\"0\" max=\"200\">19<"},
+                        {"<x-resin min=\"0\" max=\"200\">50<", "<x-resin min=\"0\" max=\"200\">70<"},
+                        {"<overlay min=\"0\" max=\"200\">7<", "<overlay min=\"0\" max=\"200\">17<"},
+                        {"<k-dye min=\"0\" max=\"200\">6<", "<k-dye min=\"0\" max=\"200\">16<"},
+                        {"<magenta min=\"0\" max=\"200\">2<", "<magenta min=\"0\" max=\"200\">12<"},
+                        {"<k-resin_back min=\"0\" max=\"200\">5<", "<k-resin_back min=\"0\" max=\"200\">15<"}}};
 const Section kMech{"the mechanical offsets and USB time-outs",
                     {"mech_adjustments", "usb_timeout"},
                     {"mech_adjustments"},
@@ -258,27 +267,43 @@ std::vector<WritePath> Paths()
                                            {"*DefaultCardSource: 1Feeder", "*DefaultCardSource: 3Auto"}};
     auto cleaning = [](Ui::ToolsDlg& ui) { Type(ui.txtCleanInterval, "1500"); };
     return {
-        {"window Apply", kImaging, save(true), {"<yellow min=\"0\" max=\"200\">110<", "<uv_back min=\"0\" max=\"200\">9<"},
+        {"window Apply", kImaging, save(true),
+         {"<yellow min=\"0\" max=\"200\">110<", "<uv_back min=\"0\" max=\"200\">9<",
+          "<x-resin min=\"0\" max=\"200\">50<"},
          saved, "not sent to the printer: the print intensities (the printer did not report its current ones)", true,
-         {"<yellow min=\"0\" max=\"200\">110<", "<uv_back min=\"0\" max=\"200\">19<"}},
-        {"window OK", kImaging, save(false), {"<yellow min=\"0\" max=\"200\">110<", "<uv_back min=\"0\" max=\"200\">9<"},
+         {"<yellow min=\"0\" max=\"200\">110<", "<uv_back min=\"0\" max=\"200\">19<",
+          "<x-resin min=\"0\" max=\"200\">70<", "<overlay min=\"0\" max=\"200\">17<",
+          "<k-dye min=\"0\" max=\"200\">16<", "<magenta min=\"0\" max=\"200\">100<",
+          "<k-resin_back min=\"0\" max=\"200\">100<"}},
+        {"window OK", kImaging, save(false),
+         {"<yellow min=\"0\" max=\"200\">110<", "<uv_back min=\"0\" max=\"200\">9<",
+          "<x-resin min=\"0\" max=\"200\">50<"},
          saved, "not sent to the printer: the print intensities (the printer did not report its current ones)", true,
-         {"<yellow min=\"0\" max=\"200\">110<", "<uv_back min=\"0\" max=\"200\">19<"}},
+         {"<yellow min=\"0\" max=\"200\">110<", "<uv_back min=\"0\" max=\"200\">19<",
+          "<x-resin min=\"0\" max=\"200\">70<", "<overlay min=\"0\" max=\"200\">17<",
+          "<k-dye min=\"0\" max=\"200\">16<", "<magenta min=\"0\" max=\"200\">100<",
+          "<k-resin_back min=\"0\" max=\"200\">100<"}},
         {"overlay OK", kImaging,
          [](WritePaths& t) { t.PanelOk("YMCKO", "btnFrontOv", "btnOvOk", "spinOvIntensity", "cboOvtype"); },
          {"<overlay min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">9<"}, {},
          "Not sent to the printer: the overlay intensity (the printer did not report its current ones).", false,
-         {"<overlay min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">19<"}},
+         {"<overlay min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">19<",
+          "<x-resin min=\"0\" max=\"200\">70<", "<k-dye min=\"0\" max=\"200\">16<",
+          "<magenta min=\"0\" max=\"200\">12<", "<k-resin_back min=\"0\" max=\"200\">15<"}},
         {"laminate OK", kImaging,
          [](WritePaths& t) { t.PanelOk("YMCKLL", "btnFrontOv", "btnLOk", "spinLamIntensity", "cboLtype"); },
          {"<overlay min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">9<"}, {},
          "Not sent to the printer: the overlay intensity (the printer did not report its current ones).", false,
-         {"<overlay min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">19<"}},
+         {"<overlay min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">19<",
+          "<x-resin min=\"0\" max=\"200\">70<", "<k-dye min=\"0\" max=\"200\">16<",
+          "<magenta min=\"0\" max=\"200\">12<", "<k-resin_back min=\"0\" max=\"200\">15<"}},
         {"silver OK", kImaging,
          [](WritePaths& t) { t.PanelOk("YMCKO", "btnFrontSrExtract", "btnSDOk", "spinSrIntensity", "cboSDtype"); },
          {"<x-resin min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">9<"}, {},
          "Not sent to the printer: the silver intensity (the printer did not report its current ones).", false,
-         {"<x-resin min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">19<"}},
+         {"<x-resin min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">19<",
+          "<overlay min=\"0\" max=\"200\">17<", "<k-dye min=\"0\" max=\"200\">16<",
+          "<magenta min=\"0\" max=\"200\">12<", "<k-resin_back min=\"0\" max=\"200\">15<"}},
         {"Tools cleaning Apply", kCleaning,
          [cleaning](WritePaths& t) { t.Tools(&ToolsDlg::btnCleaningClicked, cleaning, &ToolsDlg::btnOKClicked); },
          {"<alcohol_card_cleaning min=\"500\" max=\"5000\">1500<", "<pre_warning min=\"0\" max=\"500\">50<",
@@ -302,7 +327,10 @@ std::vector<WritePath> Paths()
          },
          {"<printhead_resistance min=\"1000\" max=\"4000\">3100<", "<uv_back min=\"0\" max=\"200\">9<"}, {},
          "the print-head resistance and power adjustments", false,
-         {"<printhead_resistance min=\"1000\" max=\"4000\">3100<", "<uv_back min=\"0\" max=\"200\">19<"}},
+         {"<printhead_resistance min=\"1000\" max=\"4000\">3100<", "<uv_back min=\"0\" max=\"200\">19<",
+          "<x-resin min=\"0\" max=\"200\">70<", "<overlay min=\"0\" max=\"200\">17<",
+          "<k-dye min=\"0\" max=\"200\">16<", "<magenta min=\"0\" max=\"200\">12<",
+          "<k-resin_back min=\"0\" max=\"200\">15<"}},
         {"Tools calibration Apply (offsets)", kMech,
          [](WritePaths& t) {
              t.Tools(&ToolsDlg::btnOffsetsClicked, [](Ui::ToolsDlg& ui) { Type(ui.HFOffsetLineEdit, "-42"); },

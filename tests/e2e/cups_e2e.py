@@ -665,6 +665,11 @@ def case_stripe_data(args, sched, work):
         for request in (other, wanted):
             if request in said:
                 raise Failure("the writer counts %s: %r" % (request, said))
+        # Waiting alone would give the records to the next job: the refusal
+        # says how to keep them for the one they are for.
+        for step in ("lp -H hold", "lp -i ID -H resume"):
+            if step not in said:
+                raise Failure("the writer's refusal does not say %r: %r" % (step, said))
 
         with open(done, "w", encoding="ascii"):
             pass

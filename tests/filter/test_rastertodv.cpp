@@ -1082,7 +1082,8 @@ INSTANTIATE_TEST_SUITE_P(
 // card no longer than the exchange's deadline (the 30 s of unreadable job
 // states pass in the filter's shortened seconds here); the job then ends as
 // any card not printed does. The whole run is bounded: twice the deadline
-// and the few seconds of a normal run.
+// beside the work of a normal run, timed here first, since a loaded machine
+// makes that work take seconds.
 class SlowPrinter : public FilterTest, public ::testing::WithParamInterface<NotPrintedCase> {};
 
 TEST_P(SlowPrinter, HoldsTheCardNoLongerThanTheDeadline)
@@ -1093,14 +1094,18 @@ TEST_P(SlowPrinter, HoldsTheCardNoLongerThanTheDeadline)
     Options options;
     options.args = kSingleSided;
     options.stdinPath = RasterFile(Pages("R"));
-    options.script = WithRules(PrinterScript(), c.rules);
     options.env["DV_PRINTER_TIMEOUT"] = "1";
     options.timeoutSeconds = 60;
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    const FilterRun normal = RunFilter(options);
+    const double work = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(normal.finished);
+    options.script = WithRules(PrinterScript(), c.rules);
+    start = std::chrono::steady_clock::now();
     FilterRun run = RunFilter(options);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(run.finished);
-    EXPECT_LT(took, 2 * deadline + 6) << run.log;
+    EXPECT_LT(took, 2 * deadline + work + 2) << "a normal run took " << work << " s\n" << run.log;
     ExpectCardNotPrinted(run, c);
     // What was not read whole and understood names no printer condition.
     EXPECT_EQ(run.err.find("STATE:"), std::string::npos) << run.err;

@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "<ethernet><ip_address>192.168.1.20</ip_address></ethernet>"
                  "<wireless><ip_address>0.0.0.0</ip_address></wireless>"
                  "<usage_counters><num_cards_printed>0</num_cards_printed></usage_counters>"
-                 "<internal_encoder><contact_encoding>no</contact_encoding></internal_encoder>"
+                 "<internal_encoder><contact_encoding>no</contact_encoding>"
+                 "<contactless_encoder>none</contactless_encoder></internal_encoder>"
                  "<media_info><ribbon><description>YMCKO</description></ribbon></media_info>",
                  kAllShown},
         MarkCase{"ConfigNoCounters", ConfigMarks, "<usage_counters><num_lines_printed>9</num_lines_printed></usage_counters>",
@@ -127,7 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
                  SKCONFIG_SHOWN_WIRELESS_ADDRESS},
         MarkCase{"ConfigAddressNotAnAddress", ConfigMarks, "<ethernet><ip_address>dhcp</ip_address></ethernet>", 0},
         MarkCase{"ConfigNothingShown", ConfigMarks, "<feeder_mode>auto</feeder_mode>", 0},
-        MarkCase{"ConfigEncoderWithoutEncoders", ConfigMarks, "<internal_encoder/>", SKCONFIG_SHOWN_CONTACTLESS_ENCODER},
+        // An encoder that names no contactless kind says nothing of it.
+        MarkCase{"ConfigEncoderWithoutEncoders", ConfigMarks, "<internal_encoder/>", 0},
+        MarkCase{"ConfigContactOnly", ConfigMarks,
+                 "<internal_encoder><comms_channel>usb</comms_channel><contact_encoding>no</contact_encoding>"
+                 "</internal_encoder>",
+                 SKCONFIG_SHOWN_CONTACT_ENCODER},
+        MarkCase{"ConfigContactlessNone", ConfigMarks,
+                 "<internal_encoder><contactless_encoder>none</contactless_encoder></internal_encoder>",
+                 SKCONFIG_SHOWN_CONTACTLESS_ENCODER},
         MarkCase{"ConfigContactInCapitals", ConfigMarks,
                  "<internal_encoder><contact_encoding>Yes</contact_encoding>"
                  "<contactless_encoder>MIFARE</contactless_encoder><contactless_encoder>None</contactless_encoder>"

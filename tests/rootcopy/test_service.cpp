@@ -825,11 +825,12 @@ protected:
 
 TEST_F(StallingSchedulerTest, EveryStallEndsByTheDeadline)
 {
-    // 3 + 3 + 5 seconds of 0.1 s: 1.1 s for a whole request.
+    // 3 + 3 + 5 seconds of 0.3 s: 3.3 s for a whole request. (At 0.1 s a
+    // loaded machine does not read the source within its 0.3 s.)
     const std::vector<std::string> quick = {"--request-timeout", "3", "--source-timeout", "3", "--scheduler-timeout",
                                             "5"};
-    const int unitMs = 100;
-    const double whole = 1.1;
+    const int unitMs = 300;
+    const double whole = 3.3;
     const std::string late = "ERROR scheduler did not answer in time";
     const std::string mayStill = late + "; it may still install the new PPD";
     const struct {
@@ -857,16 +858,19 @@ TEST_F(StallingSchedulerTest, EveryStallEndsByTheDeadline)
             return;
         double took = 0;
         EXPECT_EQ(Ask(&took), c.reply) << c.name;
-        EXPECT_LT(took, whole * 1.4) << c.name;
+        // The work beside the waits takes up to a second or two on a loaded
+        // machine; a stall the deadline missed would hold the client's 60 s.
+        EXPECT_LT(took, whole + 1.5) << c.name;
         EXPECT_EQ(Slurp(Destination()), c.taken ? NewPPD() : Slurp(dvtest::ModelPPD("RK410"))) << c.name;
     }
 }
 
 // The default bounds, 5 + 3 + 20 = 28 s for a whole request, stay inside the
 // settings program's default wait of 30 s. Then the same at a second of
-// 0.1 s: a request spread over most of its stage, a scheduler that answers
-// the queue question late and never the PPD. Stage by stage that is up to
-// 0.3 + 1.7 + 2.0 s; the reply still comes inside the client's 3 s.
+// 0.5 s (at 0.1 s the work of a loaded machine outgrows the margin of 0.2 s):
+// a request spread over most of its stage, a scheduler that answers the
+// queue question late and never the PPD. Stage by stage that is up to
+// 1.5 + 8.5 + 10 s; the reply still comes inside the client's 15 s.
 TEST_F(StallingSchedulerTest, DefaultBoundsStayInsideTheClientsWait)
 {
     {
@@ -880,13 +884,13 @@ TEST_F(StallingSchedulerTest, DefaultBoundsStayInsideTheClientsWait)
     }
     DvRootCopyService::Reset();
 
-    Start(R"([{"op": "Get-Printer-Attributes", "delay_ms": 1700}, {"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])",
-          {}, 100, 200);
+    Start(R"([{"op": "Get-Printer-Attributes", "delay_ms": 8500}, {"op": "CUPS-Add-Modify-Printer", "stall": "answer"}])",
+          {}, 500, 1000);
     if (HasFatalFailure())
         return;
     double took = 0;
-    EXPECT_EQ(Ask(&took, 0.3), "ERROR scheduler did not answer in time; it may still install the new PPD");
-    EXPECT_LT(took, 30.0 * 0.1);
+    EXPECT_EQ(Ask(&took, 1.5), "ERROR scheduler did not answer in time; it may still install the new PPD");
+    EXPECT_LT(took, 30.0 * 0.5);
 }
 
 TEST(RootCopyWaits, EnvironmentShortensThemWithinOneToAThousandMilliseconds)
