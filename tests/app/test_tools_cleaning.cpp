@@ -197,9 +197,11 @@ TEST(ToolsCleaning, ChangesAreWrittenAsTheCleaningSection)
     }
 }
 
+// The printer takes the first: its read at the second Apply holds "enabled".
 TEST(ToolsCleaning, AllowThenStopAreBothSent)
 {
-    StandIn printer(Script({Counters(), Configuration()}));
+    StandIn printer(Script({Counters(), ConfigAnswerRule(WholeConfigAnswer(Record()), 1),
+                            ConfigAnswerRule(WholeConfigAnswer(Record("enabled")))}));
     ASSERT_TRUE(printer.Started());
     Page page;
     std::vector<PrinterPeer::Frame> writes;
