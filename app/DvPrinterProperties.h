@@ -233,6 +233,7 @@ protected:
     // and reads only at its retries (or when the Device Info tab is chosen
     // again), so a silent printer does not freeze the window at every tick.
     DvRefreshPause m_statusPause;
+    QString m_statusBeforePause;                 // the status line the words replaced
     unsigned m_busy = 0;                         // BusyPart bits
     Serak::SKPrinterInfo m_printerInfo;          // identity read at open
     bool m_bOffline = false;

@@ -320,6 +320,8 @@ void DvPrinterProperties::PauseStatusRefresh()
 {
     qDebug() << "The printer did not answer in time; the status refresh tries again in"
              << DvRefreshPause::kRetrySeconds << "s";
+    if (!m_statusPause.Paused())
+        m_statusBeforePause = ui->PrinterStatusLabel->text();
     m_statusPause.Pause();
     ui->PrinterStatusLabel->setText(QString::fromUtf8(kDvNoAnswerText));
 }
@@ -342,6 +344,10 @@ void DvPrinterProperties::GetPrinterStatus()
     qDebug().noquote().nospace() << "Update... " << m_strPrinterName;
     m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
     if (m_pSKCProtocol->GetDeviceStatus() >= 1) {
+        // An answer that holds no state keeps the line the printer gave last,
+        // never the words of the pause.
+        if (m_statusPause.Paused())
+            ui->PrinterStatusLabel->setText(m_statusBeforePause);
         DeviceInfoTab deviceInfo(ui);
         deviceInfo.m_skipRibbonInfo = true;
         deviceInfo.m_lastFeederMode = m_nPrinterFeederMode;
