@@ -18,6 +18,7 @@
 #include "AboutTab.h"
 #include "CardSetupTab.h"
 #include "DeviceInfoTab.h"
+#include "DvCommon.h"
 #include "DvCups.h"
 #include "DvPPDHelper.h"
 #include "EncodingTab.h"
@@ -79,6 +80,7 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
     m_strPPDFileName = QString::fromStdString(QueuePPDPath(strPrinterName));
     SetPPDFileName(m_strPPDFileName.toUtf8().toStdString());
     SetPrinterName(strPrinterName);
+    DvSetFeederModeRead(false);
 
     setWindowTitle(m_strPrinterName + " Printer Properties");
 
@@ -321,7 +323,7 @@ void DvPrinterProperties::tabSelected()
     const int tab = ui->tabWidget->currentIndex();
     // Choosing the Device Info tab asks for the status again.
     if (tab == 0)
-        m_statusPaused = false;
+        m_statusPause.RetryNow();
     if (tab != 0 && tab != 4) {
         ui->btnApply->show();
         ui->imgHalvoLogo->show();

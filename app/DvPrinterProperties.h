@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "DvRefreshPause.h"
 #include "CardSetup.h"
 #include "DvPPDStrings.h"
 #include "SKConfiguration.h"
@@ -77,6 +78,9 @@ public:
     void ConstructHelpButtonMenuevents();
     void ConstructGUIevents();
     void CreateStatusUpdateEvent();
+    // A status read ran out of time: the status line says so, and the
+    // refresh waits for its retry.
+    void PauseStatusRefresh();
     void CreateJobStatusEvent();
     // btnMediaInfo enabled unless the ribbon is monochrome or holographic;
     // nothing calls it.
@@ -225,9 +229,11 @@ protected:
     __CardSetup m_cardSetup;                     // loaded: what the PPD holds
     __CardSetup m_workingCardSetup;              // working: edited by the pages
     QSemaphore* m_pStatusSemaphore = nullptr;
-    // A status read ran out of time: the refresh waits until the Device Info
-    // tab is chosen again, so a silent printer freezes the window once.
-    bool m_statusPaused = false;
+    // A status read ran out of time: the refresh says so on the status line
+    // and reads only at its retries (or when the Device Info tab is chosen
+    // again), so a silent printer does not freeze the window at every tick.
+    DvRefreshPause m_statusPause;
+    QString m_statusBeforePause;                 // the status line the words replaced
     unsigned m_busy = 0;                         // BusyPart bits
     Serak::SKPrinterInfo m_printerInfo;          // identity read at open
     bool m_bOffline = false;

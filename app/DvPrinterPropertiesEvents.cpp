@@ -34,6 +34,9 @@
 
 namespace {
 
+// The Device Info status refresh's tick.
+const int kStatusSeconds = 3;
+
 const char* const kBusyText = "\nPrinter is busy at the moment. Please try again later.";
 
 // The maker's web site; a setting, never a fixed address of ours.
@@ -305,16 +308,29 @@ void DvPrinterProperties::CreateStatusUpdateEvent()
     m_pStatusSemaphore = new QSemaphore(1);
     m_pStatusTimer = new QTimer(this);
     connect(m_pStatusTimer, SIGNAL(timeout()), this, SLOT(UpdateStatusEvent()));
-    m_pStatusTimer->start(DvWaitMs(3));
+    m_pStatusTimer->start(DvWaitMs(kStatusSeconds));
     // The reads at open count as the first refresh.
-    m_statusPaused = m_pSKCProtocol != nullptr && m_pSKCProtocol->LinkTimedOut();
+    if (m_pSKCProtocol != nullptr && m_pSKCProtocol->LinkTimedOut())
+        PauseStatusRefresh();
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 }
 
+void DvPrinterProperties::PauseStatusRefresh()
+{
+    qDebug() << "The printer did not answer in time; the status refresh tries again in"
+             << DvRefreshPause::kRetrySeconds << "s";
+    if (!m_statusPause.Paused())
+        m_statusBeforePause = ui->PrinterStatusLabel->text();
+    m_statusPause.Pause();
+    ui->PrinterStatusLabel->setText(QString::fromUtf8(kDvNoAnswerText));
+}
+
 void DvPrinterProperties::UpdateStatusEvent()
 {
-    if (ui->tabWidget->currentIndex() != 0 || IsBusy() || g_CurrentToolsTab != -1 || m_statusPaused)
+    if (ui->tabWidget->currentIndex() != 0 || IsBusy() || g_CurrentToolsTab != -1)
+        return;
+    if (!m_statusPause.TickReads(DvWaitMs(kStatusSeconds)))
         return;
     if (m_pStatusSemaphore == nullptr || !m_pStatusSemaphore->tryAcquire())
         return;
@@ -328,15 +344,20 @@ void DvPrinterProperties::GetPrinterStatus()
     qDebug().noquote().nospace() << "Update... " << m_strPrinterName;
     m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
     if (m_pSKCProtocol->GetDeviceStatus() >= 1) {
+        // An answer that holds no state keeps the line the printer gave last,
+        // never the words of the pause.
+        if (m_statusPause.Paused())
+            ui->PrinterStatusLabel->setText(m_statusBeforePause);
         DeviceInfoTab deviceInfo(ui);
         deviceInfo.m_skipRibbonInfo = true;
         deviceInfo.m_lastFeederMode = m_nPrinterFeederMode;
         deviceInfo.RefreshStatus(m_pSKCProtocol);
         m_nPrinterFeederMode = deviceInfo.m_lastFeederMode;
     }
-    m_statusPaused = m_pSKCProtocol->LinkTimedOut();
-    if (m_statusPaused)
-        qDebug() << "The printer did not answer in time; the status refresh waits for the Device Info tab";
+    if (m_pSKCProtocol->LinkTimedOut())
+        PauseStatusRefresh();
+    else if (m_pSKCProtocol->GetDeviceStatus() >= 1)
+        m_statusPause.Resume(); // the read above wrote the status line
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 }

@@ -225,6 +225,7 @@ void DeviceInfoTab::FillConfigInfo()
             }
         }
         m_lastFeederMode = mode;
+        DvSetFeederModeRead(true);
     }
 
     const QString contactless = DvContactlessText(config->internal_encoder.contactless_encoder[0],

@@ -17,12 +17,6 @@ const char* const CalibrationTab::kSaveFailed = PageEdits::kSaveFailed;
 
 namespace {
 
-// An edited number; a text that is no number reads 0.
-int Number(const QString& text)
-{
-    return text.toInt();
-}
-
 // The check of one edited number against its printer range, both ends
 // included.
 struct RangeCheck {
@@ -151,8 +145,9 @@ QString CalibrationTab::SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfi
     for (const RangeCheck& check : checks) {
         if (!m_edits.Edited(check.edit))
             continue;
-        const int value = Number(m_edits.Text(check.edit));
-        if (value < check.range.min || value > check.range.max)
+        // "-" or nothing is no value: never sent as 0.
+        int value = 0;
+        if (!m_edits.Number(check.edit, value) || value < check.range.min || value > check.range.max)
             return QString::asprintf(check.message, check.range.min, check.range.max);
     }
 
@@ -167,17 +162,22 @@ QString CalibrationTab::SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfi
         memcpy(identity->printhead_serial, sent.printhead_serial, sizeof sent.printhead_serial);
         m_edits.Show(ui.printheadSerialLineEdit, serial);
     }
-    if (resistanceEdited) {
+    if (sections == 0)
+        return QString();
+    // A section goes out when an edit differs from what the printer holds
+    // now; the record then holds what the printer took.
+    if (m_edits.Differs(ui.ResistanceLineEdit, current->imaging_parameters.printhead_resistance.val)) {
         std::unique_ptr<Serak::_SKConfiguration> sent(new Serak::_SKConfiguration(*current));
-        sent->imaging_parameters.printhead_resistance.val = Number(m_edits.Text(ui.ResistanceLineEdit));
+        m_edits.Number(ui.ResistanceLineEdit, sent->imaging_parameters.printhead_resistance.val);
         const QString refused = PageEdits::Send(link, *sent, Serak::SKCONFIG_IMAGING);
         if (!refused.isEmpty())
             return refused;
-        configuration->imaging_parameters = sent->imaging_parameters;
-        configuration->given |= Serak::SKCONFIG_GIVEN_IMAGING;
-        ShowImaging(*sent);
+        current->imaging_parameters = sent->imaging_parameters;
     }
-    if (offsetsEdited) {
+    bool offsetsDiffer = false;
+    for (const RangeCheck& check : checks)
+        offsetsDiffer = offsetsDiffer || (check.edit != ui.ResistanceLineEdit && m_edits.Differs(check.edit, check.range.val));
+    if (offsetsDiffer) {
         std::unique_ptr<Serak::_SKConfiguration> sent(new Serak::_SKConfiguration(*current));
         Serak::_MechanicalAdjustments& to = sent->mech_adjustments;
         const struct {
@@ -191,14 +191,24 @@ QString CalibrationTab::SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfi
         };
         for (const auto& offset : offsets)
             if (m_edits.Edited(offset.edit))
-                offset.field.val = Number(m_edits.Text(offset.edit));
+                m_edits.Number(offset.edit, offset.field.val);
         const QString refused = PageEdits::Send(link, *sent, Serak::SKCONFIG_MECH_ADJUSTMENTS);
         if (!refused.isEmpty())
             return refused;
-        configuration->mech_adjustments = sent->mech_adjustments;
-        configuration->usb_timeout = sent->usb_timeout;
+        current->mech_adjustments = sent->mech_adjustments;
+    }
+    // The page shows all the fresh read gave of its sections, with what was
+    // written: not only the part of the section that went out.
+    if (Given(*current, Serak::SKCONFIG_GIVEN_IMAGING)) {
+        configuration->imaging_parameters = current->imaging_parameters;
+        configuration->given |= Serak::SKCONFIG_GIVEN_IMAGING;
+        ShowImaging(*current);
+    }
+    if (Given(*current, Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS)) {
+        configuration->mech_adjustments = current->mech_adjustments;
+        configuration->usb_timeout = current->usb_timeout;
         configuration->given |= Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS;
-        ShowOffsets(*sent);
+        ShowOffsets(*current);
     }
     return QString();
 }

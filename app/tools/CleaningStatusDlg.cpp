@@ -1,5 +1,6 @@
 #include "CleaningStatusDlg.h"
 
+#include "DvCommon.h"
 #include "DvDebug.h"
 #include "SKCProtocol.h"
 #include "ui_CleaningStatusDlg.h"
@@ -41,12 +42,13 @@ CleaningStatusDlg::CleaningStatusDlg(QWidget* parent, SKCProtocol* link)
     : QDialog(parent)
     , m_link(link)
     , ui(new Ui_CleaningStatusDlg)
+    , m_linkLock(link)
 {
     setupUi();
     ui->lblTitle->setText(QStringLiteral("Preparing to clean"));
     ui->lblStatus->setText(QStringLiteral("Preparing to clean"));
 
-    m_thread = new CleaningThread(link, m_linkLock);
+    m_thread = new CleaningThread(m_linkLock);
     m_thread->setParent(this);
     setFixedSize(size());
     connect(ui->btnCancel, SIGNAL(clicked()), this, SLOT(btnCancelClicked()));
@@ -91,6 +93,13 @@ void CleaningStatusDlg::refreshDlg(int state)
     if (m_bEnded)
         return;
     hDebugPrint("Cleaning Status %d\n", state);
+    // No answer is no state: not progress, not the start of the cleaning,
+    // not the cancel's end.
+    if (state == CleaningThread::kNoAnswer) {
+        ShowNoAnswer();
+        return;
+    }
+    EndNoAnswer();
     if (m_bCancelled)
         state = Serak::CLEANING_STATE_CLEANING_ABORTED;
 
@@ -117,7 +126,7 @@ void CleaningStatusDlg::refreshDlg(int state)
         Serak::SKGeneralStatus general;
         {
             std::unique_lock<std::mutex> held = m_linkLock.ForGui();
-            m_link->PxGetGeneralStatus(general);
+            m_linkLock.Link()->PxGetGeneralStatus(general);
         }
         if (general.error >= 1) {
             m_thread->Stop();
@@ -133,9 +142,33 @@ void CleaningStatusDlg::refreshDlg(int state)
     }
 }
 
+void CleaningStatusDlg::ShowNoAnswer()
+{
+    if (!m_bSilent) {
+        m_beforeSilence = {ui->lblTitle->text(), ui->lblStatus->text(), ui->btnCancel->text(),
+                           ui->btnCancel->isEnabled()};
+        m_bSilent = true;
+    }
+    ui->lblStatus->setText(QString::fromUtf8(kDvNoAnswerText));
+    ui->btnCancel->setText(QString::fromLatin1(kClose));
+    ui->btnCancel->setEnabled(true);
+}
+
+void CleaningStatusDlg::EndNoAnswer()
+{
+    if (!m_bSilent)
+        return;
+    m_bSilent = false;
+    ui->lblTitle->setText(m_beforeSilence.title);
+    ui->lblStatus->setText(m_beforeSilence.status);
+    ui->btnCancel->setText(m_beforeSilence.button);
+    ui->btnCancel->setEnabled(m_beforeSilence.enabled);
+}
+
 void CleaningStatusDlg::threadEnded()
 {
-    if (m_bEnded || !m_bCancelled || m_bCancelShown)
+    // After a silence nothing says the printer took the abort.
+    if (m_bEnded || !m_bCancelled || m_bCancelShown || m_bSilent)
         return;
     ShowState(Serak::CLEANING_STATE_CLEANING_ABORTED);
     m_bCancelShown = true;
@@ -155,7 +188,7 @@ void CleaningStatusDlg::btnCancelClicked()
         char text[] = "abort";
         char argument[] = "";
         std::unique_lock<std::mutex> held = m_linkLock.ForGui();
-        m_link->SKWSendDeviceControlCommands(element, text, argument, false);
+        m_linkLock.Link()->SKWSendDeviceControlCommands(element, text, argument, false);
     }
     m_bCancelled = true;
 }

@@ -125,16 +125,21 @@ QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfigurati
     if (!unread.isEmpty())
         return unread;
     Serak::_CleaningParams& cleaning = sent->cleaning;
+    // Each typed value is weighed against what the printer holds now.
+    const bool softNow = IsSoftDeadline(cleaning);
+    const bool differs = m_edits.Differs(ui.txtCleanInterval, cleaning.alcohol_card_cleaning.val)
+        || m_edits.Differs(ui.txtPreCleanCount, cleaning.pre_warning.val)
+        || m_edits.Differs(ui.cmboCleanErrorMode, softNow ? 1 : 0);
     if (intervalEdited) {
-        const int interval = intervalText.toInt();
-        if (!InRange(interval, cleaning.alcohol_card_cleaning))
+        int interval = 0;
+        if (!m_edits.Number(ui.txtCleanInterval, interval) || !InRange(interval, cleaning.alcohol_card_cleaning))
             return QString::asprintf("Please enter cleaning interval between %d to %d",
                                      cleaning.alcohol_card_cleaning.min, cleaning.alcohol_card_cleaning.max);
         cleaning.alcohol_card_cleaning.val = interval;
     }
     if (countEdited) {
-        const int count = countText.toInt();
-        if (!InRange(count, cleaning.pre_warning))
+        int count = 0;
+        if (!m_edits.Number(ui.txtPreCleanCount, count) || !InRange(count, cleaning.pre_warning))
             return QString::asprintf("Please enter pre-cleaning count between %d to %d", cleaning.pre_warning.min,
                                      cleaning.pre_warning.max);
         cleaning.pre_warning.val = count;
@@ -142,6 +147,15 @@ QString CleaningTab::SaveCleaningConfig(SKCProtocol* link, Serak::_SKConfigurati
     if (m_edits.Edited(ui.cmboCleanErrorMode))
         SetWord(cleaning.cleaning_deadline_is_soft,
                 m_edits.Index(ui.cmboCleanErrorMode) == 1 ? "enabled" : "disabled");
+    if (!differs) {
+        // The printer holds every typed value already: nothing to send.
+        shown->cleaning = sent->cleaning;
+        shown->given |= Serak::SKCONFIG_GIVEN_CLEANING;
+        ShowCleaning(*sent);
+        UpdateCardCleaningInterval();
+        g_CurrentToolsTab = kCleaningPage;
+        return QString();
+    }
     const QString refused = PageEdits::Send(link, *sent, Serak::SKCONFIG_CLEANING);
     if (!refused.isEmpty())
         return refused;

@@ -46,11 +46,9 @@ void PageEdits::Watch(QComboBox* box)
 
 void PageEdits::Note(const QObject* field, const QVariant& value)
 {
-    // Typed back to what the printer said: no edit any more.
-    if (m_shown.contains(field) && m_shown.value(field) == value)
-        m_edits.remove(field);
-    else
-        m_edits[field] = value;
+    // Typed back to what the page shows is still an edit: the printer may
+    // hold another value by now, and the write weighs it against a fresh read.
+    m_edits[field] = value;
 }
 
 void PageEdits::Show(QLineEdit* edit, const QString& text)
@@ -117,6 +115,28 @@ QString PageEdits::Text(const QLineEdit* edit) const
 int PageEdits::Index(const QComboBox* box) const
 {
     return m_edits.value(box).toInt();
+}
+
+bool PageEdits::Number(const QLineEdit* edit, int& value) const
+{
+    bool ok = false;
+    const int number = Text(edit).trimmed().toInt(&ok, 10);
+    if (ok)
+        value = number;
+    return ok;
+}
+
+bool PageEdits::Differs(const QLineEdit* edit, int now) const
+{
+    if (!Edited(edit))
+        return false;
+    int value = 0;
+    return !Number(edit, value) || value != now;
+}
+
+bool PageEdits::Differs(const QComboBox* box, int now) const
+{
+    return Edited(box) && Index(box) != now;
 }
 
 QString PageEdits::ReadFresh(SKCProtocol* link, long sections, Serak::_SKConfiguration& record)

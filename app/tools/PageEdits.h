@@ -14,11 +14,14 @@ class QLineEdit;
 class QObject;
 class SKCProtocol;
 
-// What the user changed on a Tools page that writes the printer, and to what.
+// What the user typed on a Tools page that writes the printer, and to what.
 // A field filled from a printer record is shown, not edited; a field whose
 // value the printer did not give is shown as not known and cannot be edited.
 // A write reads the configuration afresh and lays only the edits over that
 // answer, so every field nobody touched goes back as the printer just said it.
+// An edit is weighed against that fresh read, never against what the page
+// showed: a value typed back to the shown one still goes out when the printer
+// holds another by now.
 class PageEdits {
 public:
     PageEdits() = default;
@@ -27,7 +30,7 @@ public:
     PageEdits& operator=(const PageEdits&) = delete;
 
     // The page's fields: each change of one that is not a Show counts as an
-    // edit, until the field shows the printer's value again.
+    // edit, until the next Show of the field.
     void Watch(QLineEdit* edit);
     void Watch(QComboBox* box);
 
@@ -52,6 +55,14 @@ public:
     // The user's value of an edited field.
     QString Text(const QLineEdit* edit) const;
     int Index(const QComboBox* box) const;
+    // An edited field's text as a whole decimal number; false for one that
+    // holds none ("-", empty), which must never go out as 0.
+    bool Number(const QLineEdit* edit, int& value) const;
+    // The field was edited to something other than `now`, the printer's
+    // value in the read made for this write. An edit that is no number
+    // differs from every value.
+    bool Differs(const QLineEdit* edit, int now) const;
+    bool Differs(const QComboBox* box, int now) const;
 
     // The configuration read afresh on `link` into `record` (zeroed first).
     // "" when the read gave every section of `sections` whole, else the

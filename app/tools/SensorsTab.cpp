@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DvCommon.h"
 #include "DvDebug.h"
 #include "DvWaitUnit.h"
 #include "PrinterContext.h"
@@ -47,13 +48,17 @@ bool SlowReadClock::Slow(const SKCProtocol& link) const
 SensorsTab::SensorsTab(Ui::ToolsDlg& form, bool paused)
     : QObject(nullptr)
     , ui(form)
-    , m_paused(paused)
 {
     // Never the form's sample words: until a read gives a state it is not
     // known.
     ShowSensors(nullptr);
-    if (!m_paused)
+    ui.lblSensorsNote->clear();
+    if (paused) {
+        m_pause.Pause();
+        ui.lblSensorsNote->setText(QString::fromUtf8(kDvNoAnswerText));
+    } else {
         FillSensorsFields();
+    }
     CreateSensorUpdateEvent();
 }
 
@@ -70,14 +75,22 @@ void SensorsTab::FillSensorsFields()
     Serak::_SKPrinterSensorInfo info;
     memset(&info, 0, sizeof info);
     bool read = false;
+    bool slow = false;
     {
         const SlowReadClock clock;
         std::unique_ptr<SKCProtocol> link(new SKCProtocol(GetPrinterName(), true));
         if (link->GetDeviceStatus() > 0)
             read = link->GetSensorInfo(info);
-        m_paused = clock.Slow(*link);
+        slow = clock.Slow(*link);
     }
     ShowSensors(read ? &info : nullptr);
+    if (slow) {
+        m_pause.Pause();
+        ui.lblSensorsNote->setText(QString::fromUtf8(kDvNoAnswerText));
+    } else {
+        m_pause.Resume();
+        ui.lblSensorsNote->clear();
+    }
 }
 
 void SensorsTab::ShowSensors(const Serak::_SKPrinterSensorInfo* read)
@@ -113,7 +126,11 @@ void SensorsTab::ShowSensors(const Serak::_SKPrinterSensorInfo* read)
         }
         rule.label->setText(QString::fromLatin1(rule.word == rule.match ? rule.whenMatching : rule.otherwise));
     }
-    ui.lblManualFeed->setText(IsManualFeed() ? QStringLiteral("Active") : QStringLiteral("Not Active"));
+    // The flag is the printer's feeder mode only once a read gave that mode.
+    if (!DvFeederModeRead())
+        ui.lblManualFeed->setText(QString::fromLatin1(kNotKnown));
+    else
+        ui.lblManualFeed->setText(IsManualFeed() ? QStringLiteral("Active") : QStringLiteral("Not Active"));
 }
 
 void SensorsTab::CreateSensorUpdateEvent()
@@ -128,8 +145,10 @@ void SensorsTab::UpdateSensorEvent()
 {
     // The dialog reads again when it opens this page while it is built; the
     // window deletes it once closed, so no hidden dialog is left to tick. A
-    // slow read pauses the ticks until the page is chosen again.
-    if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0 || m_paused)
+    // slow read pauses the ticks until the retry or the page is chosen again.
+    if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0)
+        return;
+    if (!m_pause.TickReads(DvWaitMs(kRefreshSeconds)))
         return;
     if (m_pSensorSemaphore->available() < 1) {
         hDebugPrint("Sem4 not available\n");

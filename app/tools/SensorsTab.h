@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include "DvRefreshPause.h"
 #include "SKSensorInfo.h"
 
 class QSemaphore;
@@ -34,18 +35,20 @@ class SensorsTab : public QObject {
     Q_OBJECT
 public:
     // Paused: a slow read came just before, so the page starts without its
-    // read, the labels keep what they show, and the refresh waits for Resume.
+    // read and its refresh starts paused.
     explicit SensorsTab(Ui::ToolsDlg& form, bool paused = false);
     ~SensorsTab() override;
 
     // Reads the states over a new link and sets the thirteen labels; a state
     // the answer did not hold, or every state of an unreachable printer or a
     // failed read, shows "NA". A slow read (SlowReadClock) pauses the
-    // refresh.
+    // refresh: the page says "The printer did not answer." and reads again
+    // only every DvRefreshPause::kRetrySeconds; a read that is not slow ends
+    // the pause and clears the words.
     void FillSensorsFields();
-    // The page is shown again (or the user asks): the refresh goes on.
-    void Resume() { m_paused = false; }
-    bool Paused() const { return m_paused; }
+    // The page is shown again (or the user asks): its next refresh reads.
+    void Resume() { m_pause.RetryNow(); }
+    bool Paused() const { return m_pause.Paused(); }
     void CreateSensorUpdateEvent();
     // The word with its first character and the one after its first "_"
     // upper-cased, as Latin-1 text.
@@ -64,9 +67,9 @@ private:
     Ui::ToolsDlg& ui;
     QSemaphore* m_pSensorSemaphore = nullptr;
     QTimer* m_pSensorTimer = nullptr;
-    // The last read was slow: no more reads until Resume, so a silent or slow
-    // printer freezes the dialog once, not at every tick.
-    bool m_paused = false;
+    // The last read was slow: reads only at the retries, so a silent or slow
+    // printer does not freeze the dialog at every tick.
+    DvRefreshPause m_pause;
 };
 
 #endif

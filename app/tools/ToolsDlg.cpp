@@ -293,27 +293,35 @@ void ToolsDlg::SaveWiredNetwork(SKCProtocol* link)
     DisableApplyButton();
 }
 
-void ToolsDlg::ReadShownAgain(uint32_t parts, bool serial, bool cardCount)
+void ToolsDlg::ReadShown(uint32_t parts, bool serial, bool cardCount)
 {
-    const bool needSerial = serial && m_pPrinterInfo != nullptr && m_pPrinterInfo->printhead_serial[0] == 0;
-    const bool needCount = cardCount && m_nCleaningCardCount < 0;
-    if ((m_shown.given & parts) == parts && !needSerial && !needCount)
-        return;
+    // The printer may have changed since the last read (the front panel,
+    // another program): a page chosen shows its sections as read now.
     std::unique_ptr<SKCProtocol> link = OpenToolsLink(m_PrinterName);
-    if ((m_shown.given & parts) != parts) {
-        std::unique_ptr<Serak::_SKConfiguration> fresh(new Serak::_SKConfiguration());
-        std::memset(fresh.get(), 0, sizeof *fresh);
-        if (link->PxGetConfig(*fresh))
-            m_shown = *fresh;
+    std::unique_ptr<Serak::_SKConfiguration> fresh(new Serak::_SKConfiguration());
+    std::memset(fresh.get(), 0, sizeof *fresh);
+    if (!link->PxGetConfig(*fresh))
+        fresh->given = 0;
+    // What this read did not give is not known: never the last read's value.
+    const uint32_t given = fresh->given & parts;
+    m_shown.given &= ~parts;
+    if (given & Serak::SKCONFIG_GIVEN_IMAGING)
+        m_shown.imaging_parameters = fresh->imaging_parameters;
+    if (given & Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS) {
+        m_shown.mech_adjustments = fresh->mech_adjustments;
+        m_shown.usb_timeout = fresh->usb_timeout;
     }
-    if (needSerial) {
+    if (given & Serak::SKCONFIG_GIVEN_CLEANING)
+        m_shown.cleaning = fresh->cleaning;
+    m_shown.given |= given;
+    if (serial && m_pPrinterInfo != nullptr) {
         std::unique_ptr<Serak::SKPrinterInfo> identity(new Serak::SKPrinterInfo());
         std::memset(identity.get(), 0, sizeof *identity);
         link->PxGetPrinterID(*identity);
         std::memcpy(m_pPrinterInfo->printhead_serial, identity->printhead_serial,
                     sizeof identity->printhead_serial);
     }
-    if (needCount && !link->PxGetCleaningCardCount(m_nCleaningCardCount))
+    if (cardCount && !link->PxGetCleaningCardCount(m_nCleaningCardCount))
         m_nCleaningCardCount = -1;
 }
 
@@ -336,7 +344,7 @@ void ToolsDlg::btnDefaultClicked()
 void ToolsDlg::btnCleaningClicked()
 {
     g_CurrentToolsTab = 3;
-    ReadShownAgain(Serak::SKCONFIG_GIVEN_CLEANING, false, true);
+    ReadShown(Serak::SKCONFIG_GIVEN_CLEANING, false, true);
     m_CleaningTab->FillCleaningParams(&m_shown, m_nCleaningCardCount);
     m_bCleaningVisited = true;
     ShowPage(3);
@@ -365,7 +373,7 @@ void ToolsDlg::ToolBoxTabClicked(int index)
 void ToolsDlg::btnOffsetsClicked()
 {
     g_CurrentToolsTab = 1;
-    ReadShownAgain(Serak::SKCONFIG_GIVEN_IMAGING | Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS, true, false);
+    ReadShown(Serak::SKCONFIG_GIVEN_IMAGING | Serak::SKCONFIG_GIVEN_MECH_ADJUSTMENTS, true, false);
     m_CalibrationTab->FillCalibrationInfo(&m_shown, m_pPrinterInfo);
     m_bCalibrationVisited = true;
     ShowPage(1);

@@ -53,9 +53,9 @@ public:
     DiagnosticsTab* m_DiagnosticsTab;
     CalibrationTab* m_CalibrationTab;
     QString m_PrinterName;
-    // What the pages show: the opener's copy of its read, a page's read
-    // when that lacked its part, then what each write sent. Never written
-    // back: every write reads afresh and sends only the user's edits.
+    // What the pages show: the read made when a page was chosen, then what
+    // each write left. Never written back: every write reads afresh and
+    // sends only the user's edits.
     Serak::_SKConfiguration m_shown;           // set by the opener
     Serak::SKPrinterInfo* m_pPrinterInfo;      // set by the opener, not owned
     QString m_RibbonType;                      // set by the opener
@@ -101,10 +101,10 @@ private:
     // Title, stack page, default link and bottom buttons of page `tab`.
     void ShowPage(int tab);
     void SaveWiredNetwork(SKCProtocol* link);
-    // Reads again, on a link of its own, what a page chosen now shows and
-    // the record in hand lacks: the configuration parts `parts`
-    // (SKCONFIG_GIVEN_*), the print-head serial, the cards until cleaning.
-    void ReadShownAgain(uint32_t parts, bool serial, bool cardCount);
+    // Reads, on a link of its own, what a page chosen now shows: the
+    // configuration parts `parts` (SKCONFIG_GIVEN_*), the print-head serial,
+    // the cards until cleaning. A part the read did not give is not known.
+    void ReadShown(uint32_t parts, bool serial, bool cardCount);
     template <class Operation>
     void RunOnNewLink(Operation operation);
 };

@@ -114,7 +114,7 @@ public:
     using DvPrinterProperties::m_pSKCProtocol;
     using DvPrinterProperties::m_pStatusSemaphore;
     using DvPrinterProperties::m_pStatusTimer;
-    using DvPrinterProperties::m_statusPaused;
+    using DvPrinterProperties::m_statusPause;
     using DvPrinterProperties::m_PPDChoiceLines;
     using DvPrinterProperties::m_printerConfig;
     using DvPrinterProperties::m_printerInfo;

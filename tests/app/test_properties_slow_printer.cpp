@@ -1,8 +1,9 @@
 // The properties window against a printer that is silent, trickles its
 // answers or announces more than it sends: the window opens, a refresh tick
-// returns, each within the exchange's deadline, the refresh then pauses until
-// the Device Info tab is chosen again, and a printer that answers again is
-// read normally on the next link. Its Tools button on a printer that answers
+// returns, each within the exchange's deadline, the refresh then pauses, says
+// so on the status line and tries again every 30 s (or when the Device Info
+// tab is chosen again), and a printer that answers again is read normally on
+// the next link. Its Tools button on a printer that answers
 // late waits out at most one slow read.
 #include <QCommandLinkButton>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "DeviceCommunication.h"
 #include "DvWaitUnit.h"
@@ -75,39 +77,70 @@ protected:
     std::unique_ptr<PrinterLinks> m_links;
 };
 
-TEST_P(SlowPrinterWindow, OpensAndRefreshesWithinTheDeadlineThenWaitsForTheTab)
+TEST_P(SlowPrinterWindow, OpensAndRefreshesWithinTheDeadlineThenRetriesEvery30s)
 {
+    const QString noAnswer = QStringLiteral("The printer did not answer.");
     Clock::time_point start = Clock::now();
     PropertiesView* w = Open("RK710-B");
     EXPECT_LT(SecondsSince(start), 2 * kDeadline + kOpenWork);
     EXPECT_FALSE(w->m_bOffline);
-    EXPECT_TRUE(w->m_statusPaused);
+    EXPECT_TRUE(w->m_statusPause.Paused());
+    EXPECT_EQ(w->Form().PrinterStatusLabel->text(), noAnswer);
+    // From here a second lasts 20 ms: the retry is due after 0.6 s. The
+    // window's timer keeps its interval; the test ticks by hand.
+    struct ShortUnit {
+        ShortUnit() { DvSetWaitUnitMs(20); }
+        ~ShortUnit() { DvSetWaitUnitMs(0); }
+    } unit;
+    const auto waitForRetry = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
 
     // Paused: a tick reads nothing.
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 1);
 
-    // Choosing the tab again asks again: one bounded refresh, then paused.
-    ShowTab(1);
-    ShowTab(0);
+    // The retry: one bounded refresh, still silent, paused anew.
+    waitForRetry();
     start = Clock::now();
     w->UpdateStatusEvent();
     EXPECT_LT(SecondsSince(start), 2 * kDeadline);
     EXPECT_EQ(m_links->Connections(), 2);
-    EXPECT_TRUE(w->m_statusPaused);
+    EXPECT_TRUE(w->m_statusPause.Paused());
+    EXPECT_EQ(w->Form().PrinterStatusLabel->text(), noAnswer);
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 2);
 
-    // The printer answers again: the refresh reads it and goes on.
-    ShowTab(1);
-    ShowTab(0);
-    w->Form().PrinterStatusLabel->setText(QString());
+    // The printer answers again: the next retry reads it, the words go and
+    // every tick reads.
+    waitForRetry();
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 3);
-    EXPECT_FALSE(w->m_statusPaused);
+    EXPECT_FALSE(w->m_statusPause.Paused());
     EXPECT_FALSE(w->Form().PrinterStatusLabel->text().isEmpty());
+    EXPECT_NE(w->Form().PrinterStatusLabel->text(), noAnswer);
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 4);
+}
+
+// Choosing the Device Info tab again asks at once, without waiting for the
+// retry.
+TEST_P(SlowPrinterWindow, ChoosingTheTabRetriesAtOnce)
+{
+    PropertiesView* w = Open("RK710-B");
+    ASSERT_TRUE(w->m_statusPause.Paused());
+    w->UpdateStatusEvent();
+    EXPECT_EQ(m_links->Connections(), 1);
+    ShowTab(1);
+    ShowTab(0);
+    w->UpdateStatusEvent();
+    EXPECT_EQ(m_links->Connections(), 2);
+    EXPECT_TRUE(w->m_statusPause.Paused());
+    w->UpdateStatusEvent();
+    EXPECT_EQ(m_links->Connections(), 2);
+    ShowTab(1);
+    ShowTab(0);
+    w->UpdateStatusEvent();
+    EXPECT_EQ(m_links->Connections(), 3);
+    EXPECT_FALSE(w->m_statusPause.Paused());
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, SlowPrinterWindow,

@@ -323,7 +323,9 @@ TEST_F(UnreadPrinter, RefreshKeepsEveryValueItsAnswerDidNotHold)
         std::string script;
         Shown after;
     } cases[] = {
-        {"connects, never answers", kSilent, atOpen},
+        // The refresh pauses and says so on the status line.
+        {"connects, never answers", kSilent,
+         Shown{"The printer did not answer.", atOpen.cards, atOpen.address, atOpen.wireless, atOpen.contact}},
         {"answers empty", "{\"rules\":[],\"default\":{}}", atOpen},
         {"answers without the sections",
          FullPrinterScript({AnswerRule(SKC_GET_CONFIGURATION, -1, lacking),
@@ -461,6 +463,29 @@ TEST_F(Unread, RefreshKeepsAPendingCardSourceAndFollowsAChangedPrinterMode)
 
     ASSERT_TRUE(RunSave(false));
     EXPECT_NE(QueuePPDText().find("\n*DefaultCardSource: 3Auto\n"), std::string::npos);
+}
+
+// The manual-feed flag is the printer's only once an answer gave the feeder
+// mode (the Sensors page shows "NA" till then): not at an open whose reads
+// lacked it, whatever an earlier window left; from the refresh that gave it.
+TEST_F(Unread, TheFeederModeCountsAsReadOnlyOnceAnAnswerGaveIt)
+{
+    PutPPD(ReadFile(ModelPPD("RK710")));
+    const std::string full = ReadFixture("messages/config/full_answer.xml");
+    const std::string noMode = m_scratch.File("nomode.xml");
+    std::ofstream(noMode) << Edited(full, "<feeder_mode>alreadyinprinter</feeder_mode>", "");
+    const std::string configRule =
+        "{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + noMode + "\"}";
+    DvSetFeederModeRead(true);
+    ASSERT_NE(OpenOnPrinter(FullPrinterScript({configRule})), nullptr);
+    m_window->GetPrinterStatus();
+    EXPECT_FALSE(DvFeederModeRead());
+    m_links.reset();
+    m_links.reset(new PrinterLinks(FullPrinterScript()));
+    ASSERT_TRUE(m_links->Started());
+    m_window->GetPrinterStatus();
+    EXPECT_TRUE(DvFeederModeRead());
+    DvSetFeederModeRead(false);
 }
 
 // An edit whose line the PPD lacks: the rest is stored and the message

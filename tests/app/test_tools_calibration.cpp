@@ -3,6 +3,7 @@
 #include "ui_ToolsDlg.h"
 
 #include <cstring>
+#include <cstdlib>
 
 #include "CalibrationTab.h"
 #include "ConfigAnswer.h"
@@ -122,7 +123,7 @@ TEST(ToolsCalibration, ChecksComeFirstAndTheFirstFailureWins)
         {"uhf before hf", "AB-12345", "2900", "5", "-3", "61", "-71",
             "Please enter smartcard uhf contactless value between -70 to 70"},
         {"hf", "AB-12345", "2900", "5", "-3", "-61", "0", "Please enter smartcard hf contactless value between -60 to 60"},
-        {"not a number is 0", "AB-12345", "abc", "5", "-3", "7", "0",
+        {"not a number", "AB-12345", "abc", "5", "-3", "7", "0",
             "Please enter printhead resistance value between 1000 to 4000"},
     };
     for (const auto& c : cases) {
@@ -138,7 +139,7 @@ TEST(ToolsCalibration, ChecksComeFirstAndTheFirstFailureWins)
     }
 }
 
-TEST(ToolsCalibration, LimitsAndEmptyOffsetsPass)
+TEST(ToolsCalibration, LimitsPass)
 {
     StandIn printer(Script({ConfigAnswer()}));
     ASSERT_TRUE(printer.Started());
@@ -155,10 +156,7 @@ TEST(ToolsCalibration, LimitsAndEmptyOffsetsPass)
         {"resistance at its minimum", "1000", "5", "-3", "7", "0", 1},
         {"resistance at its maximum", "4000", "5", "-3", "7", "0", 1},
         {"offsets at their limits", "2900", "-100", "50", "-60", "70", 1},
-        {"empty offset counts as 0", "2900", "", "-3", "7", "0", 1},
-        // A changed text is an edit even where its number is the shown one.
-        {"empty offset already 0", "2900", "5", "-3", "7", "", 1},
-        {"dash alone counts as 0", "2900", "5", "-3", "7", "-", 1},
+        {"offset of 0", "2900", "0", "-3", "7", "0", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +169,113 @@ TEST(ToolsCalibration, LimitsAndEmptyOffsetsPass)
         if (c.configWrites == 0) {
             EXPECT_TRUE(frames.empty());
         }
+    }
+}
+
+// A field left holding no number ("-", nothing) is refused with its range
+// message, though each range here holds 0: never sent as 0.
+TEST(ToolsCalibration, AFieldWithNoNumberIsRefusedNeverSentAsZero)
+{
+    StandIn printer(Script({ConfigAnswer()}));
+    ASSERT_TRUE(printer.Started());
+    const struct {
+        QLineEdit* Ui::ToolsDlg::*field;
+        const char* message;
+    } fields[] = {
+        {&Ui::ToolsDlg::ContactOffsetLineEdit, "Please enter smartcard contact value between -100 to 100"},
+        {&Ui::ToolsDlg::LFOffsetLineEdit, "Please enter smartcard lf contactless between -50 to 50"},
+        {&Ui::ToolsDlg::HFOffsetLineEdit, "Please enter smartcard hf contactless value between -60 to 60"},
+        {&Ui::ToolsDlg::UHFOffsetLineEdit, "Please enter smartcard uhf contactless value between -70 to 70"},
+        {&Ui::ToolsDlg::ResistanceLineEdit, "Please enter printhead resistance value between 1000 to 4000"},
+    };
+    for (const auto& f : fields) {
+        for (const char* text : {"-", "", " "}) {
+            Page page;
+            QLineEdit* edit = page.form.ui.*f.field;
+            SCOPED_TRACE(edit->objectName().toStdString() + " \"" + text + "\"");
+            edit->setText("1"); // so that "" is a change too
+            edit->setText(QString::fromLatin1(text));
+            std::vector<PrinterPeer::Frame> frames;
+            EXPECT_EQ(page.Save(printer, &frames), f.message);
+            EXPECT_TRUE(FramesOf(frames, SKC_SET_CONFIGURATION).empty());
+            EXPECT_EQ(edit->text(), QString::fromLatin1(text));
+        }
+    }
+}
+
+// After a write the page shows every value of its sections as the read at
+// Apply gave them, not only the part that went out: the printer's resistance
+// is 3100 now (2900 shown) and its LF offset 17 (-3 shown).
+TEST(ToolsCalibration, AfterAWriteThePageShowsTheFreshRead)
+{
+    std::string now = dvtest::ReadFile(FixturePath("app/tools_configuration.xml"));
+    for (const auto& change : std::vector<std::pair<std::string, std::string>>{
+             {"\"4000\">2900</printhead_resistance>", "\"4000\">3100</printhead_resistance>"},
+             {"\"50\">-3</card_smart_card_lf_x_offset>", "\"50\">17</card_smart_card_lf_x_offset>"}}) {
+        const size_t at = now.find(change.first);
+        ASSERT_NE(at, std::string::npos) << change.first;
+        now.replace(at, change.first.size(), change.second);
+    }
+    StandIn printer(Script({ConfigAnswerRule(now)}));
+    ASSERT_TRUE(printer.Started());
+    const struct {
+        const char* name;
+        QLineEdit* Ui::ToolsDlg::*field;
+        const char* typed;
+        const char* resistance;
+        const char* lf;
+    } cases[] = {
+        {"offsets", &Ui::ToolsDlg::HFOffsetLineEdit, "-42", "3100", "17"},
+        {"resistance", &Ui::ToolsDlg::ResistanceLineEdit, "3500", "3500", "17"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page; // shows 2900 and -3
+        (page.form.ui.*c.field)->setText(QString::fromLatin1(c.typed));
+        std::vector<PrinterPeer::Frame> frames;
+        EXPECT_EQ(page.Save(printer, &frames), "");
+        EXPECT_EQ(FramesOf(frames, SKC_SET_CONFIGURATION).size(), 1u);
+        EXPECT_EQ(page.form.ui.ResistanceLineEdit->text(), QString::fromLatin1(c.resistance));
+        EXPECT_EQ(page.form.ui.LFOffsetLineEdit->text(), QString::fromLatin1(c.lf));
+        EXPECT_EQ((page.form.ui.*c.field)->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(page.records.config.imaging_parameters.printhead_resistance.val, atoi(c.resistance));
+        // Shown, not edited: Apply again sends nothing.
+        EXPECT_EQ(page.Save(printer, &frames), "");
+        EXPECT_TRUE(frames.empty());
+    }
+}
+
+// A value typed back to what the page shows is weighed against the printer's
+// value at Apply: the printer holds 16 now, so the 5 typed back goes out; a
+// value typed to what the printer holds sends nothing.
+TEST(ToolsCalibration, ATypedValueIsWeighedAgainstTheReadAtApply)
+{
+    std::string now = dvtest::ReadFile(FixturePath("app/tools_configuration.xml"));
+    const std::string from = "\"100\">5</card_smart_card_x_offset>";
+    now.replace(now.find(from), from.size(), "\"100\">16</card_smart_card_x_offset>");
+    StandIn printer(Script({ConfigAnswerRule(now)}));
+    ASSERT_TRUE(printer.Started());
+    const struct {
+        const char* name;
+        std::vector<const char*> typed;
+        const char* sent; // nullptr: nothing
+    } cases[] = {
+        {"typed back to the shown 5", {"9", "5"}, ">5</card_smart_card_x_offset>"},
+        {"typed to the printer's 16", {"16"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page; // shows 5
+        for (const char* text : c.typed)
+            page.form.ui.ContactOffsetLineEdit->setText(QString::fromLatin1(text));
+        std::vector<PrinterPeer::Frame> frames;
+        EXPECT_EQ(page.Save(printer, &frames), "");
+        const std::vector<std::string> writes = Payloads(frames, SKC_SET_CONFIGURATION);
+        ASSERT_EQ(writes.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_TRUE(Contains(writes[0], c.sent)) << writes[0];
+        }
+        EXPECT_EQ(page.form.ui.ContactOffsetLineEdit->text(), QString::fromLatin1(c.sent ? "5" : "16"));
     }
 }
 

@@ -197,9 +197,11 @@ TEST(ToolsCleaning, ChangesAreWrittenAsTheCleaningSection)
     }
 }
 
+// The printer takes the first: its read at the second Apply holds "enabled".
 TEST(ToolsCleaning, AllowThenStopAreBothSent)
 {
-    StandIn printer(Script({Counters(), Configuration()}));
+    StandIn printer(Script({Counters(), ConfigAnswerRule(WholeConfigAnswer(Record()), 1),
+                            ConfigAnswerRule(WholeConfigAnswer(Record("enabled")))}));
     ASSERT_TRUE(printer.Started());
     Page page;
     std::vector<PrinterPeer::Frame> writes;
@@ -288,7 +290,7 @@ TEST(ToolsCleaning, StartCleaningSendsTheStartThenFollowsTheCycle)
 
 // The printer changed since the page was filled (interval 1200, count 80, the
 // soft deadline off, a wider count range): what goes back is that read with
-// only the edits over it. Restore Defaults edits all three, also where a
+// only the edits over it, each typed value weighed against that read. Restore Defaults edits all three, also where a
 // default is what the page showed.
 TEST(ToolsCleaning, OnlyTheEditsGoOverTheFreshRead)
 {
@@ -305,9 +307,16 @@ TEST(ToolsCleaning, OnlyTheEditsGoOverTheFreshRead)
         {"interval", [](Page& p) { p.form.ui.txtCleanInterval->setText("1500"); },
          {">1500</alcohol_card_cleaning>", "<pre_warning min=\"0\" max=\"600\">80</pre_warning>",
           ">disabled</cleaning_deadline_is_soft>"}},
+        // Weighed against the printer's 1200, not the 1000 shown.
         {"typed back to what was shown", [](Page& p) {
              p.form.ui.txtCleanInterval->setText("1500");
              p.form.ui.txtCleanInterval->setText("1000");
+         },
+         {">1000</alcohol_card_cleaning>", "<pre_warning min=\"0\" max=\"600\">80</pre_warning>",
+          ">disabled</cleaning_deadline_is_soft>"}},
+        {"typed to what the printer holds", [](Page& p) {
+             p.form.ui.txtCleanInterval->setText("1200");
+             p.form.ui.cmboCleanErrorMode->setCurrentIndex(0);
          },
          {}},
         {"restore defaults", [](Page& p) { p.tab.RestoreDefaultValues(); },

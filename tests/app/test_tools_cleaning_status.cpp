@@ -1,6 +1,7 @@
 // Cleaning status dialog and its thread against the printer stand-in with
 // scripted cleaning states.
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "DeviceCommunication.h"
 #include "CleaningThread.h"
 #include "EthernetCommunication.h"
+#include "TempDir.h"
 #include "ToolsPagesTest.h"
 
 namespace {
@@ -38,6 +40,8 @@ std::string Cleaning(const std::string& word, int times = -1, int delayMs = 0)
         more += ",\"delay_ms\":" + std::to_string(delayMs);
     return Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, more);
 }
+
+const QString kNoAnswer = QStringLiteral("The printer did not answer.");
 
 std::string GeneralError(int error)
 {
@@ -466,8 +470,9 @@ TEST(ToolsCleaningStatus, TheAbortWaitsForTheReadUnderWay)
     EXPECT_EQ(AbortsIn(run.frames).size(), 1u);
 }
 
-// A printer gone mid-cycle: each failed read shows "in progress" and the
-// thread waits once before the next, instead of spinning.
+// A printer gone mid-cycle: each failed read shows that the printer did not
+// answer, never progress, and the thread waits once before the next, instead
+// of spinning.
 TEST(ToolsCleaningStatus, DeadLinkSleepsOnceBetweenFailedReads)
 {
     FastPolling fast(10);
@@ -481,9 +486,10 @@ TEST(ToolsCleaningStatus, DeadLinkSleepsOnceBetweenFailedReads)
         QObject::connect(dialog.findChild<CleaningThread*>(), &CleaningThread::processStatus, &dialog,
             [&](int) { ++reports; }, Qt::DirectConnection);
         CleaningScript script({
-            {[&](CleaningView& v) { return reports >= 8 && v.status->text() == QStringLiteral("Cleaning in progress..."); },
+            {[&](CleaningView& v) { return reports >= 8 && v.status->text() == kNoAnswer; },
                 [](CleaningView& v) {
-                    EXPECT_FALSE(v.button->isEnabled());
+                    EXPECT_TRUE(CloseEnabled(v));
+                    EXPECT_EQ(v.title->text(), QStringLiteral("Ready to clean"));
                     QTest::keyClick(&v.dialog, Qt::Key_Escape);
                 }},
         });
@@ -496,6 +502,109 @@ TEST(ToolsCleaningStatus, DeadLinkSleepsOnceBetweenFailedReads)
     const int sleeps = StatusThread::SleepCount() - sleepsBefore;
     EXPECT_GE(sleeps, 2 + failed - 1);
     EXPECT_LE(sleeps, 2 + failed);
+}
+
+// Ways a printer drops a cleaning-status read.
+const struct {
+    const char* name;
+    const char* rule; // JSON members
+} kDrops[] = {
+    {"silent", "\"silent\":true"},
+    {"closes the connection", "\"close\":true"},
+    {"answers without a state", "\"payload\":\"<get_cleaning_status/>\""},
+    {"error answer", "\"error\":5"},
+};
+
+// A printer that drops every read until the test lets it answer: while it
+// does, the dialog says so with "Close" and the silence counts as no state,
+// so the cleaning has not started; once it answers, its state shows with the
+// rules of that state, the button as it was before the silence.
+TEST(ToolsCleaningStatus, APrinterThatDropsEveryReadThenAnswersAgain)
+{
+    FastPolling fast;
+    DeviceCommunication::SetExchangeSeconds(0.3);
+    // A link that failed is built anew for the current printer.
+    SetPrinterName("RK_queue");
+    const struct {
+        const char* word;
+        const char* title;
+        QString status;
+        const char* button;
+        bool enabled;
+        int generalReads;
+    } answers[] = {
+        {"insert_cleaning_card", "Ready to clean", "Insert cleaning card in manual feed slot.", "Cancel", true, 0},
+        // Not started: the silence before was no state 0.
+        {"cleaning_not_in_progress", "Preparing to clean.", kNotReady, "Cancel", true, 0},
+        {"cleaning", "Cleaning", "Cleaning in progress...", "Cancel", false, 0},
+        {"reload_ribbon", "Cleaning completed", "Reload ribbon.", "Close", true, 0},
+    };
+    for (const auto& drop : kDrops) {
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(std::string(drop.name) + ", then " + answer.word);
+            dvtest::TempDir dir("dvclean.");
+            const std::string answers = dir.Path() + "/answers";
+            StandIn printer(Script({Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING,
+                                         std::string(drop.rule) + ",\"until_file\":\"" + answers + "\""),
+                                    Cleaning(answer.word, -1, 10), GeneralError(0)}));
+            ASSERT_TRUE(printer.Started());
+            auto link = printer.Connect();
+            {
+                CleaningStatusDlg dialog(nullptr, link.get());
+                CleaningScript script({
+                    {StatusIs(kNoAnswer),
+                        [&](CleaningView& v) {
+                            EXPECT_EQ(v.title->text(), QStringLiteral("Preparing to clean"));
+                            EXPECT_TRUE(CloseEnabled(v));
+                            std::ofstream(answers.c_str()) << "now\n";
+                        }},
+                    {[&](CleaningView& v) { return v.status->text() == answer.status; },
+                        [&](CleaningView& v) {
+                            EXPECT_EQ(v.title->text(), QString::fromLatin1(answer.title));
+                            EXPECT_EQ(v.button->text(), QString::fromLatin1(answer.button));
+                            EXPECT_EQ(v.button->isEnabled(), answer.enabled);
+                            v.dialog.done(0);
+                        }},
+                });
+                dialog.exec();
+                EXPECT_TRUE(script.Finished());
+            }
+            link.reset();
+            const std::vector<PrinterPeer::Frame> frames = printer.AllFrames();
+            EXPECT_EQ(StatusReads(frames), answer.generalReads);
+            EXPECT_TRUE(DeviceDocuments(frames).empty());
+        }
+    }
+    SetPrinterName(std::string());
+    DeviceCommunication::SetExchangeSeconds(0);
+}
+
+// "Close" while the printer is silent ends the dialog at once and sends
+// nothing: no abort, no other command.
+TEST(ToolsCleaningStatus, CloseWhileThePrinterIsSilentSendsNothing)
+{
+    FastPolling fast;
+    DeviceCommunication::SetExchangeSeconds(0.3);
+    SetPrinterName("RK_queue");
+    for (const auto& drop : kDrops) {
+        SCOPED_TRACE(drop.name);
+        StandIn printer(Script({Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, drop.rule)}));
+        ASSERT_TRUE(printer.Started());
+        auto link = printer.Connect();
+        {
+            CleaningStatusDlg dialog(nullptr, link.get());
+            CleaningScript script({{StatusIs(kNoAnswer), Click}});
+            dialog.exec();
+            EXPECT_TRUE(script.Finished());
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_TRUE(dialog.findChild<CleaningThread*>()->isFinished());
+        }
+        link.reset();
+        for (const PrinterPeer::Frame& f : printer.AllFrames())
+            EXPECT_TRUE(f.command == SKC_GET_STATUS && f.sub == SKC_STATUS_CLEANING) << f.command;
+    }
+    SetPrinterName(std::string());
+    DeviceCommunication::SetExchangeSeconds(0);
 }
 
 // The dialog's ways out: its button (Close), Escape, the window's close button.

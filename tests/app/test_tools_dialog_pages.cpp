@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include "ConfigAnswer.h"
+#include "Files.h"
 #include "MessageBoxCatcher.h"
 #include "ToolsDialogTest.h"
 #include "ToolsDlg.h"
@@ -43,10 +45,17 @@ std::string SensorsDoorOpen()
                            "</get_sensor_status>"));
 }
 
+std::string HeadSerial(const std::string& serial)
+{
+    return Rule(SKC_GET_PRINTER_ID, -1,
+                TextAnswer("<printer_id><printhead_serial>" + serial + "</printhead_serial></printer_id>"));
+}
+
 // A printer that answers every read and takes writes with this error code.
 std::string Printer(int setError = 0)
 {
-    return Script({SetConfigRule(setError), ConfigAnswer(), Counters(), SensorsDoorOpen(), StatusRule("idle")});
+    return Script({SetConfigRule(setError), ConfigAnswer(), Counters(), SensorsDoorOpen(), StatusRule("idle"),
+                   HeadSerial("AB-12345")});
 }
 
 bool Has(const std::string& doc, const std::string& part)
@@ -84,7 +93,50 @@ TEST(ToolsDialogPages, EachPageIsFilledWhenOpened)
     dialog.btnCleaningClicked();
     EXPECT_EQ(dialog.ui->txtCleanInterval->text(), "1000");
     EXPECT_EQ(dialog.ui->txtPreCleanCount->text(), "50");
-    EXPECT_EQ(dialog.ui->label_CleanNumber->text(), "300 out of 1000");
+    // The count as read when the page was chosen, not the opener's 300.
+    EXPECT_EQ(dialog.ui->label_CleanNumber->text(), "900 out of 1000");
+    dialog.hide();
+}
+
+// The printer changed while the dialog was open (front panel, another
+// program): a page chosen again shows it as read now, never what an earlier
+// read gave; what the read now lacks is not known.
+TEST(ToolsDialogPages, APageChosenAgainShowsThePrinterAsItIsNow)
+{
+    std::string later = dvtest::ReadFile(FixturePath("app/tools_configuration.xml"));
+    for (const auto& change : std::vector<std::pair<std::string, std::string>>{
+             {"\"4000\">2900</printhead_resistance>", "\"4000\">3100</printhead_resistance>"},
+             {"\"100\">5</card_smart_card_x_offset>", "\"100\">16</card_smart_card_x_offset>"},
+             {"\"5000\">1000</alcohol_card_cleaning>", "\"5000\">1200</alcohol_card_cleaning>"}}) {
+        const size_t at = later.find(change.first);
+        ASSERT_NE(at, std::string::npos) << change.first;
+        later.replace(at, change.first.size(), change.second);
+    }
+    // Each page's first choice reads the first answer; later ones the new
+    // one, then nothing at all.
+    CurrentPrinter printer(Script({Rule(SKC_GET_CONFIGURATION, -1, FileAnswer("app/tools_configuration.xml") +
+                                                                        ",\"times\":2"),
+                                   ConfigAnswerRule(later, 2), Rule(SKC_GET_CONFIGURATION, -1, "\"close\":true"),
+                                   Counters(), SensorsDoorOpen(), HeadSerial("AB-12345")}),
+                           Reach::Usb);
+    ASSERT_TRUE(printer.Started());
+    ToolsDlg dialog;
+    OpenerRecords records;
+    records.Attach(dialog, 300);
+    dialog.show();
+    const char* const resistance[] = {"2900", "3100", ""};
+    const char* const contact[] = {"5", "16", ""};
+    const char* const interval[] = {"1000", "1200", "NA"};
+    // Each round reads the configuration twice, once per page.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        dialog.btnOffsetsClicked();
+        EXPECT_EQ(dialog.ui->ResistanceLineEdit->text(), resistance[round]);
+        EXPECT_EQ(dialog.ui->ContactOffsetLineEdit->text(), contact[round]);
+        EXPECT_EQ(dialog.ui->ContactOffsetLineEdit->isEnabled(), round < 2);
+        dialog.btnCleaningClicked();
+        EXPECT_EQ(dialog.ui->txtCleanInterval->text(), interval[round]);
+    }
     dialog.hide();
 }
 

@@ -87,6 +87,7 @@ const Row kObjects[] = {
     {"lblMagSmartCardCam", "QLabel", "frame_3"},
     {"lblMagEncoderCaption", "QLabel", "frame_3"},
     {"lblMagEncoder", "QLabel", "frame_3"},
+    {"lblSensorsNote", "QLabel", "frame_3"},
     {"page_diagnostics", "QWidget", "CentralWidget"},
     {"frame_24", "QFrame", "page_diagnostics"},
     {"frame_7", "QFrame", "frame_24"},
@@ -235,7 +236,7 @@ struct Form {
 TEST(ToolsForm, ObjectsClassesAndParents)
 {
     Form form;
-    EXPECT_EQ(sizeof kObjects / sizeof kObjects[0], 193u);
+    EXPECT_EQ(sizeof kObjects / sizeof kObjects[0], 194u);
     QSet<QString> names;
     for (const Row& row : kObjects)
         names.insert(QString::fromLatin1(row.name));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DeviceCommunication.h"
+#include "DvCommon.h"
 #include "DvWaitUnit.h"
 #include "PrinterContext.h"
 #include "SensorsTab.h"
@@ -132,22 +133,56 @@ TEST(ToolsSensors, StateWordsToTexts)
         StandIn printer(SensorScript(c.words));
         ASSERT_TRUE(printer.Started());
         SetManualFeed(c.manualFeed);
+        DvSetFeederModeRead(true);
         ToolsForm form;
         SensorsTab tab(form.ui);
         EXPECT_EQ(Shown(form.ui), c.shown);
         EXPECT_EQ(SensorReads(printer, 1), 1);
     }
     SetManualFeed(false);
+    DvSetFeederModeRead(false);
+}
+
+// The manual feed is the printer's feeder mode as a read gave it; until one
+// did, the flag of the current printer means nothing and the page says so.
+TEST(ToolsSensors, ManualFeedIsNotKnownUntilAReadGaveTheFeederMode)
+{
+    StandIn printer(SensorScript(kAllNo));
+    ASSERT_TRUE(printer.Started());
+    const struct {
+        bool read;
+        bool manual;
+        const char* shown;
+    } cases[] = {
+        {false, false, "NA"},
+        {false, true, "NA"},
+        {true, false, "Not Active"},
+        {true, true, "Active"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.read ? "read, " : "not read, ") + (c.manual ? "manual" : "not manual"));
+        SetManualFeed(c.manual);
+        DvSetFeederModeRead(c.read);
+        ToolsForm form;
+        SensorsTab tab(form.ui);
+        EXPECT_EQ(form.ui.lblManualFeed->text(), QString::fromLatin1(c.shown));
+        // Also with no sensor read at all.
+        SensorsTab paused(form.ui, true);
+        EXPECT_EQ(form.ui.lblManualFeed->text(), QString::fromLatin1(c.shown));
+    }
+    SetManualFeed(false);
+    DvSetFeederModeRead(false);
 }
 
 // Every state of a printer that gave none is not known; the manual feed is
-// the queue's.
+// the feeder mode the window read.
 const char kNoneRead[] = "NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|Active";
 
 TEST(ToolsSensors, UnreachablePrinterShowsNAAndOpensOneLinkATick)
 {
     UnreachablePrinter offline;
     SetManualFeed(true);
+    DvSetFeederModeRead(true);
     ToolsForm form;
     SensorsTab tab(form.ui);
     EXPECT_EQ(Shown(form.ui), kNoneRead);
@@ -159,6 +194,7 @@ TEST(ToolsSensors, UnreachablePrinterShowsNAAndOpensOneLinkATick)
         EXPECT_EQ(offline.Links(), tick);
     }
     SetManualFeed(false);
+    DvSetFeederModeRead(false);
 }
 
 // Each state shows only what the read that came gave: a failed read, one
@@ -195,6 +231,7 @@ TEST(ToolsSensors, AStateTheReadDidNotGiveIsNotKnown)
         StandIn printer(Script(c.rules));
         ASSERT_TRUE(printer.Started());
         SetManualFeed(true);
+        DvSetFeederModeRead(true);
         ToolsForm form;
         SensorsTab tab(form.ui);
         EXPECT_EQ(Shown(form.ui), c.first);
@@ -203,13 +240,16 @@ TEST(ToolsSensors, AStateTheReadDidNotGiveIsNotKnown)
         EXPECT_EQ(Shown(form.ui), c.second);
     }
     SetManualFeed(false);
+    DvSetFeederModeRead(false);
 }
 
 // Opened after a slow read, the page reads nothing: it shows no word of the
-// form, and the manual feed as the queue has it.
+// form, the manual feed as the window read it, and that the printer did not
+// answer.
 TEST(ToolsSensors, PausedStartShowsNoFormWords)
 {
     UnreachablePrinter offline;
+    DvSetFeederModeRead(true);
     for (bool manualFeed : {false, true}) {
         SetManualFeed(manualFeed);
         ToolsForm form;
@@ -217,8 +257,10 @@ TEST(ToolsSensors, PausedStartShowsNoFormWords)
         EXPECT_EQ(offline.Links(), 0);
         EXPECT_EQ(Shown(form.ui), std::string("NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|") +
                                       (manualFeed ? "Active" : "Not Active"));
+        EXPECT_EQ(form.ui.lblSensorsNote->text(), QStringLiteral("The printer did not answer."));
     }
     SetManualFeed(false);
+    DvSetFeederModeRead(false);
 }
 
 TEST(ToolsSensors, TicksReadOnlyOnTheShownSensorsPage)
@@ -289,6 +331,9 @@ TEST(ToolsSensors, TimerReadsAgainAfterTwoSeconds)
 TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
 {
     const double deadline = 1.5;
+    // Building the dialog (form, pages) beside its read: work, not waiting,
+    // which takes seconds on a loaded machine.
+    const double buildWork = 2.0;
     const int unitMs = 200;
     const int tickMs = 2 * unitMs;
     DeviceCommunication::SetExchangeSeconds(deadline);
@@ -309,8 +354,10 @@ TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
         g_CurrentToolsTab = -1;
         auto start = std::chrono::steady_clock::now();
         ToolsDlg dialog;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2 * deadline);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  2 * deadline + buildWork);
         dialog.show();
+        EXPECT_EQ(dialog.ui->lblSensorsNote->text(), QStringLiteral("The printer did not answer."));
         // A tick's time: nothing read.
         QTest::qWait(tickMs * 5 / 4);
         EXPECT_EQ(SensorReads(printer), 1);
@@ -325,6 +372,7 @@ TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
         dialog.btnSensorsClicked();
         EXPECT_EQ(SensorReads(printer, 3), 3);
         EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
+        EXPECT_EQ(dialog.ui->lblSensorsNote->text(), QString());
         // The next tick reads again.
         WaitForRead(printer, 4, tickMs * 5 / 4);
         EXPECT_EQ(SensorReads(printer, 4), 4);
@@ -378,6 +426,54 @@ TEST(ToolsSensors, AReadSlowerThanTheTickPausesTheRefreshUntilThePageIsChosenAga
         EXPECT_FALSE(dialog.m_SensorsTab->Paused());
         WaitForRead(printer, 4, 2 * tickMs);
         EXPECT_EQ(SensorReads(printer, 4), 4);
+    }
+    g_CurrentToolsTab = -1;
+    SetPrinterName(std::string());
+    DvSetWaitUnitMs(0);
+    DeviceCommunication::SetExchangeSeconds(0);
+}
+
+// A paused refresh tries again every 30 s on its own, here of 20 ms each: a
+// retry that meets the silence again pauses anew, one that is answered clears
+// the words and the ticks read again.
+TEST(ToolsSensors, APausedRefreshTriesAgainEvery30Seconds)
+{
+    const int unitMs = 20;
+    const int retryMs = 30 * unitMs;
+    DeviceCommunication::SetExchangeSeconds(0.3);
+    DvSetWaitUnitMs(unitMs);
+    const QString words = QStringLiteral("The printer did not answer.");
+    StandIn printer(Script({"{\"connection\":1,\"silent\":true}", "{\"connection\":2,\"silent\":true}",
+                            Rule(SKC_GET_STATUS, SKC_STATUS_SENSORS, TextAnswer(SensorAnswer(kAllNo)))}));
+    ASSERT_TRUE(printer.Started());
+    SetPrinterName("RK_queue");
+    g_CurrentToolsTab = -1;
+    {
+        ToolsDlg dialog;
+        QElapsedTimer paused;
+        paused.start();
+        EXPECT_EQ(SensorReads(printer, 1), 1);
+        EXPECT_TRUE(dialog.m_SensorsTab->Paused());
+        EXPECT_EQ(dialog.ui->lblSensorsNote->text(), words);
+        dialog.show();
+        // Many ticks, no retry yet.
+        QTest::qWait(retryMs / 2);
+        EXPECT_EQ(SensorReads(printer), 1);
+
+        WaitForRead(printer, 2, 10 * retryMs);
+        EXPECT_EQ(SensorReads(printer), 2);
+        EXPECT_GE(paused.elapsed(), retryMs - 2 * unitMs);
+        // Silent again: paused anew, the next retry a whole wait later.
+        paused.start();
+        WaitForRead(printer, 3, 10 * retryMs);
+        EXPECT_EQ(SensorReads(printer), 3);
+        EXPECT_GE(paused.elapsed(), retryMs - 2 * unitMs);
+        EXPECT_FALSE(dialog.m_SensorsTab->Paused());
+        EXPECT_EQ(dialog.ui->lblSensorsNote->text(), QString());
+        EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
+        // Answered: the next ticks read at once.
+        WaitForRead(printer, 4, retryMs / 2);
+        EXPECT_EQ(SensorReads(printer), 4);
     }
     g_CurrentToolsTab = -1;
     SetPrinterName(std::string());

@@ -1,7 +1,7 @@
 // Every Tools page that shows printer values, after a read that failed, one
 // the open skipped as slow, and one that gave part of what the page shows:
 // each field holds what a read gave, else the page's not-known text (or
-// nothing) and cannot be edited. A page chosen reads again what it lacks.
+// nothing) and cannot be edited. A page chosen reads again what it shows.
 #include "ui_ToolsDlg.h"
 
 #include <QComboBox>
@@ -99,7 +99,7 @@ std::vector<Case> Cases()
     const std::vector<std::string> noSensors = {"lblFeederCover=NA", "lblCardPresent=NA", "lblPusherPlate=NA",
         "lblCardSync=NA", "lblRibbonColorDetect=NA", "lblPrintCover=NA", "lblPrintheadCam=NA", "lblRibbonTakeup=NA",
         "lblRibbonPayout=NA", "lblFlipper=NA", "lblMagSmartCardCam=NA", "lblMagEncoder=NA",
-        "lblManualFeed=Not Active"};
+        "lblManualFeed=NA"};
     const std::vector<std::string> noCalibration = {"printheadSerialLineEdit=(off)", "ResistanceLineEdit=(off)",
         "ContactOffsetLineEdit=(off)", "LFOffsetLineEdit=(off)", "HFOffsetLineEdit=(off)", "UHFOffsetLineEdit=(off)"};
     const std::vector<std::string> noWired = {"lblWiredIPAddress=(off)", "lblWiredMacAddress=(off)",
@@ -108,7 +108,7 @@ std::vector<Case> Cases()
     const std::vector<std::string> wholeSensors = {"lblFeederCover=Closed", "lblCardPresent=Present",
         "lblPusherPlate=Down", "lblCardSync=Unblocked", "lblRibbonColorDetect=Detected", "lblPrintCover=Closed",
         "lblPrintheadCam=Unblocked", "lblRibbonTakeup=Moving", "lblRibbonPayout=Not Moving", "lblFlipper=Unblocked",
-        "lblMagSmartCardCam=Unblocked", "lblMagEncoder=Blocked", "lblManualFeed=Not Active"};
+        "lblMagSmartCardCam=Unblocked", "lblMagEncoder=Blocked", "lblManualFeed=NA"};
     const std::vector<std::string> wholeCalibration = {"printheadSerialLineEdit=AB-12345", "ResistanceLineEdit=2900",
         "ContactOffsetLineEdit=5", "LFOffsetLineEdit=-3", "HFOffsetLineEdit=7", "UHFOffsetLineEdit=0"};
     const std::string identity =
@@ -151,12 +151,14 @@ std::vector<Case> Cases()
         {"lblFeederCover=Closed", "lblCardPresent=Present", "lblPusherPlate=Down", "lblCardSync=Unblocked",
             "lblRibbonColorDetect=NA", "lblPrintCover=NA", "lblPrintheadCam=Unblocked", "lblRibbonTakeup=Moving",
             "lblRibbonPayout=Not Moving", "lblFlipper=Unblocked", "lblMagSmartCardCam=Unblocked",
-            "lblMagEncoder=Blocked", "lblManualFeed=Not Active"},
+            "lblMagEncoder=Blocked", "lblManualFeed=NA"},
         {},
-        {"printheadSerialLineEdit=AB-12345", "ResistanceLineEdit=2900", "ContactOffsetLineEdit=(off)",
+        // The serial as the page's own read gave it: not at all.
+        {"printheadSerialLineEdit=(off)", "ResistanceLineEdit=2900", "ContactOffsetLineEdit=(off)",
             "LFOffsetLineEdit=(off)", "HFOffsetLineEdit=(off)", "UHFOffsetLineEdit=(off)"},
+        // The count as the page's own read gave it (none), not the opener's.
         {"txtCleanInterval=1000", "txtPreCleanCount=50", "cmboCleanErrorMode=Stop Printing",
-            "label_CleanNumber=300 out of 1000", "progressBar_Clean=300/1000"},
+            "label_CleanNumber=The printer did not answer.", "progressBar_Clean=0/1"},
         {"lblWiredIPAddress=(off)", "lblWiredMacAddress=(off)", "txtWiredIP=...(off)", "txtWiredSubnetMask=...(off)",
             "txtWiredGateway=...(off)", "cmboWiredDHCP=(off)", "cmboWiredSNMP=(off)"}});
     cases.back().sensors = cases.back().sensorsAtOpen;

@@ -34,6 +34,7 @@
 #include "CardSetupTab.h"
 #include "CleaningStatusDlg.h"
 #include "DiagnosticsStatusDlg.h"
+#include "DvCommon.h"
 #include "DvPPDStrings.h"
 #include "DvSelectPrinter.h"
 #include "HalfPanelDlg.h"
@@ -245,7 +246,7 @@ TEST(TextFit, MediaInfoForEveryRibbon)
 
 // The cleaning dialog through every state a printer's run can bring: all
 // the steps to "reload ribbon and cards", a printer not ready, a jammed
-// cleaning card, a cancelled run.
+// cleaning card, a cancelled run, reads that fail.
 TEST(TextFit, CleaningDialogInEveryState)
 {
     const auto cleaning = CleaningStateRule;
@@ -265,6 +266,8 @@ TEST(TextFit, CleaningDialogInEveryState)
         {"not ready", {cleaning("cleaning_not_in_progress", 0)}, "Preparing to clean."},
         {"jammed", {cleaning("cleaning", 1), cleaning("cleaning_not_in_progress", 0), jammedStatus}, "Cleaning failed."},
         {"cancelled", {cleaning("cleaning_aborted", 0)}, "Cleaning cancelled"},
+        // Reads that fail: the words, and "Close".
+        {"no answer", {Rule(SKC_GET_STATUS, SKC_STATUS_CLEANING, "\"close\":true")}, kDvNoAnswerText},
     };
     TextFit fit;
     for (const Run& run : runs) {
@@ -274,11 +277,12 @@ TEST(TextFit, CleaningDialogInEveryState)
         CleaningStatusDlg dialog(nullptr, link.get());
         dialog.show();
         QLabel* title = dialog.findChild<QLabel*>("lblTitle");
+        QLabel* status = dialog.findChild<QLabel*>("lblStatus");
         const bool reached = WaitUntil(
             [&] {
                 TextFit::Settle(&dialog);
                 fit.Look(&dialog);
-                return title->text() == run.until;
+                return title->text() == run.until || status->text() == run.until;
             },
             20000);
         EXPECT_TRUE(reached) << run.name << ": ended at \"" << title->text().toStdString() << "\"";
@@ -309,7 +313,8 @@ QStringList PrinterStatusTexts()
         if (!texts.contains(text))
             texts << text;
     }
-    return texts << "Diagnostic progress" << "Temp Out Of Range" << "Contactless OPS";
+    // The last is the paused refresh's.
+    return texts << "Diagnostic progress" << "Temp Out Of Range" << "Contactless OPS" << kDvNoAnswerText;
 }
 
 // Chooses each entry of `choice` in turn and measures `window` at each.
@@ -466,6 +471,11 @@ TEST_P(PropertiesFit, ToolsProgressAndCleaning)
             }
         }
         m_fit.LookThroughPages(d);
+        // The sensors page while its refresh is paused.
+        d->findChild<QCommandLinkButton*>("btnSensors")->click();
+        d->findChild<QLabel*>("lblSensorsNote")->setText(QString::fromUtf8(kDvNoAnswerText));
+        TextFit::Settle(d);
+        m_fit.Look(d);
         if (!answers) {
             d->findChild<QPushButton*>("btnCancel")->click();
             return;
