@@ -1,5 +1,5 @@
 """Runs a command on an X server of its own: Xvfb on the first free display
-(it says which), stopped by its pid when the command ends.
+(it says which) at 96 DPI, stopped by its pid when the command ends.
 
     on_xvfb.py COMMAND [ARG...]
 """
@@ -11,7 +11,7 @@ import sys
 def main():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     try:
