@@ -5,7 +5,8 @@
 // entry that is on screen is measured with its own font; a text that does
 // not fit its widget's contents, runs past the edge of a widget around it,
 // or lies under another widget is a cut. So is a widget that does not lie
-// inside its parent.
+// inside its parent (a plain layout holder by the widgets it shows), and a
+// tree row whose elided text reads as another row's does.
 #ifndef DV_TEST_TEXTFIT_H
 #define DV_TEST_TEXTFIT_H
 
