@@ -74,19 +74,24 @@ int DesktopPointSize()
 // The offscreen platform has no theme, and its default font is 12 points; on
 // X the program gets the theme's font ("Sans Serif" at 9 points from the
 // generic theme), and then takes the forms' size for the widgets whose forms
-// name none. Offscreen the desktop's font is given here as a theme would,
-// and the program's step follows as at its start.
+// name none. Offscreen the desktop's font is given here as a theme would;
+// the program's step follows as at its start.
 class DesktopDefaultFont : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            return;
-        const QFont desktop(QStringLiteral("Sans Serif"), DesktopPointSize());
-        QApplication::setFont(desktop);
-        qApp->setProperty("dvDesktopFont", TakeFormsFontSize());
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QApplication::setFont(QFont(QStringLiteral("Sans Serif"), DesktopPointSize()));
+        const QFont desktop = TakeFormsFontSize();
+        s_family = desktop.family();
+        s_points = desktop.pointSizeF();
     }
+    // The family and size the desktop gave.
+    static QString s_family;
+    static qreal s_points;
 };
+QString DesktopDefaultFont::s_family;
+qreal DesktopDefaultFont::s_points = 0;
 ::testing::Environment* const desktopFont = ::testing::AddGlobalTestEnvironment(new DesktopDefaultFont);
 
 const char kFamily[] = "Bitstream Charter";
@@ -211,9 +216,9 @@ TEST(TextFit, FontsAsTheRunExpects)
 // the program's texts take the forms' size from it.
 TEST(TextFit, DesktopFontAsTheRunSays)
 {
-    const QFont desktop = qApp->property("dvDesktopFont").value<QFont>();
-    EXPECT_EQ(desktop.pointSizeF(), DesktopPointSize()) << desktop.toString().toStdString();
-    EXPECT_EQ(QApplication::font().family(), desktop.family());
+    EXPECT_EQ(DesktopDefaultFont::s_points, DesktopPointSize()) << DesktopDefaultFont::s_family.toStdString();
+    EXPECT_EQ(QApplication::font().family(), DesktopDefaultFont::s_family);
+    EXPECT_EQ(QApplication::font().pointSizeF(), kFormsPointSize);
 }
 
 // At a desktop's larger text the forms scale with it: the widgets' own

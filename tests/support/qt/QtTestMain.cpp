@@ -1,8 +1,7 @@
 // main of the Qt test programs: one QApplication for the whole program, on the
 // offscreen platform unless the environment names another (the Xvfb runs).
 // Listing the tests (CTest's discovery at build time) starts no Qt at all.
-// Qt starts as in the programs, following the desktop's text size and
-// taking the forms' font size.
+// Qt starts as in the programs, following the desktop's text size.
 #include <QApplication>
 #include <QScreen>
 
@@ -35,9 +34,6 @@ int main(int argc, char** argv)
     // As the programs start: the forms scale with the desktop's text size.
     FollowDesktopTextSize();
     QApplication app(argc, argv);
-    // As the programs go on: the forms' font size in the desktop's family.
-    // The desktop's own font is kept for the tests that look at it.
-    app.setProperty("dvDesktopFont", TakeFormsFontSize());
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         std::size_t n = 0;
         for (QScreen* screen : QGuiApplication::screens()) {
