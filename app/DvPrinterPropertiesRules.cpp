@@ -81,7 +81,8 @@ bool IsSideCode(int code)
     return code >= 0 && code <= 2;
 }
 
-const int kFrameWidth = 545;
+// The width of the Card Setup frames in the form.
+const int kFrameWidth = 611;
 
 // The black/mono page's card side by the black-side code: a side of its own
 // is fixed, both sides leave the choice open (when mayEnable), neither locks it.

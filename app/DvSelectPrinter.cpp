@@ -123,6 +123,8 @@ void DvSelectPrinter::ShowAvailablePrinters(const QueueList& list)
     for (const QPair<QString, QString>& queue : list) {
         QTreeWidgetItem* item = new QTreeWidgetItem(0);
         item->setText(0, queue.first);
+        // A name too long for the column shows both its ends; whole here.
+        item->setToolTip(0, queue.first);
         tree->insertTopLevelItem(index++, item);
         m_item = item;
         tree->setVisible(true);

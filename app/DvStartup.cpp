@@ -19,6 +19,7 @@ int DvPrinterPropertiesMain(int argc, char** argv)
 {
     FollowDesktopTextSize();
     QApplication app(argc, argv);
+    TakeFormsFontSize();
     {
         DvSelectPrinter window(nullptr);
         window.show();

@@ -72,6 +72,14 @@ IpPickerPane::IpPickerPane(InstallerHost* host) : InstallerPane(host), ui(new Ui
     QWidget* view = new QWidget;
     ui->setupUi(view);
     setWidget(view);
+    // The pane keeps one size in every state, as an installer's page does:
+    // the network group and the discovery bar hold their room while hidden,
+    // so the host is sized for them from the start and nothing moves.
+    for (QWidget* shownByState : {static_cast<QWidget*>(ui->PrinterIPInfoBox), static_cast<QWidget*>(ui->Progress)}) {
+        QSizePolicy policy = shownByState->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        shownByState->setSizePolicy(policy);
+    }
     m_printerType = new QButtonGroup(this);
     m_printerType->addButton(ui->radioLocalPrinter, 0);
     m_printerType->addButton(ui->radioNetworkPrinter, 1);

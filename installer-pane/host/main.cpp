@@ -31,6 +31,7 @@ int main(int argc, char** argv)
 {
     FollowDesktopTextSize();
     QApplication app(argc, argv);
+    TakeFormsFontSize();
     const QString plugin = argc > 1 ? QString::fromLocal8Bit(argv[1]) : DefaultPlugin();
     IpPickerHost host(plugin);
     if (host.Failed()) {

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -1062,13 +1063,13 @@ TEST_F(FormTest, GeometryAndSizeLimits)
         QSize maximum;   // empty: unbounded
     } cases[] = {
         {"tabWidget", {10, 6, 621, 561}, {631, 561}},
-        {"imgPrinterIcon", {415, 238, 101, 81}, {}},
-        {"lblAboutLogo", {213, 10, 101, 141}, {}},
+        {"imgPrinterIcon", {512, 238, 101, 81}, {}},
+        {"lblAboutLogo", {258, 10, 101, 141}, {}},
         // Two lines high: the caption wraps beside the widest addresses.
         {"label_61", {}, {137, 36}},
-        {"frame_10", {3, 3, 521, 111}, {521, 125}},
-        {"frame_11", {}, {521, 141}},
-        {"frameRibbonInfo", {}, {545, 155}},
+        {"frame_10", {3, 3, 611, 111}, {611, 125}},
+        {"frame_11", {}, {611, 141}},
+        {"frameRibbonInfo", {}, {611, 155}},
         {"label_10", {}, {QWIDGETSIZE_MAX, 25}},
         {"label_11", {}, {QWIDGETSIZE_MAX, 25}},
         {"label_12", {}, {QWIDGETSIZE_MAX, 25}},
@@ -1083,9 +1084,9 @@ TEST_F(FormTest, GeometryAndSizeLimits)
         {"btnBackKextract", {}, {130, QWIDGETSIZE_MAX}},
         {"btnBackOv", {}, {130, QWIDGETSIZE_MAX}},
         {"btnFrontOv", {}, {130, 122}},
-        {"imgFrontSide", {336, 22, 91, 81}, {}},
-        {"imgBackSide", {427, 22, 91, 81}, {}},
-        {"btnCardSetupRestoreDefault", {375, 493, 140, 27}, {}},
+        {"imgFrontSide", {426, 22, 91, 81}, {}},
+        {"imgBackSide", {517, 22, 91, 81}, {}},
+        {"btnCardSetupRestoreDefault", {465, 493, 140, 27}, {}},
         {"frame_14", {}, {521, 220}},
         {"MagEncodeGroupBox", {}, {361, 185}},
         {"cmboMagCoercivity", {}, {QWIDGETSIZE_MAX, 25}},
@@ -1120,6 +1121,38 @@ TEST_F(FormTest, GeometryAndSizeLimits)
         EXPECT_EQ(w->sizePolicy().horizontalPolicy(), h);
     }
     EXPECT_EQ(ui.gridLayout_5->count(), 25);
+}
+
+// The widened pages use their width evenly: Card Setup's frames are of one
+// width with the same margin on either side, Device Info's lower panels and
+// the printer picture end where the panel above does, and the About logo
+// stands at the top centre with the text and panel centred under it.
+TEST_F(FormTest, WidenedPagesLaidOutEvenly)
+{
+    window.show();
+    QApplication::processEvents();
+    // Pages are laid out when shown; every page is as wide as the first.
+    const int page = ui.tabWidget->currentWidget()->width();
+    for (QFrame* frame : {ui.frame_10, ui.frame_11, ui.frameRibbonInfo}) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        EXPECT_EQ(frame->x(), ui.frame_10->x());
+        EXPECT_EQ(frame->width(), ui.frame_10->width());
+        EXPECT_EQ(page - frame->geometry().right() - 1, frame->x());
+    }
+    EXPECT_EQ(ui.btnCardSetupRestoreDefault->geometry().right(), ui.frame_10->geometry().right() - 9);
+    EXPECT_EQ(ui.imgBackSide->geometry().right(), ui.frame_11->width() - 4);
+
+    const int right = ui.frame_6->geometry().right();
+    EXPECT_EQ(ui.imgPrinterIcon->geometry().right(), right);
+    EXPECT_EQ(ui.frame_8->width(), ui.frame_9->width());
+    EXPECT_EQ(ui.imgPrinterIcon->x() - ui.frame_8->geometry().right() - 1, 10);
+
+    for (QWidget* w : {static_cast<QWidget*>(ui.lblAboutLogo), static_cast<QWidget*>(ui.lblAbout),
+                       static_cast<QWidget*>(ui.frame_12)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_LE(std::abs(w->x() - (page - w->geometry().right() - 1)), 1);
+    }
+    EXPECT_LT(ui.lblAboutLogo->y(), ui.lblAbout->y());
 }
 
 TEST_F(FormTest, WindowFrame)

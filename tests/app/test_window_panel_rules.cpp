@@ -124,7 +124,7 @@ TEST_F(PanelRules, ButtonsFollowRibbonCombinationAndSwap)
         EXPECT_EQ(PairState(F().btnFrontHalfPanel, F().btnBackHalfPanel), c.half);
         EXPECT_EQ(PairState(F().btnFrontSrExtract, F().btnBackSrExtract), c.sr);
         EXPECT_EQ(PairState(F().btnFrontPextract, F().btnBackPextract), c.p);
-        EXPECT_EQ(F().frameRibbonInfo->size(), QSize(545, c.height));
+        EXPECT_EQ(F().frameRibbonInfo->size(), QSize(611, c.height));
         EXPECT_EQ(F().btnFrontOv->text(), QString(c.ovFront));
         EXPECT_EQ(F().btnBackOv->text(), QString(c.ovFront).replace("Front", "Back"));
     }

@@ -5,7 +5,8 @@
 // entry that is on screen is measured with its own font; a text that does
 // not fit its widget's contents, runs past the edge of a widget around it,
 // or lies under another widget is a cut. So is a widget that does not lie
-// inside its parent.
+// inside its parent (a plain layout holder by the widgets it shows), and a
+// tree row whose elided text reads as another row's does.
 #ifndef DV_TEST_TEXTFIT_H
 #define DV_TEST_TEXTFIT_H
 
@@ -17,8 +18,10 @@
 #include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -481,22 +484,36 @@ private:
                        Qt::AlignLeft | Qt::AlignVCenter);
     }
 
-    // Every top-level row's cells, each in its column.
+    // Every top-level row's cells, each in its column. A view that elides
+    // may shorten a text too long for its cell when the row's tool tip holds
+    // it whole; what each row shows must still read apart from the others.
     void TreeCells(QWidget* window, QTreeWidget* tree)
     {
         const QFontMetrics fm(tree->font());
         const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
-        for (int row = 0; row < tree->topLevelItemCount(); ++row) {
-            QTreeWidgetItem* item = tree->topLevelItem(row);
-            for (int column = 0; column < tree->columnCount(); ++column) {
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            QHash<QString, QString> shownFor; // what a row shows -> its whole text
+            for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                QTreeWidgetItem* item = tree->topLevelItem(row);
+                const QString text = item->text(column);
                 const QRect cell = tree->visualRect(tree->model()->index(row, column));
-                if (cell.isEmpty() || item->text(column).isEmpty())
+                if (cell.isEmpty() || text.isEmpty())
                     continue;
-                QSize need(fm.horizontalAdvance(item->text(column)) + 2 * margin, qMin(fm.height(), cell.height()));
-                if (!item->icon(column).isNull())
-                    need.rwidth() += tree->iconSize().width() + 4;
-                Report(window, tree->viewport(), QStringLiteral("tree cell"), item->text(column), need, cell,
-                       Qt::AlignLeft | Qt::AlignVCenter);
+                const int icon = item->icon(column).isNull() ? 0 : tree->iconSize().width() + 4;
+                const QSize need(fm.horizontalAdvance(text) + 2 * margin + icon, qMin(fm.height(), cell.height()));
+                QString shown = text;
+                if (need.width() > cell.width() && tree->textElideMode() != Qt::ElideNone &&
+                    item->toolTip(column) == text) {
+                    shown = fm.elidedText(text, tree->textElideMode(), cell.width() - 2 * margin - icon);
+                } else {
+                    Report(window, tree->viewport(), QStringLiteral("tree cell"), text, need, cell,
+                           Qt::AlignLeft | Qt::AlignVCenter);
+                }
+                const auto same = shownFor.constFind(shown);
+                if (same != shownFor.constEnd() && same.value() != text)
+                    Cut(window, tree->viewport(), QStringLiteral("tree cell"), text,
+                        "reads \"" + shown.toStdString() + "\" as \"" + same.value().toStdString() + "\" does");
+                shownFor.insert(shown, text);
             }
         }
     }
@@ -520,21 +537,31 @@ private:
     }
 
     // A widget reaches past its parent (a layout squeezed below its minimum
-    // pushes its last widget out); pages, scrolled contents and Qt's own
-    // parts are sized by their holders. A plain holder of a layout paints
-    // nothing: what it holds is measured where it shows.
+    // pushes its last widget out, a layout's holder runs past its frame and
+    // cuts the frames of what it holds); pages, scrolled contents and Qt's
+    // own parts are sized by their holders.
     void InsideParent(QWidget* window, QWidget* w)
     {
         QWidget* parent = w->parentWidget();
-        if (w == window || w->isWindow() || parent == nullptr || w->metaObject() == &QWidget::staticMetaObject ||
-            w->objectName().startsWith(QLatin1String("qt_")) ||
+        if (w == window || w->isWindow() || parent == nullptr || w->objectName().startsWith(QLatin1String("qt_")) ||
             parent->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<QStackedWidget*>(parent) ||
             qobject_cast<QAbstractScrollArea*>(parent) ||
             (parent->parentWidget() != nullptr && qobject_cast<QAbstractScrollArea*>(parent->parentWidget())))
             return;
-        if (QRect(QPoint(0, 0), parent->size()).contains(w->geometry()))
+        QRect g = w->geometry();
+        if (w->metaObject() == &QWidget::staticMetaObject) {
+            // A plain holder paints nothing of its own: it reaches as far as
+            // the widgets it shows.
+            QRect shows;
+            for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (child->isVisibleTo(w) && !child->isWindow())
+                    shows |= child->geometry();
+            if (shows.isEmpty())
+                return;
+            g = shows.translated(w->pos());
+        }
+        if (QRect(QPoint(0, 0), parent->size()).contains(g))
             return;
-        const QRect g = w->geometry();
         Cut(window, w, QStringLiteral("place"), QString(),
             "lies at " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + Size(g.size()) +
                 ", outside its parent " + Name(parent) + " " + Size(parent->size()));

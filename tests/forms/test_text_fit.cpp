@@ -7,7 +7,8 @@
 //
 // DV_TEXT_FIT_FONT says which fonts the run is meant to have: "installed"
 // (the forms' family "Bitstream Charter" is there) or "absent" (hidden from
-// fontconfig: the platform's stand-in font shows instead).
+// fontconfig: the platform's stand-in font shows instead);
+// DV_TEXT_FIT_DESKTOP_PT the desktop font's point size (9 unless set).
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -33,11 +34,13 @@
 
 #include "CardSetupTab.h"
 #include "CleaningStatusDlg.h"
+#include "DesktopTextSize.h"
 #include "DiagnosticsStatusDlg.h"
 #include "DvCommon.h"
 #include "DvPPDStrings.h"
 #include "DvSelectPrinter.h"
 #include "HalfPanelDlg.h"
+#include "IpPickerHost.h"
 #include "IpPickerPane.h"
 #include "KPanelDialog.h"
 #include "LPanelDlg.h"
@@ -61,17 +64,35 @@ using namespace dvtest;
 
 ::testing::Environment* const scratch = ::testing::AddGlobalTestEnvironment(new ScratchFolder);
 
+// The desktop's font size in points the run stands for (DV_TEXT_FIT_DESKTOP_PT):
+// the generic theme's 9, KDE's 10, GNOME's 11.
+int DesktopPointSize()
+{
+    const char* pt = std::getenv("DV_TEXT_FIT_DESKTOP_PT");
+    return pt != nullptr ? std::atoi(pt) : 9;
+}
+
 // The offscreen platform has no theme, and its default font is 12 points; on
-// X the program gets the generic theme's "Sans Serif" at 9 points, which the
-// widgets whose forms name no font show. Measured as there.
+// X the program gets the theme's font ("Sans Serif" at 9 points from the
+// generic theme), and then takes the forms' size for the widgets whose forms
+// name none. Offscreen the desktop's font is given here as a theme would;
+// the program's step follows as at its start.
 class DesktopDefaultFont : public ::testing::Environment {
 public:
     void SetUp() override
     {
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+            QApplication::setFont(QFont(QStringLiteral("Sans Serif"), DesktopPointSize()));
+        const QFont desktop = TakeFormsFontSize();
+        s_family = desktop.family();
+        s_points = desktop.pointSizeF();
     }
+    // The family and size the desktop gave.
+    static QString s_family;
+    static qreal s_points;
 };
+QString DesktopDefaultFont::s_family;
+qreal DesktopDefaultFont::s_points = 0;
 ::testing::Environment* const desktopFont = ::testing::AddGlobalTestEnvironment(new DesktopDefaultFont);
 
 const char kFamily[] = "Bitstream Charter";
@@ -192,6 +213,15 @@ TEST(TextFit, FontsAsTheRunExpects)
         EXPECT_NE(shown.toStdString(), kFamily) << "the family should be hidden in this run";
 }
 
+// The run has the desktop font it stands for (on X the theme gave it), and
+// the program's texts take the forms' size from it.
+TEST(TextFit, DesktopFontAsTheRunSays)
+{
+    EXPECT_EQ(DesktopDefaultFont::s_points, DesktopPointSize()) << DesktopDefaultFont::s_family.toStdString();
+    EXPECT_EQ(QApplication::font().family(), DesktopDefaultFont::s_family);
+    EXPECT_EQ(QApplication::font().pointSizeF(), kFormsPointSize);
+}
+
 // At a desktop's larger text the forms scale with it: the widgets' own
 // coordinates keep the text size they were measured for.
 TEST(TextFit, FormsScaleWithTheDesktopTextSize)
@@ -207,8 +237,15 @@ TEST(TextFit, SelectionWindow)
 {
     FakeCups cups;
     cups.ppdSource = ModelPPD("RK760");
+    // Long names that differ only at their end must still read apart.
+    const std::string longName = "RK760-Reception-Desk-Building-North-Wing-Second-Floor-East-Corridor-AA";
+    ASSERT_EQ(longName.size(), 70u);
+    std::string otherEnd = longName;
+    otherEnd.back() = 'B';
     cups.destinations = {{"RK760-Reception-Desk-Building-North-Wing", "socket://192.168.100.200:9100", "", {}},
-                         {"RK460-Lobby", "usb://Halvo/RK460?serial=140793390", "", {}}};
+                         {"RK460-Lobby", "usb://Halvo/RK460?serial=140793390", "", {}},
+                         {longName, "socket://192.168.100.201:9100", "", {}},
+                         {otherEnd, "socket://192.168.100.202:9100", "", {}}};
     DvSelectPrinter window(nullptr, &cups);
     window.show();
     TextFit fit;
@@ -542,6 +579,63 @@ TEST_F(PaneFit, InstallerPane)
     fit.Look(pane.widget());
     QComboBox* found = pane.widget()->findChild<QComboBox*>("PrinterIP");
     EXPECT_GE(found->count(), 1) << "no printer found";
+    EXPECT_TRUE(fit.Cuts().empty()) << "texts cut:\n" << CutList(fit);
+}
+
+// The pane in ipicker-host, as the installer shows it: the intro, the pane
+// fresh, while discovery runs ("Enter IP Address Manually" beside the
+// progress bar), with each model discovery can list at an address of 15
+// characters chosen in turn, and the last step.
+TEST_F(PaneFit, PaneInTheHost)
+{
+    std::vector<Agent> printers;
+    for (const char* model : {"RK410", "RK460", "RK710", "RK760"})
+        printers.push_back({"127.200.200." + std::to_string(251 + printers.size()), 1,
+                            std::string("MFG:Halvo;CMD:SKC;MDL:") + model + ";CLS:PRINTER;DES:x;SERN:1;"});
+    SnmpAgent agent(printers);
+    DiscoverySettings settings(agent, "127.0.0.1");
+    IpPickerHost host(QStringLiteral(IPPICKER_PATH));
+    ASSERT_FALSE(host.Failed()) << host.Error().toStdString();
+    host.setObjectName("ipicker-host");
+    host.show();
+    TextFit fit;
+    auto look = [&] {
+        TextFit::Settle(&host);
+        fit.Look(&host);
+    };
+    look();
+    QPushButton* next = nullptr;
+    for (QPushButton* b : host.findChildren<QPushButton*>())
+        if (b->text() == "Next")
+            next = b;
+    ASSERT_NE(next, nullptr);
+    next->click();
+    look();
+
+    QWidget* pane = host.Pane()->widget();
+    QWidget* progress = pane->findChild<QWidget*>("Progress");
+    QComboBox* found = pane->findChild<QComboBox*>("PrinterIP");
+    bool sawDiscovering = false;
+    pane->findChild<QRadioButton*>("radioNetworkPrinter")->click();
+    const bool ended = WaitUntil(
+        [&] {
+            if (progress->isVisible() && found->currentText() == "Enter IP Address Manually") {
+                look();
+                sawDiscovering = true;
+            }
+            return next->isEnabled() && !progress->isVisible() && found->count() > 1;
+        },
+        15000);
+    ASSERT_TRUE(ended) << "discovery did not end";
+    EXPECT_TRUE(sawDiscovering) << "discovery was not seen running";
+    EXPECT_EQ(found->count(), 5) << "not every printer was found";
+    for (int i = 0; i < found->count(); ++i) {
+        found->setCurrentIndex(i);
+        look();
+    }
+    found->setCurrentIndex(found->count() - 1);
+    next->click();
+    look();
     EXPECT_TRUE(fit.Cuts().empty()) << "texts cut:\n" << CutList(fit);
 }
 
