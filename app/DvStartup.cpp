@@ -21,6 +21,7 @@ int DvPrinterPropertiesMain(int argc, char** argv)
     QApplication app(argc, argv);
     {
         DvSelectPrinter window(nullptr);
+        window.MakeApplicationCenterToTheScreen();
         window.show();
         app.exec();
     }
