@@ -866,6 +866,16 @@ public:
             area->verticalScrollBar()->setValue(0);
     }
 
+    // The controls of the page the window shows now, the named ones among them.
+    void Page(QWidget* window, const std::string& what, const std::vector<std::string>& needed)
+    {
+        m_reached.clear();
+        Controls(window, what);
+        for (const std::string& name : needed)
+            if (m_reached.count(name) == 0)
+                m_problems.push_back(what + ": " + name + " was not reached");
+    }
+
     const std::vector<std::string>& Problems() const { return m_problems; }
 
 private:
@@ -889,6 +899,7 @@ void ScrollTo(QWidget* window, QWidget* control)
     for (QWidget* p = control->parentWidget(); p != nullptr && p != window; p = p->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(p))
             area->ensureWidgetVisible(control);
+    Pause(100);
 }
 
 // 5. Every window of the program, as the program opens it, lies in the
@@ -914,6 +925,7 @@ TEST_F(SettingsProgram, FitsTheScreen)
         if (window == nullptr)
             return;
         reach.Window(window, "properties window", {"btnOK", "btnApply", "btnCancel", "btnTools", "btnMediaInfo"});
+        Pause(100);
         Screens().Take(window, "properties-fit-opened");
         ScrollTo(window, Child<QPushButton>(window, "btnCancel"));
         Screens().Take(window, "properties-fit-buttons");
@@ -952,10 +964,26 @@ TEST_F(SettingsProgram, FitsTheScreen)
         Dialogs().Expect(
             "the Tools dialog", [](QDialog* d) { return qobject_cast<ToolsDlg*>(d) != nullptr; },
             [&](QDialog* tools) {
-                reach.Window(tools, "Tools", {"btnOk", "btnCancel", "btnSensors", "btnOffsets", "btnDiagnostics"});
+                reach.Window(tools, "Tools", {"btnSensors", "btnOffsets", "btnDiagnostics"});
+                Pause(100);
                 Screens().Take(tools, "tools-fit-opened");
-                ScrollTo(tools, Child<QPushButton>(tools, "btnCancel"));
+                // Each page as its button or section shows it, with its own buttons.
+                Click(Child<QPushButton>(tools, "btnOffsets"));
+                reach.Page(tools, "Tools, calibration", {"btnOk", "btnCancel"});
+                ScrollTo(tools, Child<QPushButton>(tools, "btnOk"));
                 Screens().Take(tools, "tools-fit-buttons");
+                QToolBox* sections = Child<QToolBox>(tools, "toolBox");
+                const std::vector<std::vector<std::string>> sectionButtons = {
+                    {"btnOk", "btnCancel", "btnRestoreDefaults", "btnStartClean"},
+                    {"btnFWFileBrowse", "btnDownloadFirmware"},
+                    {"btnCancel"},
+                };
+                for (int section = 1; section < 4 && !Stopped(); ++section) {
+                    Click(SectionHeader(sections, section));
+                    reach.Page(tools, "Tools, section " + std::to_string(section),
+                               sectionButtons[static_cast<size_t>(section - 1)]);
+                }
+                Click(SectionHeader(sections, 0));
 
                 Click(Child<QPushButton>(tools, "btnDiagnostics"));
                 Dialogs().Expect(

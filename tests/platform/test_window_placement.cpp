@@ -15,6 +15,19 @@
 
 #include "WindowPlacement.h"
 
+#include <ostream>
+
+// Readable failures.
+void PrintTo(const QPoint& p, std::ostream* out)
+{
+    *out << p.x() << "," << p.y();
+}
+
+void PrintTo(const QSize& s, std::ostream* out)
+{
+    *out << s.width() << "x" << s.height();
+}
+
 namespace {
 
 const QMargins kFrame(4, 40, 4, 4);
