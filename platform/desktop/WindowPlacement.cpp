@@ -2,12 +2,11 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QLayout>
-#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
