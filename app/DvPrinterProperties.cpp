@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopWidget>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSemaphore>
@@ -26,6 +25,7 @@
 #include "PrinterContext.h"
 #include "SKCProtocol.h"
 #include "ToolsDlg.h"
+#include "WindowPlacement.h"
 #include "YMCoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
 
@@ -71,7 +71,6 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
     setWindowIcon(QIcon(QString::fromLatin1(kWindowIcon)));
     m_busy = 0;
 
-    MakeApplicationCenterToTheScreen();
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -278,8 +277,7 @@ void DvPrinterProperties::closeEvent(QCloseEvent* event)
 
 void DvPrinterProperties::MakeApplicationCenterToTheScreen()
 {
-    const QRect desktop = QApplication::desktop()->rect();
-    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+    PlaceWindow(*this);
 }
 
 void DvPrinterProperties::AdjustWidthHeight()

@@ -68,7 +68,8 @@ public:
     };
     bool IsBusy() const { return m_busy != 0; }
 
-    // Centres the window as the constructor does; nothing calls it.
+    // Centres the window on the screen it will show on, as the selection
+    // window does just before it shows this one.
     void MakeApplicationCenterToTheScreen();
     // The six special-panel buttons at 130 x 32, as the constructor sets
     // them; nothing calls it.

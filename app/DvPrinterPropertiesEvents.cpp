@@ -30,6 +30,7 @@
 #include "SKCProtocol.h"
 #include "SensorsTab.h"
 #include "ToolsDlg.h"
+#include "WindowPlacement.h"
 #include "ui_DvPrinterProperties.h"
 
 namespace {
@@ -451,6 +452,7 @@ void DvPrinterProperties::MediaInfoClicked()
     }
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
+    PlaceWindow(dialog);
     dialog.exec();
     ClearBusy(BusyMediaInfo);
 }
@@ -478,6 +480,7 @@ void DvPrinterProperties::ToolsClicked()
     tools->m_nCleaningCardCount = m_nCleaningCardCount;
     tools->m_RibbonType = ui->lblRibbonType->text();
     tools->m_pStatusLabel = ui->PrinterStatusLabel;
+    PlaceWindow(*tools);
     tools->exec();
     g_CurrentToolsTab = -1;
     // A dialog left alive would keep reading the printer.

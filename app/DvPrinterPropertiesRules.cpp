@@ -30,6 +30,7 @@
 #include "PrinterContext.h"
 #include "SKCProtocol.h"
 #include "SrDPanelDlg.h"
+#include "WindowPlacement.h"
 #include "YMCoptimizationTab.h"
 #include "ui_DvPrinterProperties.h"
 
@@ -213,6 +214,7 @@ void RunPanelDialog(Dialog& dialog, bool front, const char* frontTitle, const ch
     dialog.setWindowTitle(QString::fromLatin1(front ? frontTitle : backTitle));
     setUp(dialog);
     dialog.LoadSettings(record);
+    PlaceWindow(dialog);
     dialog.exec();
 }
 

@@ -1,7 +1,6 @@
 #include "DvSelectPrinter.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QEventLoopLocker>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +16,7 @@
 #include "DvCups.h"
 #include "DvPropertiesOpener.h"
 #include "DvStartup.h"
+#include "WindowPlacement.h"
 #include "ui_DvSelectPrinter.h"
 
 namespace {
@@ -59,7 +59,6 @@ DvSelectPrinter::DvSelectPrinter(QWidget* parent, DvCups* cups)
     setWindowTitle(QString::fromUtf8(kDvAppTitle));
     ui->lblVersion->setText(QString("Version:KWVTR") + kDriverVersion);
     setWindowIcon(QIcon(":/Images/images/Halvo_Logo_Stacked_K.png"));
-    MakeApplicationCenterToTheScreen();
 
     ui->SelectPrintertreeWidget->header()->setStretchLastSection(false);
     ui->SelectPrintertreeWidget->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -84,8 +83,7 @@ DvSelectPrinter::~DvSelectPrinter()
 
 void DvSelectPrinter::MakeApplicationCenterToTheScreen()
 {
-    const QRect desktop = QApplication::desktop()->rect();
-    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+    PlaceWindow(*this);
 }
 
 DvSelectPrinter::QueueList DvSelectPrinter::ListAvailablePrinter()
@@ -193,8 +191,10 @@ void DvSelectPrinter::ShowPrinterProperties()
     QEventLoopLocker keepRunning;
     close();
     QWidget* properties = OpenPropertiesWindow(m_PrinterName);
-    if (properties != nullptr)
+    if (properties != nullptr) {
+        PlaceWindow(*properties);
         properties->show();
+    }
 }
 
 void DvSelectPrinter::DestroySharedMemory()

@@ -32,6 +32,8 @@ public:
     void ShowAvailablePrinters(const QueueList& list);
     // True when the chosen queue has at least one active job.
     bool CheckIfPrinterIsBusy();
+    // Centres the window on the screen it will show on; called just before
+    // it is shown.
     void MakeApplicationCenterToTheScreen();
 
     // The queue chosen last; empty until a row is chosen.

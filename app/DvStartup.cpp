@@ -22,6 +22,7 @@ int DvPrinterPropertiesMain(int argc, char** argv)
     TakeFormsFontSize();
     {
         DvSelectPrinter window(nullptr);
+        window.MakeApplicationCenterToTheScreen();
         window.show();
         app.exec();
     }

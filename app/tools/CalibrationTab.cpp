@@ -11,6 +11,7 @@
 #include "DiagnosticsStatusDlg.h"
 #include "SKCProtocol.h"
 #include "SKDSetConfig.h"
+#include "WindowPlacement.h"
 #include "ui_ToolsDlg.h"
 
 const char* const CalibrationTab::kSaveFailed = PageEdits::kSaveFailed;
@@ -228,5 +229,6 @@ void CalibrationTab::RibbonCalibrate(SKCProtocol* link)
     command.elementText = QStringLiteral("tricolor");
     command.on = 0;
     dialog.SetCommand(&command);
+    PlaceWindow(dialog);
     dialog.exec();
 }

@@ -8,6 +8,7 @@
 #include "SKCProtocol.h"
 #include "SKDSetConfig.h"
 #include "ToolsDlg.h"
+#include "WindowPlacement.h"
 #include "ui_ToolsDlg.h"
 
 const char* const CleaningTab::kSaveFailed = PageEdits::kSaveFailed;
@@ -184,5 +185,6 @@ void CleaningTab::StartCleaningClicked(SKCProtocol* link)
     char argument[] = "";
     link->SKWSendDeviceControlCommands(element, text, argument, false);
     CleaningStatusDlg dialog(nullptr, link);
+    PlaceWindow(dialog);
     dialog.exec();
 }

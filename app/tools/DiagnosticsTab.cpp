@@ -6,6 +6,7 @@
 #include "DeviceCommand.h"
 #include "DiagnosticsStatusDlg.h"
 #include "SKCProtocol.h"
+#include "WindowPlacement.h"
 #include "ui_ToolsDlg.h"
 
 namespace {
@@ -130,6 +131,7 @@ void RunProgress(SKCProtocol* link, const QString& prompt, bool confirm, const Q
     dialog.SetProgressStep(step);
     if (command)
         dialog.SetCommand(command);
+    PlaceWindow(dialog);
     dialog.exec();
 }
 

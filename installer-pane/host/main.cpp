@@ -3,6 +3,7 @@
 // build tree), else in the installed library folder relative to it.
 #include "DesktopTextSize.h"
 #include "IpPickerHost.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QObject::connect(&host, &IpPickerHost::finished, &app, &QApplication::exit);
+    PlaceWindow(host);
     host.show();
     return app.exec();
 }

@@ -2,7 +2,6 @@
 // answer, on the printer stand-in, its slots and its connections, the tab
 // switch and the help menu.
 #include <QAction>
-#include <QDesktopWidget>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -357,8 +356,8 @@ TEST_F(OnlineWindow, ReadsThePrinterAndThePPDAndClosesTheLink)
     EXPECT_EQ(w->Form().btnFrontOv->size(), QSize(130, 32));
     EXPECT_EQ(w->minimumSize(), w->size());
     EXPECT_EQ(w->maximumSize(), w->size());
-    const QRect desktop = QApplication::desktop()->rect();
-    EXPECT_EQ(w->pos(), QPoint((desktop.width() - w->width()) / 2, (desktop.height() - w->height()) / 2));
+    // Placed when it is shown, on the screen it shows on, not here.
+    EXPECT_FALSE(w->testAttribute(Qt::WA_Moved));
     ASSERT_NE(w->m_pStatusTimer, nullptr);
     EXPECT_TRUE(w->m_pStatusTimer->isActive());
     EXPECT_EQ(w->m_pStatusTimer->interval(), 3000);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -36,9 +37,20 @@ namespace e2e {
 
 // Xvfb on the first free display; its chatter goes to log. It starts at
 // once and is waited for when its display is first asked for, so that the
-// other peers start meanwhile.
+// other peers start meanwhile. Its screen is 1280x1024 at the server's own
+// DPI unless DV_E2E_SCREEN ("1366x768x24") and DV_E2E_DPI say otherwise; DV_E2E_WORKAREA
+// ("0,0,1366,730") models a desktop panel as a window manager announces it.
 class Xvfb {
 public:
+    static std::string Setting(const char* name, const char* otherwise)
+    {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' ? value : otherwise;
+    }
+    static std::string Screen() { return Setting("DV_E2E_SCREEN", "1280x1024x24"); }
+    static std::string Dpi() { return Setting("DV_E2E_DPI", ""); }
+    static std::string WorkArea() { return Setting("DV_E2E_WORKAREA", ""); }
+
     explicit Xvfb(const std::string& log)
     {
         int fds[2];
@@ -56,8 +68,18 @@ public:
             }
             const int fd = dup(fds[1]); // without close-on-exec: the server writes the display here
             const std::string fdText = std::to_string(fd);
-            execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            // -noreset: the server keeps its root window's properties (the
+            // work area) when its last client goes.
+            const std::string screen = Screen();
+            const std::string dpi = Dpi();
+            std::vector<const char*> args = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
+                                             "-noreset", "-nolisten", "tcp"};
+            if (!dpi.empty()) {
+                args.push_back("-dpi");
+                args.push_back(dpi.c_str());
+            }
+            args.push_back(nullptr);
+            execvp("Xvfb", const_cast<char* const*>(args.data()));
             _exit(127);
         }
         close(fds[1]);
@@ -93,10 +115,28 @@ public:
         m_displayFd = -1;
         if (text.find('\n') != std::string::npos)
             m_display = ":" + text.substr(0, text.find('\n'));
+        if (!m_display.empty() && !WorkArea().empty() && !SetWorkArea())
+            m_display.clear();
         return m_display;
     }
 
 private:
+    // The root window's _NET_WORKAREA, which Qt takes as the screens' available area.
+    bool SetWorkArea()
+    {
+        const std::string display = m_display;
+        const std::string area = WorkArea();
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execlp("xprop", "xprop", "-display", display.c_str(), "-root", "-format", "_NET_WORKAREA", "32c", "-set",
+                   "_NET_WORKAREA", area.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
     pid_t m_pid = -1;
     int m_displayFd = -1;
     std::chrono::steady_clock::time_point m_until;

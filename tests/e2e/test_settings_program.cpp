@@ -6,14 +6,22 @@
 #include <cups/cups.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBox>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -36,10 +44,21 @@
 #include "DvSelectPrinter.h"
 #include "DvStartup.h"
 #include "DvWaitUnit.h"
+#include "DesktopTextSize.h"
 #include "GuiDriver.h"
+#include "HalfPanelDlg.h"
+#include "KPanelDialog.h"
+#include "LPanelDlg.h"
+#include "MediaInfoDlg.h"
 #include "OvPanelDlg.h"
+#include "PPanelDlg.h"
 #include "SettingsHarness.h"
+#include "SrDPanelDlg.h"
 #include "ToolsDlg.h"
+#include "WindowPlacement.h"
+#ifdef IPPICKER_PATH
+#include "IpPickerHost.h"
+#endif
 
 namespace {
 
@@ -169,9 +188,14 @@ protected:
         const bool silent = std::string(info->name()) == "SilentPrinter";
         m_harness.reset(silent ? new SettingsHarness(Script({}, "{\"close\":true}")) : new SettingsHarness);
         ASSERT_EQ(m_harness->Missing(), "") << "did not start";
-        // A run at a desktop's larger text keeps its screenshots apart.
+        // A run at a desktop's larger text, or on a screen of its own, keeps
+        // its screenshots apart.
         const char* dpi = std::getenv("QT_FONT_DPI");
-        const QString folder = QString::fromUtf8(info->name()) + (dpi != nullptr ? QStringLiteral("-%1dpi").arg(dpi) : QString());
+        QString folder = QString::fromUtf8(info->name()) + (dpi != nullptr ? QStringLiteral("-%1dpi").arg(dpi) : QString());
+        if (std::getenv("DV_E2E_SCREEN") != nullptr)
+            folder += QStringLiteral("-%1-%2dpi")
+                          .arg(QString::fromStdString(Xvfb::Screen()).section(QLatin1Char('x'), 0, 1))
+                          .arg(QString::fromStdString(Xvfb::Dpi()));
         m_shots.reset(new Shots(QString::fromUtf8(DV_E2E_SHOTS) + "/" + folder));
     }
 
@@ -691,6 +715,345 @@ TEST_F(SettingsProgram, Tools)
     EXPECT_GE(cleaningReads, 5);
 }
 
+
+// ---- every window on the screen it opens on ---------------------------------------
+
+// The room a window manager's title bar takes, in Qt's pixels. The tests' X
+// server runs without a window manager: a window there is its frame, and a
+// title bar must still fit above it.
+const int kTitleBar = 30;
+
+std::string RectText(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+std::string NameOf(QWidget* w)
+{
+    return w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : Text(w->objectName());
+}
+
+// Whether a person can work this widget: buttons, fields, lists, tab bars.
+bool IsControl(QWidget* w)
+{
+    QWidget* parent = w->parentWidget();
+    if (qobject_cast<QScrollBar*>(w) != nullptr)
+        return false; // the bars that do the scrolling
+    if (qobject_cast<QLineEdit*>(w) != nullptr &&
+        (qobject_cast<QAbstractSpinBox*>(parent) != nullptr || qobject_cast<QComboBox*>(parent) != nullptr))
+        return false; // the field of a spin or combo box
+    if (qobject_cast<QToolButton*>(w) != nullptr && qobject_cast<QTabBar*>(parent) != nullptr)
+        return false; // a tab bar's own arrows
+    return qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QComboBox*>(w) != nullptr ||
+           qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QAbstractSpinBox*>(w) != nullptr ||
+           qobject_cast<QAbstractSlider*>(w) != nullptr || qobject_cast<QAbstractItemView*>(w) != nullptr ||
+           qobject_cast<QTabBar*>(w) != nullptr;
+}
+
+// The pages of a window: of its tab widgets, tool boxes and other stacks.
+std::vector<QWidget*> PagesOf(QWidget* window)
+{
+    std::vector<QWidget*> pages;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                pages.push_back(tabs->widget(i));
+        } else if (auto* box = qobject_cast<QToolBox*>(w)) {
+            for (int i = 0; i < box->count(); ++i)
+                pages.push_back(box->widget(i));
+        } else if (auto* stack = qobject_cast<QStackedWidget*>(w)) {
+            if (qobject_cast<QTabWidget*>(stack->parentWidget()) == nullptr)
+                for (int i = 0; i < stack->count(); ++i)
+                    pages.push_back(stack->widget(i));
+        }
+    }
+    return pages;
+}
+
+// Makes the page current, with every page around it.
+void RevealPage(QWidget* window, QWidget* page)
+{
+    std::vector<QWidget*> chain;
+    for (QWidget* p = page; p != nullptr && p != window; p = p->parentWidget())
+        chain.insert(chain.begin(), p);
+    for (QWidget* p : chain) {
+        QWidget* parent = p->parentWidget();
+        if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                tabs->setCurrentWidget(p);
+            else
+                stack->setCurrentWidget(p);
+        }
+        for (QWidget* q = parent; q != nullptr && q != window; q = q->parentWidget())
+            if (auto* box = qobject_cast<QToolBox*>(q))
+                if (box->indexOf(p) >= 0 && box->currentIndex() != box->indexOf(p))
+                    box->setCurrentIndex(box->indexOf(p));
+    }
+}
+
+// What a person can reach of a window on its screen, page by page.
+class Reach {
+public:
+    // The window, with room for a title bar when it has no frame, lies in
+    // the available area of its screen.
+    void OnScreen(QWidget* window, const std::string& what)
+    {
+        const QRect area = window->screen()->availableGeometry();
+        QRect frame = window->frameGeometry();
+        if (frame == window->geometry())
+            frame.setHeight(frame.height() + kTitleBar);
+        std::cout << what << ": window " << RectText(window->geometry()) << " in the available area "
+                  << RectText(area) << " of the screen " << RectText(window->screen()->geometry()) << std::endl;
+        if (!area.contains(frame))
+            m_problems.push_back(what + ": the window with a title bar, " + RectText(frame) +
+                                 ", is not inside the available area " + RectText(area));
+    }
+
+    // Every control shown now can be seen whole, scrolled to where needed.
+    void Controls(QWidget* window, const std::string& what)
+    {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() != window || !w->isVisibleTo(window) || !IsControl(w))
+                continue;
+            for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(p))
+                    area->ensureWidgetVisible(w, 0, 0);
+            const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+            QRect shown = rect & window->rect();
+            for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget())
+                shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+            if (shown == rect)
+                m_reached.insert(NameOf(w));
+            else
+                m_problems.push_back(what + ": " + NameOf(w) + " at " + RectText(rect) + " in the window shows only " +
+                                     RectText(shown));
+        }
+    }
+
+    // The window on its screen and its controls on every page, the pages
+    // left as they were.
+    void Window(QWidget* window, const std::string& what, const std::vector<std::string>& needed)
+    {
+        m_reached.clear();
+        OnScreen(window, what);
+        Controls(window, what);
+        std::vector<std::pair<QWidget*, QWidget*>> current;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(w))
+                current.emplace_back(w, tabs->currentWidget());
+            else if (auto* box = qobject_cast<QToolBox*>(w))
+                current.emplace_back(w, box->currentWidget());
+            else if (auto* stack = qobject_cast<QStackedWidget*>(w))
+                current.emplace_back(w, stack->currentWidget());
+        }
+        for (QWidget* page : PagesOf(window)) {
+            if (Stopped())
+                return;
+            RevealPage(window, page);
+            Pause(30);
+            Controls(window, what);
+        }
+        for (auto it = current.rbegin(); it != current.rend(); ++it)
+            if (it->second != nullptr)
+                RevealPage(window, it->second);
+        Pause(30);
+        for (const std::string& name : needed)
+            if (m_reached.count(name) == 0)
+                m_problems.push_back(what + ": " + name + " was never reached");
+        // Back to the top, as the window opened.
+        for (QScrollArea* area : window->findChildren<QScrollArea*>())
+            area->verticalScrollBar()->setValue(0);
+    }
+
+    // The controls of the page the window shows now, the named ones among them.
+    void Page(QWidget* window, const std::string& what, const std::vector<std::string>& needed)
+    {
+        m_reached.clear();
+        Controls(window, what);
+        for (const std::string& name : needed)
+            if (m_reached.count(name) == 0)
+                m_problems.push_back(what + ": " + name + " was not reached");
+    }
+
+    const std::vector<std::string>& Problems() const { return m_problems; }
+
+private:
+    std::set<std::string> m_reached;
+    std::vector<std::string> m_problems;
+};
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+// Scrolls the window's form to show a control, for a screenshot.
+void ScrollTo(QWidget* window, QWidget* control)
+{
+    if (control == nullptr)
+        return;
+    for (QWidget* p = control->parentWidget(); p != nullptr && p != window; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p))
+            area->ensureWidgetVisible(control);
+    Pause(100);
+}
+
+// 5. Every window of the program, as the program opens it, lies in the
+// available area of the screen (panels left out) with room for a title bar,
+// and every control on every page can be reached, scrolled to when the form
+// is larger than the screen. Run on the screens named in the environment.
+TEST_F(SettingsProgram, FitsTheScreen)
+{
+    Reach reach;
+    const int rc = RunProgram([&] {
+        // The screen's panel is known to Qt, or the test checks nothing.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!Xvfb::WorkArea().empty() && screen->availableGeometry() == screen->geometry()) {
+            Run::Current().Fail("the screen's work area is not taken");
+            return;
+        }
+        DvSelectPrinter* select = WaitForTopLevel<DvSelectPrinter>("the selection window");
+        if (select == nullptr)
+            return;
+        reach.Window(select, "selection window", {"SelectBtn", "CancelBtn", "RefreshBtn", "SelectPrintertreeWidget"});
+        Screens().Take(select, "selection-window");
+        DvPrinterProperties* window = OpenProperties(Queues::First());
+        if (window == nullptr)
+            return;
+        reach.Window(window, "properties window", {"btnOK", "btnApply", "btnCancel", "btnTools", "btnMediaInfo"});
+        Pause(100);
+        Screens().Take(window, "properties-fit-opened");
+        ScrollTo(window, Child<QPushButton>(window, "btnCancel"));
+        Screens().Take(window, "properties-fit-buttons");
+        ScrollTo(window, Child<QWidget>(window, "tabWidget"));
+
+        Dialogs().Expect(
+            "the Media Info dialog", [](QDialog* d) { return qobject_cast<MediaInfoDlg*>(d) != nullptr; },
+            [&](QDialog* dialog) {
+                reach.Window(dialog, "Media Info", {"btnOK"});
+                Click(Child<QPushButton>(dialog, "btnOK"));
+            });
+        Dialogs().ClickOpening(Child<QPushButton>(window, "btnMediaInfo"));
+
+        // The panel dialogs, each through its launcher.
+        const struct {
+            const char* slot;
+            std::function<bool(QDialog*)> match;
+        } panels[] = {
+            {"ExtractOverlayClicked", [](QDialog* d) { return qobject_cast<OvPanelDlg*>(d) != nullptr; }},
+            {"ExtractLClicked", [](QDialog* d) { return qobject_cast<LPanelDlg*>(d) != nullptr; }},
+            {"ExtractSrClicked", [](QDialog* d) { return qobject_cast<SrDPanelDlg*>(d) != nullptr; }},
+            {"ExtractPpanelClicked", [](QDialog* d) { return qobject_cast<PPanelDlg*>(d) != nullptr; }},
+            {"ExtractKPanelClicked", [](QDialog* d) { return qobject_cast<KPanelDialog*>(d) != nullptr; }},
+            {"ShowHalfPanelOptions", [](QDialog* d) { return qobject_cast<HalfPanelDlg*>(d) != nullptr; }},
+        };
+        for (const auto& panel : panels) {
+            if (Stopped())
+                return;
+            Dialogs().Expect(panel.slot, panel.match, [&](QDialog* dialog) {
+                reach.Window(dialog, panel.slot, {});
+                dialog->reject();
+            });
+            QMetaObject::invokeMethod(window, panel.slot);
+        }
+
+        Dialogs().Expect(
+            "the Tools dialog", [](QDialog* d) { return qobject_cast<ToolsDlg*>(d) != nullptr; },
+            [&](QDialog* tools) {
+                reach.Window(tools, "Tools", {"btnSensors", "btnOffsets", "btnDiagnostics"});
+                Pause(100);
+                Screens().Take(tools, "tools-fit-opened");
+                // Each page as its button or section shows it, with its own buttons.
+                Click(Child<QPushButton>(tools, "btnOffsets"));
+                reach.Page(tools, "Tools, calibration", {"btnOk", "btnCancel"});
+                ScrollTo(tools, Child<QPushButton>(tools, "btnOk"));
+                Screens().Take(tools, "tools-fit-buttons");
+                QToolBox* sections = Child<QToolBox>(tools, "toolBox");
+                const std::vector<std::vector<std::string>> sectionButtons = {
+                    {"btnOk", "btnCancel", "btnRestoreDefaults", "btnStartClean"},
+                    {"btnFWFileBrowse", "btnDownloadFirmware"},
+                    {"btnCancel"},
+                };
+                for (int section = 1; section < 4 && !Stopped(); ++section) {
+                    Click(SectionHeader(sections, section));
+                    reach.Page(tools, "Tools, section " + std::to_string(section),
+                               sectionButtons[static_cast<size_t>(section - 1)]);
+                }
+                Click(SectionHeader(sections, 0));
+
+                Click(Child<QPushButton>(tools, "btnDiagnostics"));
+                Dialogs().Expect(
+                    "the progress dialog", [](QDialog* d) { return qobject_cast<DiagnosticsStatusDlg*>(d) != nullptr; },
+                    [&](QDialog* progress) {
+                        reach.Window(progress, "progress dialog", {"btnOK", "btnCancel"});
+                        Click(Child<QPushButton>(progress, "btnCancel"));
+                    });
+                Dialogs().ClickOpening(Child<QPushButton>(tools, "btnTransportRun"));
+
+                Click(SectionHeader(Child<QToolBox>(tools, "toolBox"), 1));
+                Dialogs().Expect(
+                    "the cleaning dialog", [](QDialog* d) { return qobject_cast<CleaningStatusDlg*>(d) != nullptr; },
+                    [&](QDialog* cleaning) {
+                        reach.Window(cleaning, "cleaning dialog", {"btnCancel"});
+                        QLabel* heading = Child<QLabel>(cleaning, "lblTitle");
+                        QPushButton* button = Child<QPushButton>(cleaning, "btnCancel");
+                        WaitFor([&] { return heading->text() == "Cleaning completed" && button->isEnabled(); }, 20000,
+                                "the cleaning to complete");
+                        Click(button);
+                    });
+                Dialogs().ClickOpening(Child<QPushButton>(tools, "btnStartClean"));
+                Click(Child<QPushButton>(tools, "btnCancel"));
+            });
+        Dialogs().ClickOpening(Child<QPushButton>(window, "btnTools"));
+        CloseProperties(window);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Lines(reach.Problems()), "");
+
+#ifdef IPPICKER_PATH
+    // The installer host, started as its main starts it; discovery asks a
+    // port where nothing answers.
+    dvtest::EnvOverride target("DV_SNMP_PROBE_TARGET", "127.0.0.1");
+    dvtest::EnvOverride local("DV_SNMP_LOCAL_ADDRESSES", "127.0.0.1");
+    dvtest::EnvOverride port("DV_SNMP_PORT", "9");
+    dvtest::EnvOverride unit("DV_SNMP_DISCOVERY_UNIT_MS", "50");
+    Reach hostReach;
+    {
+        Run::Current().Reset();
+        char name[] = "ipicker-host";
+        char* argv[] = {name, nullptr};
+        int argc = 1;
+        FollowDesktopTextSize();
+        QApplication app(argc, argv);
+        IpPickerHost host(QStringLiteral(IPPICKER_PATH));
+        ASSERT_FALSE(host.Failed()) << host.Error().toStdString();
+        PlaceWindow(host);
+        host.show();
+        WaitFor([&] { return host.windowHandle() != nullptr && host.windowHandle()->isExposed(); }, 10000,
+                "the installer window");
+        hostReach.Window(&host, "installer, intro", {});
+        QPushButton* next = nullptr;
+        for (QPushButton* b : host.findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Next"))
+                next = b;
+        ASSERT_NE(next, nullptr);
+        Click(next);
+        hostReach.Window(&host, "installer, pane", {});
+        QRadioButton* network = host.findChild<QRadioButton*>(QStringLiteral("radioNetworkPrinter"));
+        ASSERT_NE(network, nullptr);
+        network->click();
+        Pause(500);
+        hostReach.Window(&host, "installer, network printer", {"PrinterIP"});
+        Screens().Take(&host, "installer-network-printer");
+        host.close();
+    }
+    EXPECT_EQ(Lines(hostReach.Problems()), "");
+#endif
+}
 } // namespace
 
 int main(int argc, char** argv)

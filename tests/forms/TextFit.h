@@ -183,13 +183,35 @@ private:
     static std::string Size(const QSize& s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
 
     // The part of `rect` (in w's coordinates) that the widgets around w show.
+    // A window larger than its screen shows its form in a scroll area of its
+    // own (PlaceWindow): what lies past the area's edge is reached by
+    // scrolling, not cut, and the area's bars cover nothing for good.
+    static QScrollArea* WindowScrollArea(const QWidget* w)
+    {
+        for (const QWidget* p = w; p != nullptr && !p->isWindow(); p = p->parentWidget())
+            if (p->objectName() == QLatin1String("dv_windowScrollArea"))
+                return qobject_cast<QScrollArea*>(const_cast<QWidget*>(p));
+        return nullptr;
+    }
+    static bool ScrolledForm(const QWidget* w)
+    {
+        QScrollArea* area = WindowScrollArea(w);
+        return area != nullptr && area->widget() == w;
+    }
+    static bool WindowScrollBar(QWidget* w)
+    {
+        QScrollArea* area = WindowScrollArea(w);
+        return area != nullptr && area != w && area->widget() != nullptr && !area->widget()->isAncestorOf(w) &&
+               area->viewport() != w && !area->viewport()->isAncestorOf(w);
+    }
+
     static QRect Shown(QWidget* w, const QRect& rect)
     {
         QRect shown = rect;
         QPoint offset(0, 0);
         for (QWidget* p = w; p != nullptr; p = p->parentWidget()) {
             shown &= QRect(-offset, p->size());
-            if (p->isWindow())
+            if (p->isWindow() || ScrolledForm(p))
                 break;
             offset += p->pos();
         }
@@ -585,7 +607,7 @@ private:
         for (const Drawn& t : texts) {
             for (QWidget* w : widgets) {
                 if (w == window || !w->isVisible() || !PaintsWhole(w) || Related(w, t.widget) ||
-                    w->window() != window->window())
+                    w->window() != window->window() || WindowScrollBar(w))
                     continue;
                 const QRect area = Shown(w, w->rect()).translated(w->mapTo(window, QPoint(0, 0)));
                 if (area.intersects(t.rect))
