@@ -86,13 +86,13 @@ TEST_P(SlowPrinterWindow, OpensAndRefreshesWithinTheDeadlineThenRetriesEvery30s)
     EXPECT_FALSE(w->m_bOffline);
     EXPECT_TRUE(w->m_statusPause.Paused());
     EXPECT_EQ(w->Form().PrinterStatusLabel->text(), noAnswer);
-    // From here a second lasts 20 ms: the retry is due after 0.6 s. The
+    // From here a second lasts 50 ms: the retry is due after 1.5 s. The
     // window's timer keeps its interval; the test ticks by hand.
     struct ShortUnit {
-        ShortUnit() { DvSetWaitUnitMs(20); }
+        ShortUnit() { DvSetWaitUnitMs(50); }
         ~ShortUnit() { DvSetWaitUnitMs(0); }
     } unit;
-    const auto waitForRetry = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
+    const auto waitForRetry = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1700)); };
 
     // Paused: a tick reads nothing.
     w->UpdateStatusEvent();

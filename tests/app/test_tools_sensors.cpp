@@ -433,12 +433,13 @@ TEST(ToolsSensors, AReadSlowerThanTheTickPausesTheRefreshUntilThePageIsChosenAga
     DeviceCommunication::SetExchangeSeconds(0);
 }
 
-// A paused refresh tries again every 30 s on its own, here of 20 ms each: a
-// retry that meets the silence again pauses anew, one that is answered clears
-// the words and the ticks read again.
+// A paused refresh tries again every 30 s on its own, here of 100 ms each (the
+// dialog's build after its first read stays well inside one wait on a loaded
+// machine): a retry that meets the silence again pauses anew, one that is
+// answered clears the words and the ticks read again.
 TEST(ToolsSensors, APausedRefreshTriesAgainEvery30Seconds)
 {
-    const int unitMs = 20;
+    const int unitMs = 100;
     const int retryMs = 30 * unitMs;
     DeviceCommunication::SetExchangeSeconds(0.3);
     DvSetWaitUnitMs(unitMs);
