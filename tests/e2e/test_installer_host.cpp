@@ -13,10 +13,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,59 +28,11 @@
 #include "SnmpAgent.h"
 #include "TempDir.h"
 #include "TextFit.h"
+#include "Xvfb.h"
 
 using namespace dvtest;
 
 namespace {
-
-// Xvfb at the given DPI on the first free display (it says which), stopped
-// by its pid with the test.
-class XServer {
-public:
-    explicit XServer(const char* dpi)
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        fflush(nullptr);
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            const int fd = dup(fds[1]); // without close-on-exec: the server writes the display here
-            const std::string fdText = std::to_string(fd);
-            execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1366x768x24", "-dpi", dpi,
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string text;
-        for (int waited = 0; m_pid > 0 && text.find('\n') == std::string::npos && waited < 200; ++waited) {
-            pollfd p = {fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            text.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (text.find('\n') != std::string::npos)
-            m_display = ":" + text.substr(0, text.find('\n'));
-    }
-    ~XServer() { StopPeer(m_pid); }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    const std::string& Display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
 
 QPushButton* ButtonOf(QWidget* window, const QString& text)
 {
@@ -111,7 +60,8 @@ bool Shoot(QWidget* window, const QString& path)
 
 TEST(InstallerHost, ListedPrinterAt120Dpi)
 {
-    XServer x("120");
+    TempDir logs("dvxvfb.");
+    e2e::Xvfb x(logs.File("xvfb.log"), "1366x768x24", "120", "");
     if (x.Display().empty())
         GTEST_SKIP() << "Xvfb did not start";
     TempDir home("dvhome.");
