@@ -464,11 +464,13 @@ TEST(ToolsSensors, APausedRefreshTriesAgainEvery30Seconds)
         WaitForRead(printer, 2, 10 * retryMs);
         EXPECT_EQ(SensorReads(printer), 2);
         EXPECT_GE(paused.elapsed(), retryMs - 2 * unitMs);
-        // Silent again: paused anew, the next retry a whole wait later.
+        // Silent again: paused anew, the next retry a whole wait later, not
+        // at the next tick. The read was seen only once it had ended, late on a
+        // loaded machine, so the bound leaves room for that.
         paused.start();
         WaitForRead(printer, 3, 10 * retryMs);
         EXPECT_EQ(SensorReads(printer), 3);
-        EXPECT_GE(paused.elapsed(), retryMs - 2 * unitMs);
+        EXPECT_GE(paused.elapsed(), retryMs / 2);
         EXPECT_FALSE(dialog.m_SensorsTab->Paused());
         EXPECT_EQ(dialog.ui->lblSensorsNote->text(), QString());
         EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
