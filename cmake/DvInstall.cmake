@@ -65,7 +65,8 @@ endfunction()
 function(dv_add_uninstall_target)
   # Every folder an install rule writes into.
   set(folders ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_SBINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}
-      ${DV_CUPS_FILTER_DIR} ${DV_CUPS_MODEL_DIR} ${DV_DRIVER_IMAGES_DIR} ${DV_SYSTEMD_UNIT_DIR})
+      ${DV_CUPS_FILTER_DIR} ${DV_CUPS_MODEL_DIR} ${DV_DRIVER_IMAGES_DIR} ${DV_SYSTEMD_UNIT_DIR}
+      ${DV_UDEV_RULES_DIR})
   list(TRANSFORM folders REPLACE "/+$" "")
   list(REMOVE_DUPLICATES folders)
   file(WRITE ${CMAKE_BINARY_DIR}/dv_install_folders.cmake "set(dv_install_folders \"${folders}\")\n")

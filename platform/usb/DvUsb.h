@@ -84,10 +84,14 @@ public:
 Host& DefaultHost();
 void SetDefaultHost(Host* host);
 
-// The printer maker's USB vendor id. kDefaultMakerVendorId is no vendor's id,
-// so nothing matches until the installation names the maker's id in the
-// environment variable DV_USB_VENDOR_ID (hexadecimal, "0x" optional).
-const uint16_t kDefaultMakerVendorId = 0x0000;
+// The printer maker's USB vendor id: the environment variable
+// DV_USB_VENDOR_ID (hexadecimal, "0x" optional) when it holds one, else the
+// id the build was configured with (cmake -DDV_USB_VENDOR_ID=...). Without
+// either it is 0x0000, no vendor's id, so nothing matches.
+#ifndef DV_CONFIGURED_USB_VENDOR_ID
+#define DV_CONFIGURED_USB_VENDOR_ID 0x0000
+#endif
+const uint16_t kDefaultMakerVendorId = DV_CONFIGURED_USB_VENDOR_ID;
 uint16_t MakerVendorId();
 // The id for a DV_USB_VENDOR_ID text; the default for null or a malformed text.
 uint16_t ParseVendorId(const char* text);
