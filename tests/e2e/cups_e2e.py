@@ -25,7 +25,7 @@ CASE is one of:
                   the README then leaves nothing of the driver in the stage: no
                   installed file or folder, none of the filter's files in the
                   cache folder, no service log or private folder, no systemd
-                  link
+                  link, no udev rule
   cards_counted   a three-card job: job-media-sheets-completed 3 and a
                   page_log total of 3
   connection_drop the printer drops the connection after the first card: the
@@ -839,7 +839,7 @@ def uninstall_and_check(args, stage, kept_folders):
 
 def case_install(args):
     for option in ("build_dir", "filter_dir", "model_dir", "images_dir", "bin_dir", "sbin_dir", "lib_dir",
-                   "cache_dir", "service_log", "service_run_dir"):
+                   "cache_dir", "service_log", "service_run_dir", "udev_rules_dir", "udev_rule_name"):
         if not getattr(args, option):
             raise Failure("the install case needs --%s" % option.replace("_", "-"))
     stage = tempfile.mkdtemp(prefix="dv-stage-")
@@ -854,7 +854,12 @@ def case_install(args):
             raise Failure("cmake --install failed: %s" % (r.stdout + r.stderr)[-2000:])
         if "ldconfig" in r.stdout:
             raise Failure("a staged install refreshed the system's loader cache")
+        if "udevadm" in r.stdout:
+            raise Failure("a staged install applied its udev rule to the system's devices")
         staged = lambda path: stage + path
+        rule = os.path.join(staged(args.udev_rules_dir), args.udev_rule_name)
+        if not os.path.isfile(rule):
+            raise Failure("no udev rule installed at %s" % rule)
         filter_dir = staged(args.filter_dir)
         if not os.access(os.path.join(filter_dir, "rastertoDv"), os.X_OK):
             raise Failure("no filter installed at %s" % filter_dir)
@@ -960,6 +965,8 @@ def main(argv=None):
     parser.add_argument("--cache-dir", default="", help="the scheduler's cache folder, where the filter writes")
     parser.add_argument("--service-log", default="", help="the root copy service's log without systemd")
     parser.add_argument("--service-run-dir", default="", help="the root copy service's private folder")
+    parser.add_argument("--udev-rules-dir", default="", help="where the install puts the udev rule")
+    parser.add_argument("--udev-rule-name", default="", help="the udev rule's file name")
     parser.add_argument("--keep", action="store_true", help="keep the scheduler's folder")
     args = parser.parse_args(argv)
 
