@@ -7,9 +7,9 @@ it with the system's rules and the driver's, in a private mount namespace:
 the rule sits in a private /run/udev/rules.d, and /etc/udev/rules.d, /run and
 /dev are private too, so neither the machine's own rules nor its udev
 database take part or change. The result must show the uaccess tag, the seat
-tag that 71-seat.rules adds for it and the uaccess builtin that
-73-seat-late.rules runs for it (the rule's name sorts before both), or none
-of them; and the group, mode and owner that the system's rules alone give.
+tag and the uaccess builtin that 73-seat-late.rules runs for the tag (the
+rule's name sorts before it), or neither uaccess; and the group, mode and
+owner that the system's rules alone give.
 
 Usage: udev_rule.py --rule-script FILE --rule-name NAME [--built-rule FILE --built-id HEX]
 Exit 77 (skipped) when not root: the mounts need it.
