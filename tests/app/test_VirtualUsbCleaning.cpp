@@ -27,6 +27,8 @@
 #include "ToolsDlg.h"
 #include "ToolsTest.h"
 #include "VirtualUsbPrinter.h"
+#include "ui_DvPrinterProperties.h"
+#include "ui_ToolsDlg.h"
 #include "usb/DvUsb.h"
 
 namespace {
@@ -135,6 +137,7 @@ private:
     usbpeer::Printer* m_printer = nullptr;
 };
 
+// After the bus is made: umockdev's check looks at its test bed.
 #define SKIP_WITHOUT_VIRTUAL_USB()                                                                                  \
     if (!usbpeer::Bus::Available())                                                                                  \
     GTEST_SKIP() << "needs umockdev's preload library (tests/peers/run-on-virtual-usb)"
@@ -145,9 +148,9 @@ private:
 // abort to the printer, which the dialog shows once the printer took it.
 TEST(VirtualUsbCleaning, AfterOneFailedReadTheWordsComeBackAndTheAbortReachesThePrinter)
 {
-    SKIP_WITHOUT_VIRTUAL_USB();
     FastPolling fast;
     UsbPrinter p;
+    SKIP_WITHOUT_VIRTUAL_USB();
     DeviceCommunication::SetExchangeSeconds(0.5);
     p->SetAnswer(SKC_GET_STATUS, SKC_STATUS_CLEANING, Answer{CleaningAnswer("insert_cleaning_card")});
     std::unique_ptr<SKCProtocol> link(new SKCProtocol("RK_queue", true));
@@ -183,7 +186,10 @@ TEST(VirtualUsbCleaning, AfterOneFailedReadTheWordsComeBackAndTheAbortReachesThe
 // goes to the printer after the press. "Cancel" returns at once too.
 TEST(VirtualUsbCleaning, WaysOutReturnAtOnceWhileAReadIsUnderWay)
 {
-    SKIP_WITHOUT_VIRTUAL_USB();
+    {
+        UsbPrinter probe;
+        SKIP_WITHOUT_VIRTUAL_USB();
+    }
     FastPolling fast;
     // Far above the bound below: a way out that waits for the read fails.
     const double deadline = 2.0;
@@ -251,9 +257,9 @@ class VirtualUsbWindow : public dvtest::WindowTest {
 protected:
     void SetUp() override
     {
+        m_printer.reset(new UsbPrinter);
         if (!usbpeer::Bus::Available())
             GTEST_SKIP() << "needs umockdev's preload library (tests/peers/run-on-virtual-usb)";
-        m_printer.reset(new UsbPrinter);
         usbpeer::Printer& p = **m_printer;
         p.SetAnswer(SKC_GET_CONFIGURATION, -1, Answer{Fixture("messages/config/full_answer.xml")});
         p.SetAnswer(SKC_GET_CAPABILITIES, -1, Answer{Fixture("messages/caps/answer_full.xml")});
@@ -306,16 +312,18 @@ TEST_F(VirtualUsbWindow, StatusRefreshWhileToolsCleans)
             [](CleaningView& v) { QTest::keyClick(&v.dialog, Qt::Key_Escape); }},
     });
     bool cleaned = false;
-    QTimer::singleShot(0, [&] {
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
         ToolsDlg* tools = w->findChild<ToolsDlg*>();
-        if (!tools)
+        if (!tools || !tools->isVisible() || cleaned)
             return;
+        cleaned = true;
         tools->btnCleaningClicked();
         tools->StartCleaningClicked();
-        cleaned = true;
         tools->reject();
     });
-    MessageBoxCatcher boxes(QMessageBox::Ok);
+    driver.start(10);
+    dvtest::MessageBoxCatcher boxes(QMessageBox::Ok);
     w->ToolsClicked();
     EXPECT_TRUE(cleaned);
     EXPECT_TRUE(script.Finished());
