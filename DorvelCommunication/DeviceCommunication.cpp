@@ -181,7 +181,11 @@ DeviceCommunication::Exchange::Exchange(DeviceCommunication& link, unsigned long
         m_link.m_requestOut = false;
         const auto budget = std::chrono::duration_cast<DorvelCommunication::Clock::duration>(
             std::chrono::duration<double>(ExchangeBudgetSeconds(bytes)));
-        t->SetExchangeDeadline(DorvelCommunication::Clock::now() + budget);
+        const DorvelCommunication::Clock::time_point end = DorvelCommunication::Clock::now() + budget;
+        t->SetExchangeDeadline(end);
+        // Another link of the same printer may be in an exchange: the wait
+        // for it is part of this one's time.
+        m_turn = t->TakeTurn(end);
     }
 }
 
@@ -192,9 +196,12 @@ DeviceCommunication::Exchange::~Exchange()
     DorvelCommunication* t = m_link.m_transport;
     if (!m_ok) {
         ++m_link.m_failedExchanges;
-        if (t && t->ExchangeDeadlinePassed())
+        // Without its turn nothing went out: the link is still in step.
+        if (t && m_turn && t->ExchangeDeadlinePassed())
             m_link.MarkTimedOut();
     }
+    if (t && m_turn)
+        t->EndTurn();
     if (t)
         t->ClearExchangeDeadline();
 }
@@ -645,7 +652,8 @@ bool DeviceCommunication::CancelJob(int actionId)
     cmd.parameter = static_cast<uint32_t>(actionId);
     Exchange exchange(*this, 0);
     int none = 0;
-    Transceive(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE, nullptr, &none);
+    if (exchange.HasTurn())
+        Transceive(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE, nullptr, &none);
     exchange.End(true);
     return true;
 }
@@ -658,7 +666,7 @@ bool DeviceCommunication::WriteData(_SKCResponseHdr*, const unsigned char* data,
     Exchange exchange(*this, size + (size / kDataFrameLimit + 1) * SKC_HEADER_SIZE);
     unsigned long sent = 0;
     // A stop ends the data after the frame in hand.
-    while (sent < size && !m_timedOut && !StopAsked()) {
+    while (sent < size && !exchange.Refused() && !StopAsked()) {
         unsigned long rest = size - sent;
         int chunk = rest < static_cast<unsigned long>(kDataFrameLimit) ? static_cast<int>(rest) : kDataFrameLimit;
         _tagSKCHdr cmd;
@@ -682,14 +690,14 @@ bool DeviceCommunication::StartAction(_SKCResponseHdr* hdr, unsigned long action
     uint32_t length = static_cast<uint32_t>(dataLength);
     Exchange exchange(*this, 0);
     bool result = false;
-    for (int i = 0; i < 2 && !m_timedOut; ++i) {
+    for (int i = 0; i < 2 && !exchange.Refused(); ++i) {
         WriteAll(reinterpret_cast<const char*>(&cmd), SKC_HEADER_SIZE);
         WriteAll(reinterpret_cast<const char*>(&length), sizeof length);
         // The whole 32-byte answer header: flags, codes and the action id.
         int got = SKC_RESPONSE_HEADER_SIZE;
         result = ReceiveResponse(reinterpret_cast<char*>(hdr), &got);
     }
-    return exchange.End(result && !m_timedOut);
+    return exchange.End(result && !exchange.Refused());
 }
 
 void DeviceCommunication::ResetHandle()
@@ -709,6 +717,18 @@ void DeviceCommunication::ResetHandle()
         m_transport->ClosePrinterHandle();
         m_transport->GetPrinterHandle();
     }
+}
+
+void DeviceCommunication::Reopen()
+{
+    if (!m_transport)
+        return;
+    m_transport->ClosePrinterHandle();
+    m_timedOut = false;
+    m_midAnswer = false;
+    m_frameCut = false;
+    m_transport->GetPrinterHandle();
+    m_state = m_transport->GetDeviceStatus();
 }
 
 void DeviceCommunication::EnablePrinter(const std::string& queueName)

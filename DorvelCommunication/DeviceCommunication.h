@@ -94,6 +94,10 @@ public:
 
     bool StartAction(_SKCResponseHdr* hdr, unsigned long actionType, unsigned long dataLength);
     void ResetHandle();
+    // Closes the transport and opens it again, in this order (a USB printer
+    // takes one claim at a time), and starts in step with the printer: the
+    // way back after a failed exchange, without ResetHandle's CUPS request.
+    void Reopen();
     static void EnablePrinter(const std::string& queueName);
 
     // Whether an exchange of this link ran out of time (or found the printer
@@ -145,8 +149,10 @@ private:
         ~Exchange();
         Exchange(const Exchange&) = delete;
         Exchange& operator=(const Exchange&) = delete;
-        // The link timed out before: nothing may be sent.
-        bool Refused() const { return m_link.m_timedOut; }
+        // The link timed out before, or another link of the device kept
+        // it past the deadline: nothing may be sent.
+        bool Refused() const { return m_link.m_timedOut || !m_turn; }
+        bool HasTurn() const { return m_turn; }
         bool End(bool ok)
         {
             m_ok = ok;
@@ -157,6 +163,7 @@ private:
         DeviceCommunication& m_link;
         bool m_outer = false;
         bool m_ok = false;
+        bool m_turn = true;
     };
 
     // After a failed read or write: a time-out (the transport's or the

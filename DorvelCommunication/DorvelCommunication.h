@@ -62,6 +62,16 @@ public:
     // reached the printer cut short. Transports whose failed writes send
     // nothing, or whose writes are whole, say false.
     virtual bool FailedWriteMaySendPart() const { return true; }
+    // Links of the process that share one device take turns, one exchange
+    // at a time: true once this link's turn came, before `end`. A transport
+    // that no other link shares has its turn at once.
+    virtual bool TakeTurn(Clock::time_point end)
+    {
+        (void)end;
+        return true;
+    }
+    // After a TakeTurn that gave the turn.
+    virtual void EndTurn() {}
 
     DorvelCommunication(const DorvelCommunication&) = delete;
     DorvelCommunication& operator=(const DorvelCommunication&) = delete;

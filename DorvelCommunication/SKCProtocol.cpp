@@ -55,7 +55,7 @@ bool HasNumber(const TiXmlElement* parent, const char* name)
 } // namespace
 
 SKCProtocol::SKCProtocol(std::string name, bool tcp)
-    : m_dev(new DeviceCommunication(name, tcp)), m_filter(name == kFilterName)
+    : m_dev(new DeviceCommunication(name, tcp)), m_tcp(tcp), m_filter(name == kFilterName)
 {
 }
 
@@ -65,7 +65,7 @@ SKCProtocol::SKCProtocol(std::string name)
 }
 
 SKCProtocol::SKCProtocol(DeviceCommunication::FromDeviceURI tag, std::string uri)
-    : m_dev(new DeviceCommunication(tag, uri)), m_uri(std::move(uri))
+    : m_dev(new DeviceCommunication(tag, uri)), m_uri(std::move(uri)), m_fromUri(true)
 {
 }
 
@@ -79,10 +79,18 @@ int SKCProtocol::Reconnect()
 {
     if (m_filter)
         return 1;
-    DeviceCommunication* fresh = new DeviceCommunication(DeviceCommunication::FromDeviceURI(), m_uri);
+    const std::string queue = m_dev->GetQueueName();
     delete m_dev;
-    m_dev = fresh;
+    m_dev = nullptr;
+    m_dev = m_fromUri ? new DeviceCommunication(DeviceCommunication::FromDeviceURI(), m_uri)
+                      : new DeviceCommunication(queue, m_tcp);
     return 1;
+}
+
+void SKCProtocol::Reopen()
+{
+    if (!m_filter)
+        m_dev->Reopen();
 }
 
 int SKCProtocol::GetDeviceStatus() const

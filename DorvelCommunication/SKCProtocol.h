@@ -48,8 +48,15 @@ public:
     SKCProtocol& operator=(const SKCProtocol&) = delete;
 
     // Filter: does nothing and returns 1. Otherwise replaces the link with a
-    // new one built from the kept URI text and returns 1.
+    // new one, built as this one was (from the kept URI text or the queue
+    // name), and returns 1. The old link is closed first: a USB printer
+    // takes one claim at a time.
     int Reconnect();
+    // Closes the link and opens it again in place (DeviceCommunication::
+    // Reopen): the way back after a failed exchange.
+    void Reopen();
+    // The queue the link was built for; empty for a link from a URI text.
+    std::string QueueName() const { return m_dev ? m_dev->GetQueueName() : std::string(); }
     // The link state; below 1 means offline.
     int GetDeviceStatus() const;
     bool IsFilterLink() const { return m_filter; }
@@ -190,6 +197,8 @@ private:
     bool m_jobStatusUnderstood = false;
     Serak::SKDStatusParser m_statusParser;
     std::string m_uri;
+    bool m_fromUri = false;
+    bool m_tcp = true;
     bool m_filter = false;
     long m_unsentSections = 0;
 };

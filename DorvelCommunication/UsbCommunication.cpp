@@ -5,12 +5,66 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "DvDebug.h"
 
 std::string PrinterSerial;
 
+// The open device of one printer, held by every link of the process to it.
+struct USBCommunication::Share {
+    DvUsb::Host* host;
+    uint16_t vendorId;
+    std::string serial;
+    std::shared_ptr<DvUsb::Device> device;
+    uint8_t inPipe;
+    uint8_t outPipe;
+    int holders; // links that hold the device
+    bool gone;   // unplugged: a new link searches the bus again
+    // One exchange at a time; recursive, so a call inside this thread's
+    // own exchange goes on.
+    std::recursive_timed_mutex turn;
+};
+
 namespace {
+// Guards the table, every open of a USB printer and the close of the last
+// holder: a claim made while another file of the process still holds the
+// interface would fail.
+std::recursive_mutex& ShareMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::vector<std::weak_ptr<USBCommunication::Share>>& Shares()
+{
+    static std::vector<std::weak_ptr<USBCommunication::Share>> shares;
+    return shares;
+}
+
+// A transport call outside an exchange still waits for the turn of another
+// link's exchange.
+class TurnForCall {
+public:
+    explicit TurnForCall(std::shared_ptr<USBCommunication::Share> share)
+        : m_share(std::move(share))
+    {
+        if (m_share)
+            m_share->turn.lock();
+    }
+    ~TurnForCall()
+    {
+        if (m_share)
+            m_share->turn.unlock();
+    }
+    TurnForCall(const TurnForCall&) = delete;
+    TurnForCall& operator=(const TurnForCall&) = delete;
+
+private:
+    std::shared_ptr<USBCommunication::Share> m_share;
+};
+
 const int kDescriptorBufferSize = 128;
 const uint8_t kRequestTypeStandardDeviceIn = 0x80;
 const uint8_t kRequestGetDescriptor = 6;
@@ -24,7 +78,7 @@ USBCommunication::USBCommunication(std::string serial)
 }
 
 USBCommunication::USBCommunication(std::string serial, DvUsb::Host& host, uint16_t vendorId)
-    : m_host(host), m_vendorId(vendorId)
+    : m_host(host), m_vendorId(vendorId), m_serial(serial)
 {
     PrinterSerial = serial;
     GetPrinterHandle();
@@ -37,6 +91,11 @@ USBCommunication::~USBCommunication()
 
 int USBCommunication::GetPrinterHandle()
 {
+    std::lock_guard<std::recursive_mutex> shares(ShareMutex());
+    if (m_share)
+        ClosePrinterHandle();
+    if (JoinShare())
+        return 1;
     std::vector<std::unique_ptr<DvUsb::Device>> devices = m_host.FindDevices(m_vendorId);
     // Every device is examined; a later match replaces an earlier one.
     for (std::unique_ptr<DvUsb::Device>& device : devices) {
@@ -45,13 +104,104 @@ int USBCommunication::GetPrinterHandle()
         hDebugPrint("serialNo %s\n", serialNo.c_str());
         if (serialNo.empty())
             serialNo = getUSBDeviceSerialInfo(*device);
-        hDebugPrint("PrinterSerial %s\n", PrinterSerial.c_str());
-        if (serialNo == PrinterSerial)
+        hDebugPrint("PrinterSerial %s\n", m_serial.c_str());
+        if (serialNo == m_serial)
             OpenDevice(std::move(device));
         else
-            hDebugPrint("Unable to open device %s\n", PrinterSerial.c_str());
+            hDebugPrint("Unable to open device %s\n", m_serial.c_str());
     }
+    OfferShare();
     return 1;
+}
+
+bool USBCommunication::JoinShare()
+{
+    std::lock_guard<std::recursive_mutex> shares(ShareMutex());
+    for (const std::weak_ptr<Share>& weak : Shares()) {
+        std::shared_ptr<Share> share = weak.lock();
+        if (!share || share->gone || share->host != &m_host || share->vendorId != m_vendorId
+            || share->serial != m_serial)
+            continue;
+        ++share->holders;
+        m_share = share;
+        m_device = share->device;
+        m_inPipe = share->inPipe;
+        m_outPipe = share->outPipe;
+        m_interfaceOpen = true;
+        m_lastResult = DvUsb::kOk;
+        m_state = 1;
+        hDebugPrint("USB printer %s: the link shares the open device\n", m_serial.c_str());
+        return true;
+    }
+    return false;
+}
+
+void USBCommunication::OfferShare()
+{
+    if (!m_device || !m_interfaceOpen || m_share)
+        return;
+    std::lock_guard<std::recursive_mutex> shares(ShareMutex());
+    std::shared_ptr<Share> share = std::make_shared<Share>();
+    share->host = &m_host;
+    share->vendorId = m_vendorId;
+    share->serial = m_serial;
+    share->device = m_device;
+    share->inPipe = m_inPipe;
+    share->outPipe = m_outPipe;
+    share->holders = 1;
+    share->gone = false;
+    std::vector<std::weak_ptr<Share>>& all = Shares();
+    for (size_t i = 0; i < all.size();) {
+        if (all[i].expired())
+            all.erase(all.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+    all.push_back(share);
+    m_share = share;
+}
+
+bool USBCommunication::LeaveShare()
+{
+    if (!m_share)
+        return false;
+    std::shared_ptr<Share> share = std::move(m_share);
+    m_share.reset();
+    if (--share->holders > 0)
+        return true;
+    std::vector<std::weak_ptr<Share>>& all = Shares();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].lock() == share) {
+            all.erase(all.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    return false;
+}
+
+bool USBCommunication::SharesDevice() const
+{
+    std::lock_guard<std::recursive_mutex> shares(ShareMutex());
+    return m_share && m_share->holders > 1;
+}
+
+bool USBCommunication::TakeTurn(Clock::time_point end)
+{
+    std::shared_ptr<Share> share = m_share;
+    if (!share || m_turn)
+        return true;
+    if (!share->turn.try_lock_until(end))
+        return false;
+    m_turn = share;
+    return true;
+}
+
+void USBCommunication::EndTurn()
+{
+    if (!m_turn)
+        return;
+    m_turn->turn.unlock();
+    m_turn.reset();
 }
 
 std::string USBCommunication::getUSBDeviceSerialInfo(DvUsb::Device& device)
@@ -135,6 +285,14 @@ void USBCommunication::ClosePrinterHandle()
 {
     if (!m_device)
         return;
+    std::lock_guard<std::recursive_mutex> shares(ShareMutex());
+    if (LeaveShare()) {
+        // Another link holds the device: it stays open for that link.
+        m_device.reset();
+        m_interfaceOpen = false;
+        m_state = -1;
+        return;
+    }
     if (m_interfaceOpen) {
         m_device->ClearPipeStall(m_inPipe);
         m_device->ClearPipeStall(m_outPipe);
@@ -159,6 +317,7 @@ int USBCommunication::GetDataFromPrinter(char** out)
 {
     if (!out || !m_interfaceOpen)
         return -1;
+    TurnForCall turn(m_turn ? nullptr : m_share);
     const int size = 1024;
     char* buf = new char[size]();
     *out = buf;
@@ -175,6 +334,7 @@ int USBCommunication::GetDataFromPrinter(char* buf, int len)
     memset(buf, 0, static_cast<size_t>(len));
     if (!m_interfaceOpen)
         return -1;
+    TurnForCall turn(m_turn ? nullptr : m_share);
     // The read waits 6 s at most, and never past the exchange's deadline.
     const int bound = WaitBoundMs(static_cast<int>(kReadTimeoutMs));
     int n = bound > 0 ? m_device->ReadPipe(m_inPipe, reinterpret_cast<unsigned char*>(buf), len,
@@ -196,6 +356,7 @@ int USBCommunication::SendDataToPrinter(const char* data, int len)
     hDebugPrint("SendDataToPrinter Writing Length %d\n", len);
     if (!data || len < 0 || !m_interfaceOpen)
         return -1;
+    TurnForCall turn(m_turn ? nullptr : m_share);
     // Without an exchange under way a write waits as long as the printer
     // takes; within one, until its deadline.
     const int bound = WaitBoundMs(-1);
@@ -217,7 +378,12 @@ void USBCommunication::NoteGone(int result)
     // An unplugged printer does not come back on this link: it is closed,
     // and the exchanges after this one fail at once.
     if (result == DvUsb::kNoDevice) {
-        hDebugPrint("USB printer %s is gone\n", PrinterSerial.c_str());
+        hDebugPrint("USB printer %s is gone\n", m_serial.c_str());
+        {
+            std::lock_guard<std::recursive_mutex> shares(ShareMutex());
+            if (m_share)
+                m_share->gone = true;
+        }
         ClosePrinterHandle();
     }
 }

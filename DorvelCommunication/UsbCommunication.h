@@ -14,6 +14,12 @@ extern std::string PrinterSerial;
 // The printer attached by USB: the device of the maker's vendor id whose
 // serial-number string equals the queue's, over the last in and out pipes of
 // its first interface.
+//
+// usbfs lets one open file claim the interface, so the process holds one
+// open device per printer: a link made while another link of the process
+// holds the printer shares that link's device, and the links take turns,
+// one exchange at a time (TakeTurn). The device is closed with the last
+// link that holds it.
 class USBCommunication : public DorvelCommunication {
 public:
     // Searches the process's USB host (DvUsb::DefaultHost()) and opens.
@@ -29,6 +35,8 @@ public:
     int GetPrinterHandle() override;
     int GetDeviceStatus() override;
     int GetDataFromPrinter(char* buf, int len) override;
+    bool TakeTurn(Clock::time_point end) override;
+    void EndTurn() override;
 
     std::string getUSBDeviceSerialInfo(DvUsb::Device& device);
     std::string getUSBDeviceProductInfo(DvUsb::Device& device);
@@ -43,13 +51,29 @@ public:
     // A read gives up after this long without data.
     static const unsigned kReadTimeoutMs = 6000;
 
+    // The device of this link is also another link's.
+    bool SharesDevice() const;
+
+    struct Share;
+
 private:
     void NoteGone(int result);
+    // Joins the open device of another link to the same printer; false when
+    // no link holds it.
+    bool JoinShare();
+    // After an open: other links of the printer may join this device.
+    void OfferShare();
+    // Leaves the share; true when other links still hold the device, which
+    // then stays open.
+    bool LeaveShare();
 
     DvUsb::Host& m_host;
     uint16_t m_vendorId;
+    std::string m_serial;
     int m_state = -1;
-    std::unique_ptr<DvUsb::Device> m_device; // held once a device was opened
+    std::shared_ptr<DvUsb::Device> m_device; // held once a device was opened
+    std::shared_ptr<Share> m_share;          // while the device may be shared
+    std::shared_ptr<Share> m_turn;           // the share whose turn this link has
     bool m_interfaceOpen = false;
     int m_lastResult = 0;
     uint8_t m_inPipe = 0;

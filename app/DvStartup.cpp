@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include "CleaningThread.h"
 #include "DesktopTextSize.h"
 #include "DvPaths.h"
 #include "DvSelectPrinter.h"
@@ -26,6 +27,8 @@ int DvPrinterPropertiesMain(int argc, char** argv)
         window.show();
         app.exec();
     }
+    // A cleaning dialog closed just before holds its last read until its deadline.
+    CleaningThread::WaitForReleased();
     return 0;
 }
 

@@ -30,6 +30,9 @@ const StateView kStateViews[] = {
     /* 8 */ {1, kClose, "Cleaning cancelled", ""},
 };
 
+// An answer that came but named no cleaning state.
+const char* const kNoStateWord = "The printer answered without a cleaning state.";
+
 const char* const kNotReady = "The printer is not ready for cleaning.\nThe cleaning process will start automatically "
                               "after all errors\nhave been resolved.";
 const char* const kJammed = "The cleaning card is jammed in the printer.  Open the print cover, \nclear the jam "
@@ -42,25 +45,24 @@ CleaningStatusDlg::CleaningStatusDlg(QWidget* parent, SKCProtocol* link)
     : QDialog(parent)
     , m_link(link)
     , ui(new Ui_CleaningStatusDlg)
-    , m_linkLock(link)
 {
     setupUi();
     ui->lblTitle->setText(QStringLiteral("Preparing to clean"));
     ui->lblStatus->setText(QStringLiteral("Preparing to clean"));
 
-    m_thread = new CleaningThread(m_linkLock);
+    m_thread = new CleaningThread(link ? link->QueueName() : std::string());
     m_thread->setParent(this);
     setFixedSize(size());
     connect(ui->btnCancel, SIGNAL(clicked()), this, SLOT(btnCancelClicked()));
     connect(m_thread, SIGNAL(processStatus(int)), this, SLOT(refreshDlg(int)));
-    connect(m_thread, SIGNAL(finished()), this, SLOT(threadEnded()));
+    connect(m_thread, SIGNAL(generalError(int)), this, SLOT(takeGeneralError(int)));
+    connect(m_thread, SIGNAL(abortTaken()), this, SLOT(showAbortTaken()));
     m_thread->start();
 }
 
 CleaningStatusDlg::~CleaningStatusDlg()
 {
-    StopThread();
-    delete m_thread;
+    ReleaseThread();
     delete ui;
 }
 
@@ -95,13 +97,15 @@ void CleaningStatusDlg::refreshDlg(int state)
     hDebugPrint("Cleaning Status %d\n", state);
     // No answer is no state: not progress, not the start of the cleaning,
     // not the cancel's end.
-    if (state == CleaningThread::kNoAnswer) {
-        ShowNoAnswer();
+    if (state == CleaningThread::kNoAnswer || state == CleaningThread::kNoStateWord) {
+        ShowNoAnswer(state == CleaningThread::kNoAnswer ? kDvNoAnswerText : kNoStateWord);
         return;
     }
     EndNoAnswer();
+    // After "Cancel" only the printer's answer to the abort shows the end;
+    // a state read before the abort went out is not the cleaning's state.
     if (m_bCancelled)
-        state = Serak::CLEANING_STATE_CLEANING_ABORTED;
+        return;
 
     if (state >= Serak::CLEANING_STATE_CLEANING && state <= Serak::CLEANING_STATE_CLEANING_ABORTED)
         ShowState(state);
@@ -110,10 +114,8 @@ void CleaningStatusDlg::refreshDlg(int state)
         m_bStarted = true;
         break;
     case Serak::CLEANING_STATE_RELOAD_RIBBON_AND_CARDS:
-        m_thread->Stop();
-        break;
-    case Serak::CLEANING_STATE_CLEANING_ABORTED:
-        m_bCancelShown = true;
+        if (m_thread)
+            m_thread->Stop();
         break;
     case Serak::CLEANING_STATE_NOT_IN_PROGRESS: {
         hDebugPrint("CLEANING_STATUS_NOT_IN_PROGRESS\n");
@@ -123,13 +125,12 @@ void CleaningStatusDlg::refreshDlg(int state)
             ui->btnCancel->setEnabled(true);
             break;
         }
-        Serak::SKGeneralStatus general;
-        {
-            std::unique_lock<std::mutex> held = m_linkLock.ForGui();
-            m_linkLock.Link()->PxGetGeneralStatus(general);
-        }
-        if (general.error >= 1) {
-            m_thread->Stop();
+        // The thread read the general status just before this 9.
+        const int error = m_generalError;
+        m_generalError = -1;
+        if (error >= 1) {
+            if (m_thread)
+                m_thread->Stop();
             ui->lblTitle->setText(QStringLiteral("Cleaning failed."));
             ui->lblStatus->setText(QString::fromLatin1(kJammed));
             ui->btnCancel->setEnabled(true);
@@ -142,14 +143,14 @@ void CleaningStatusDlg::refreshDlg(int state)
     }
 }
 
-void CleaningStatusDlg::ShowNoAnswer()
+void CleaningStatusDlg::ShowNoAnswer(const char* words)
 {
     if (!m_bSilent) {
         m_beforeSilence = {ui->lblTitle->text(), ui->lblStatus->text(), ui->btnCancel->text(),
                            ui->btnCancel->isEnabled()};
         m_bSilent = true;
     }
-    ui->lblStatus->setText(QString::fromUtf8(kDvNoAnswerText));
+    ui->lblStatus->setText(QString::fromUtf8(words));
     ui->btnCancel->setText(QString::fromLatin1(kClose));
     ui->btnCancel->setEnabled(true);
 }
@@ -165,47 +166,46 @@ void CleaningStatusDlg::EndNoAnswer()
     ui->btnCancel->setEnabled(m_beforeSilence.enabled);
 }
 
-void CleaningStatusDlg::threadEnded()
+void CleaningStatusDlg::takeGeneralError(int error)
 {
-    // After a silence nothing says the printer took the abort.
-    if (m_bEnded || !m_bCancelled || m_bCancelShown || m_bSilent)
+    m_generalError = error;
+}
+
+void CleaningStatusDlg::showAbortTaken()
+{
+    if (m_bEnded)
         return;
+    EndNoAnswer();
     ShowState(Serak::CLEANING_STATE_CLEANING_ABORTED);
-    m_bCancelShown = true;
 }
 
 void CleaningStatusDlg::btnCancelClicked()
 {
     if (ui->btnCancel->text() != QLatin1String(kCancel)) {
-        m_thread->Stop();
         close();
         return;
     }
+    // The thread sends the abort once its exchange under way has ended.
     ui->btnCancel->setEnabled(false);
-    m_thread->Stop();
-    {
-        char element[] = "clean";
-        char text[] = "abort";
-        char argument[] = "";
-        std::unique_lock<std::mutex> held = m_linkLock.ForGui();
-        m_linkLock.Link()->SKWSendDeviceControlCommands(element, text, argument, false);
-    }
     m_bCancelled = true;
+    if (m_thread)
+        m_thread->AskAbort();
 }
 
-void CleaningStatusDlg::StopThread()
+void CleaningStatusDlg::ReleaseThread()
 {
-    if (m_thread) {
-        m_thread->Stop();
-        m_thread->wait();
-    }
+    if (!m_thread)
+        return;
+    disconnect(m_thread, nullptr, this, nullptr);
+    CleaningThread::Release(m_thread);
+    m_thread = nullptr;
 }
 
 // "Close", the window's close button and Escape all end here; Escape does not
-// pass closeEvent.
+// pass closeEvent. Nothing here waits for the printer.
 void CleaningStatusDlg::done(int result)
 {
-    StopThread();
     m_bEnded = true;
+    ReleaseThread();
     QDialog::done(result);
 }

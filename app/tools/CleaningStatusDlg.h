@@ -8,13 +8,15 @@
 class SKCProtocol;
 class Ui_CleaningStatusDlg;
 
-// Follows one cleaning cycle: its thread reads the cleaning status and the
-// dialog shows each state; "Cancel" aborts the cleaning while it can, "Close"
-// ends the dialog once it has ended. While the reads fail it says "The
-// printer did not answer." with "Close", which sends nothing; when the printer
-// answers again the dialog is back where it was and shows the new state. The link is the caller's; every way out
-// stops and joins the thread before the modal run ends, so the caller may
-// delete the link right afterwards.
+// Follows one cleaning cycle: its thread reads the cleaning status on a link
+// of its own and the dialog shows each state; "Cancel" asks the thread to
+// abort the cleaning, and "Cleaning cancelled" shows once the printer took
+// the abort; "Close" ends the dialog once it has ended. While the reads fail
+// it says "The printer did not answer." with "Close", which sends nothing;
+// when the printer answers again the dialog is back where it was and shows
+// the new state. The GUI thread never waits for the printer: every way out
+// returns at once, and the thread, let go, ends with its exchange under way
+// and shows nothing more. The caller may delete its link right afterwards.
 class CleaningStatusDlg : public QDialog {
     Q_OBJECT
 public:
@@ -27,15 +29,16 @@ public slots:
     void done(int result) override;
 
 private slots:
-    // A cancel that no later report showed is shown when the thread ends.
-    void threadEnded();
+    void takeGeneralError(int error);
+    void showAbortTaken();
 
 private:
     void setupUi();
     void ShowState(int state);
-    void StopThread();
-    // A read that failed: the words and "Close", the view before kept.
-    void ShowNoAnswer();
+    void ReleaseThread();
+    // A read that failed, or an answer without a state: the words and
+    // "Close", the view before kept.
+    void ShowNoAnswer(const char* words);
     // The printer answered again: the view before the silence comes back.
     void EndNoAnswer();
 
@@ -44,9 +47,8 @@ private:
     bool m_bCancelled = false;
     bool m_bStarted = false;
     Ui_CleaningStatusDlg* ui;
-    // Serialises the link's exchanges between the thread and the buttons.
-    SharedLinkLock m_linkLock;
-    bool m_bCancelShown = false;
+    // The printer's error count read with the 9 that comes next; -1: none.
+    int m_generalError = -1;
     bool m_bEnded = false;
     // The last report was no answer; the view it replaced.
     bool m_bSilent = false;

@@ -1,82 +1,120 @@
 #include "CleaningThread.h"
 
-#include <thread>
+#include <mutex>
+#include <set>
 
-#include "PrinterContext.h"
 #include "SKCProtocol.h"
 #include "StatusThread.h"
 
-SharedLinkLock::SharedLinkLock(SKCProtocol* link)
-    : m_link(link)
+namespace {
+
+std::mutex g_releasedMutex;
+std::set<CleaningThread*> g_released;
+
+} // namespace
+
+CleaningThread::CleaningThread(const std::string& queueName)
+    : m_link(new SKCProtocol(queueName, true))
 {
 }
 
-SharedLinkLock::~SharedLinkLock() = default;
-
-SKCProtocol* SharedLinkLock::Link()
+CleaningThread::~CleaningThread()
 {
-    return m_renewed ? m_renewed.get() : m_link;
+    wait();
+    std::lock_guard<std::mutex> held(g_releasedMutex);
+    g_released.erase(this);
 }
 
-void SharedLinkLock::Renew()
+void CleaningThread::Release(CleaningThread* thread)
 {
-    m_renewed.reset(new SKCProtocol(GetPrinterName(), true));
+    if (!thread)
+        return;
+    thread->Stop();
+    thread->setParent(nullptr);
+    {
+        std::lock_guard<std::mutex> held(g_releasedMutex);
+        g_released.insert(thread);
+    }
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished() || !thread->isRunning())
+        thread->deleteLater();
 }
 
-std::unique_lock<std::mutex> SharedLinkLock::ForGui()
+void CleaningThread::WaitForReleased()
 {
-    ++m_guiWaiting;
-    std::unique_lock<std::mutex> held(m_mutex);
-    --m_guiWaiting;
-    return held;
-}
-
-std::unique_lock<std::mutex> SharedLinkLock::ForWorker()
-{
-    for (;;) {
-        // The GUI takes the mutex the moment the worker lets it go; this
-        // wait lasts no longer than that hand-over.
-        while (m_guiWaiting > 0)
-            std::this_thread::yield();
-        std::unique_lock<std::mutex> held(m_mutex);
-        if (m_guiWaiting == 0)
-            return held;
+    std::set<CleaningThread*> released;
+    {
+        std::lock_guard<std::mutex> held(g_releasedMutex);
+        released.swap(g_released);
+    }
+    for (CleaningThread* thread : released) {
+        thread->wait();
+        delete thread;
     }
 }
 
-CleaningThread::CleaningThread(SharedLinkLock& lock)
-    : m_lock(lock)
+void CleaningThread::Recover()
 {
+    if (!m_stop)
+        m_link->Reopen();
 }
 
 void CleaningThread::run()
 {
     StatusThread::PollSleep();
     bool afterReload = false; // the state before was 7
-    do {
+    bool started = false;     // a 0 was read
+    while (!m_stop) {
+        if (m_abortAsked) {
+            char element[] = "clean";
+            char text[] = "abort";
+            char argument[] = "";
+            const bool taken = m_link->SKWSendDeviceControlCommands(element, text, argument, false);
+            if (m_stop)
+                break;
+            if (taken) {
+                emit abortTaken();
+                break;
+            }
+            emit processStatus(kNoAnswer);
+            Recover();
+            StatusThread::PollSleep();
+            continue;
+        }
         // The record keeps what it held when the answer names no state.
         Serak::SKCleaningStatus status;
         status.cleaning_status = kNoAnswer;
-        bool answered;
-        {
-            std::unique_lock<std::mutex> held = m_lock.ForWorker();
-            answered = m_lock.Link()->GetCleaningStatus(status);
-            if (!answered)
-                m_lock.Renew();
+        const bool answered = m_link->GetCleaningStatus(status);
+        if (m_stop)
+            break;
+        const int state = !answered ? kNoAnswer : (status.cleaning_status == kNoAnswer ? kNoStateWord
+                                                                                       : status.cleaning_status);
+        if (!answered)
+            Recover();
+        if (state == Serak::CLEANING_STATE_NOT_IN_PROGRESS && started) {
+            Serak::SKGeneralStatus general;
+            if (m_link->PxGetGeneralStatus(general))
+                emit generalError(general.error);
+            else
+                Recover();
+            if (m_stop)
+                break;
         }
-        answered = answered && status.cleaning_status != kNoAnswer;
-        const int state = answered ? status.cleaning_status : kNoAnswer;
+        if (state == Serak::CLEANING_STATE_CLEANING)
+            started = true;
         emit processStatus(state);
         if (state == Serak::CLEANING_STATE_CLEANING_ABORTED
             || (state == Serak::CLEANING_STATE_NOT_IN_PROGRESS && afterReload))
             break;
         // The state before a 9 is the last one the printer named.
-        if (answered)
+        if (state >= 0)
             afterReload = state == Serak::CLEANING_STATE_RELOAD_RIBBON_AND_CARDS;
         // A printer that does not answer fails at once: without a pause the
         // reads would spin and flood the dialog with reports.
-        if (!answered && !m_stop)
+        if (state < 0 && !m_stop)
             StatusThread::PollSleep();
-    } while (!m_stop);
+    }
     StatusThread::PollSleep();
+    // The printer is let go as soon as the thread is done with it.
+    m_link.reset();
 }

@@ -5,59 +5,59 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
+#include <string>
 
 class SKCProtocol;
 
-// The lock of a printer link that the cleaning thread and its dialog share:
-// one exchange (request and answer) at a time. The thread's reads follow each
-// other back to back, so it lets a waiting GUI request go first.
-class SharedLinkLock {
-public:
-    explicit SharedLinkLock(SKCProtocol* link = nullptr);
-    ~SharedLinkLock();
-    std::unique_lock<std::mutex> ForGui();
-    std::unique_lock<std::mutex> ForWorker();
-
-    // The link to use, with the lock held: the caller's until Renew.
-    SKCProtocol* Link();
-    // With the lock held, after an exchange failed: a new link to the
-    // current printer takes over. A link that ran out of time or lost its
-    // connection fails every later exchange at once, so a printer that
-    // answers again would never be heard on it.
-    void Renew();
-
-private:
-    std::mutex m_mutex;
-    std::atomic<int> m_guiWaiting{0};
-    SKCProtocol* m_link;
-    std::unique_ptr<SKCProtocol> m_renewed;
-};
-
 // Reads the cleaning status over and over until the cleaning has ended or
-// the dialog stops it. Each state reaches the GUI thread only through the
-// queued signal processStatus; a read that failed, or whose answer named no
-// state, is reported as kNoAnswer, never as a state.
+// the dialog stops it, on a link of its own to the queue's printer (a USB
+// printer's open device is shared with the caller's link). Each state
+// reaches the GUI thread only through the queued signal processStatus; a
+// read that got no answer is reported as kNoAnswer, an answer that named no
+// state as kNoStateWord, never as a state. The GUI thread never waits for
+// the link: the abort and the general-status read of a 9 go from here too.
 class CleaningThread : public QThread {
     Q_OBJECT
 public:
     static const int kNoAnswer = -1;
+    static const int kNoStateWord = -2;
 
-    explicit CleaningThread(SharedLinkLock& lock);
+    // Builds the link on the caller's thread.
+    explicit CleaningThread(const std::string& queueName);
+    ~CleaningThread() override;
 
-    // Looked at after each report.
+    // Looked at after each exchange: nothing read after it is reported,
+    // and nothing more is sent.
     void Stop() { m_stop = true; }
     bool Stopping() const { return m_stop; }
+    // "Cancel": the abort goes out next, and again after each failure, until
+    // the printer answers it (abortTaken); no state is read after that.
+    void AskAbort() { m_abortAsked = true; }
+
+    // The dialog lets go: the thread stops and deletes itself once its
+    // exchange under way has ended by its own deadline.
+    static void Release(CleaningThread* thread);
+    // Waits until every released thread has ended and deletes it (program
+    // end, tests).
+    static void WaitForReleased();
 
 signals:
     void processStatus(int state);
+    // The printer's error count, read after a 9 that follows the start;
+    // emitted just before that 9.
+    void generalError(int error);
+    void abortTaken();
 
 protected:
     void run() override;
 
 private:
-    SharedLinkLock& m_lock;
+    // After a failed exchange: the link is opened again in place.
+    void Recover();
+
+    std::unique_ptr<SKCProtocol> m_link;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_abortAsked{false};
 };
 
 #endif

@@ -3,6 +3,7 @@
 // on a virtual USB bus (umockdev).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -335,6 +336,129 @@ TEST_F(UsbLink, TheSettingsProgramReadsThePrinterIdOverUsb)
     ASSERT_EQ(p.Frames().size(), 1u);
     EXPECT_EQ(p.Frames()[0].command, 0xAB);
     EXPECT_EQ(p.Frames()[0].parameter, 65536u);
+}
+
+
+int Count(const std::vector<std::string>& events, const std::string& e)
+{
+    int n = 0;
+    for (const std::string& x : events)
+        n += x == e;
+    return n;
+}
+
+// The stand-in as usbfs: the claim belongs to the open file that made it;
+// another file's claim of the held interface, and its transfers, get EBUSY
+// until the first lets go.
+TEST_F(UsbLink, AnotherOpenFilesClaimOfAHeldPrinterIsRefused)
+{
+    usbpeer::Printer& p = Add("K9000002");
+    std::vector<std::unique_ptr<DvUsb::Device>> first = host->FindDevices(kVendor);
+    std::vector<std::unique_ptr<DvUsb::Device>> second = host->FindDevices(kVendor);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    ASSERT_EQ(first[0]->Open(), DvUsb::kOk);
+    ASSERT_EQ(first[0]->OpenFirstInterface(), DvUsb::kOk);
+    ASSERT_EQ(second[0]->Open(), DvUsb::kOk);
+    EXPECT_NE(second[0]->OpenFirstInterface(), DvUsb::kOk);
+    EXPECT_EQ(Count(p.Events(), "claim refused"), 1);
+    first[0]->CloseInterface();
+    first[0]->Close();
+    EXPECT_EQ(second[0]->OpenFirstInterface(), DvUsb::kOk);
+    EXPECT_TRUE(p.Claimed());
+}
+
+// A link made while another link of the process holds the printer shares
+// its open device: both are heard, the interface is claimed once, and it is
+// let go with the last of them.
+TEST_F(UsbLink, ASecondLinkToAHeldPrinterSharesItsDevice)
+{
+    usbpeer::Printer& p = Add("K9000002");
+    p.SetAnswer(0xAB, -1, Answer{"<printer_id/>"});
+    std::unique_ptr<DeviceCommunication> first(new DeviceCommunication("queue", true));
+    ASSERT_EQ(first->GetDeviceStatusInfo(), 1);
+    std::unique_ptr<DeviceCommunication> second(new DeviceCommunication("queue", true));
+    ASSERT_EQ(second->GetDeviceStatusInfo(), 1);
+    for (DeviceCommunication* dev : {second.get(), first.get(), second.get()}) {
+        char buf[64] = {};
+        _SKCResponseHdr hdr = {};
+        EXPECT_TRUE(dev->SendCmdOutData(&hdr, SKC_GET_PRINTER_ID, buf, 64, 0, 0, 0));
+        EXPECT_EQ(std::string(buf), "<printer_id/>");
+    }
+    EXPECT_EQ(Count(p.Events(), "claim 0"), 1);
+    EXPECT_EQ(Count(p.Events(), "claim refused"), 0);
+    first.reset();
+    EXPECT_TRUE(p.Claimed());
+    char buf[64] = {};
+    _SKCResponseHdr hdr = {};
+    EXPECT_TRUE(second->SendCmdOutData(&hdr, SKC_GET_PRINTER_ID, buf, 64, 0, 0, 0));
+    second.reset();
+    EXPECT_FALSE(p.Claimed());
+    EXPECT_EQ(Count(p.Events(), "release 0"), 1);
+}
+
+// Two threads, each on its own link to one printer, asking different
+// things at once: every request is answered with its own answer, never the
+// other thread's.
+TEST_F(UsbLink, ExchangesOfLinksOnTwoThreadsTakeTurns)
+{
+    usbpeer::Printer& p = Add("K9000002");
+    p.SetAnswer(SKC_GET_PRINTER_ID, -1, Answer{"<printer_id/>"});
+    p.SetAnswer(SKC_GET_STATUS, SKC_STATUS_GENERAL, Answer{std::string(3000, 'g')});
+    DeviceCommunication a("queue", true);
+    DeviceCommunication b("queue", true);
+    ASSERT_EQ(a.GetDeviceStatusInfo(), 1);
+    ASSERT_EQ(b.GetDeviceStatusInfo(), 1);
+    const int rounds = 40;
+    std::atomic<int> wrongA{0}, wrongB{0};
+    std::thread other([&] {
+        for (int i = 0; i < rounds; ++i) {
+            std::vector<char> buf(4096);
+            _SKCResponseHdr hdr = {};
+            if (!b.SendCmdOutData(&hdr, SKC_GET_STATUS, buf.data(), 4000, 0, 0, SKC_STATUS_GENERAL)
+                || std::string(buf.data()) != std::string(3000, 'g'))
+                ++wrongB;
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        char buf[64] = {};
+        _SKCResponseHdr hdr = {};
+        if (!a.SendCmdOutData(&hdr, SKC_GET_PRINTER_ID, buf, 64, 0, 0, 0) || std::string(buf) != "<printer_id/>")
+            ++wrongA;
+    }
+    other.join();
+    EXPECT_EQ(wrongA, 0);
+    EXPECT_EQ(wrongB, 0);
+    EXPECT_EQ(p.Frames().size(), static_cast<size_t>(2 * rounds));
+}
+
+// After an exchange that ran out of time, Reopen lets go of the printer
+// before it opens it again, and the printer is heard again.
+TEST_F(UsbLink, ReopenClosesTheDeviceFirstAndHearsThePrinterAgain)
+{
+    usbpeer::Printer& p = Add("K9000002");
+    p.SetAnswer(0xAB, -1, Answer{"<printer_id/>"});
+    p.Next(Delivery{Delivery::kSilent, {}, 0});
+    DeviceCommunication::SetExchangeSeconds(0.3);
+    SKCProtocol link("queue", true);
+    ASSERT_EQ(link.GetDeviceStatus(), 1);
+    Serak::SKPrinterInfo info;
+    memset(&info, 0, sizeof info);
+    link.PxGetPrinterID(info);
+    EXPECT_TRUE(link.LinkTimedOut());
+    link.Reopen();
+    EXPECT_FALSE(link.LinkTimedOut());
+    EXPECT_EQ(link.GetDeviceStatus(), 1);
+    const std::vector<std::string> events = p.Events();
+    std::vector<std::string> claims;
+    for (const std::string& e : events)
+        if (e == "claim 0" || e == "release 0" || e == "claim refused")
+            claims.push_back(e);
+    EXPECT_EQ(claims, (std::vector<std::string>{"claim 0", "release 0", "claim 0"}));
+    const int failed = link.FailedExchanges();
+    link.PxGetPrinterID(info);
+    EXPECT_EQ(link.FailedExchanges(), failed);
+    EXPECT_FALSE(link.LinkTimedOut());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "CleaningTab.h"
+#include "CleaningThread.h"
 #include "ConfigAnswer.h"
 #include "ToolsPagesTest.h"
 
@@ -279,7 +280,9 @@ TEST(ToolsCleaning, StartCleaningSendsTheStartThenFollowsTheCycle)
         page.tab.StartCleaningClicked(link.get());
         EXPECT_TRUE(script.Finished());
     }
-    const std::vector<PrinterPeer::Frame> frames = printer.Frames(0, 0);
+    CleaningThread::WaitForReleased();
+    // The start on the caller's link, then the dialog's reads on its own.
+    const std::vector<PrinterPeer::Frame> frames = printer.AllFrames();
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[0].command, SKC_DEVICE_CONTROL);
     EXPECT_TRUE(Contains(frames[0].payload, "<clean>clean_alcohol</clean>")) << frames[0].payload;

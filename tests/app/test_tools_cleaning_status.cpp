@@ -241,9 +241,9 @@ TEST(ToolsCleaningStatus, NotInProgressAfterTheCleaning)
             });
             dialog.exec();
             EXPECT_TRUE(script.Finished());
-            EXPECT_TRUE(thread->isFinished());
         }
         link.reset();
+        CleaningThread::WaitForReleased();
         const std::vector<PrinterPeer::Frame> frames = printer.Frames(0, 0);
         ExpectWholeFrames(frames);
         if (afterSeven) {
@@ -253,7 +253,9 @@ TEST(ToolsCleaningStatus, NotInProgressAfterTheCleaning)
     }
 }
 
-TEST(ToolsCleaningStatus, CancelSendsTheAbortAndTheNextReportShowsCancelled)
+// "Cancel" asks the thread for the abort; the printer's answer to it shows
+// the cancel.
+TEST(ToolsCleaningStatus, CancelSendsTheAbortAndItsAnswerShowsCancelled)
 {
     FastPolling fast;
     const struct {
@@ -289,6 +291,7 @@ TEST(ToolsCleaningStatus, CancelSendsTheAbortAndTheNextReportShowsCancelled)
             EXPECT_TRUE(lockedAfterPress);
         }
         link.reset();
+        CleaningThread::WaitForReleased();
         const std::vector<PrinterPeer::Frame> frames = printer.Frames(0, 0);
         ExpectWholeFrames(frames);
         EXPECT_EQ(AbortsIn(frames).size(), 1u);
@@ -332,6 +335,7 @@ TEST(ToolsCleaningStatus, CancelJustBeforeTheThreadEndsStillReachesClose)
         EXPECT_EQ(reports, 1);
     }
     link.reset();
+    CleaningThread::WaitForReleased();
     const std::vector<PrinterPeer::Frame> frames = printer.Frames(0, 0);
     EXPECT_EQ(CleaningReads(frames), 1);
     EXPECT_EQ(AbortsIn(frames).size(), 1u);
@@ -443,25 +447,27 @@ CancelDuringARead CancelWhileTheThreadReads()
         EXPECT_TRUE(script.Finished());
     }
     link.reset();
+    CleaningThread::WaitForReleased();
     DeviceCommunication::SetTransportBuilder(nullptr);
     result.overlaps = OverlapWatch::Overlaps();
     result.frames = printer.Frames(0, 0);
     return result;
 }
 
-// A report read before the abort but taken after "Cancel" shows the cancel,
-// never the state it carries.
-TEST(ToolsCleaningStatus, AReportAfterCancelIsShownAsCancelled)
+// A report read before the abort went out but taken after "Cancel" is not
+// shown: neither its state nor the cancel, which only the printer's answer
+// to the abort shows.
+TEST(ToolsCleaningStatus, AReportReadBeforeTheAbortIsNotShown)
 {
     const CancelDuringARead run = CancelWhileTheThreadReads();
     ASSERT_EQ(run.shown.size(), 2u);
     EXPECT_EQ(run.shown[0].first, int{Serak::CLEANING_STATE_INSERT_CLEANING_CARD});
     EXPECT_EQ(run.shown[1].first, int{Serak::CLEANING_STATE_RELOAD_RIBBON});
-    EXPECT_EQ(run.shown[1].second, QStringLiteral("Cleaning cancelled"));
+    EXPECT_EQ(run.shown[1].second, QStringLiteral("Ready to clean"));
     EXPECT_EQ(AbortsIn(run.frames).size(), 1u);
 }
 
-// The abort waits for the thread's read under way: one exchange at a time.
+// The abort goes after the thread's read under way: one exchange at a time.
 TEST(ToolsCleaningStatus, TheAbortWaitsForTheReadUnderWay)
 {
     const CancelDuringARead run = CancelWhileTheThreadReads();
@@ -496,6 +502,7 @@ TEST(ToolsCleaningStatus, DeadLinkSleepsOnceBetweenFailedReads)
         dialog.exec();
         EXPECT_TRUE(script.Finished());
     }
+    CleaningThread::WaitForReleased();
     // The first wait, one after each failed read but perhaps the last, the
     // closing wait.
     const int failed = reports - 1;
@@ -504,15 +511,19 @@ TEST(ToolsCleaningStatus, DeadLinkSleepsOnceBetweenFailedReads)
     EXPECT_LE(sleeps, 2 + failed);
 }
 
-// Ways a printer drops a cleaning-status read.
+const QString kNoStateWord = QStringLiteral("The printer answered without a cleaning state.");
+
+// Ways a printer drops a cleaning-status read, and the words the dialog
+// shows: "did not answer" only where no answer came.
 const struct {
     const char* name;
     const char* rule; // JSON members
+    QString words;
 } kDrops[] = {
-    {"silent", "\"silent\":true"},
-    {"closes the connection", "\"close\":true"},
-    {"answers without a state", "\"payload\":\"<get_cleaning_status/>\""},
-    {"error answer", "\"error\":5"},
+    {"silent", "\"silent\":true", kNoAnswer},
+    {"closes the connection", "\"close\":true", kNoAnswer},
+    {"answers without a state", "\"payload\":\"<get_cleaning_status/>\"", kNoStateWord},
+    {"error answer", "\"error\":5", kNoStateWord},
 };
 
 // A printer that drops every read until the test lets it answer: while it
@@ -523,7 +534,7 @@ TEST(ToolsCleaningStatus, APrinterThatDropsEveryReadThenAnswersAgain)
 {
     FastPolling fast;
     DeviceCommunication::SetExchangeSeconds(0.3);
-    // A link that failed is built anew for the current printer.
+    // A link that failed is opened again in place.
     SetPrinterName("RK_queue");
     const struct {
         const char* word;
@@ -552,7 +563,7 @@ TEST(ToolsCleaningStatus, APrinterThatDropsEveryReadThenAnswersAgain)
             {
                 CleaningStatusDlg dialog(nullptr, link.get());
                 CleaningScript script({
-                    {StatusIs(kNoAnswer),
+                    {StatusIs(drop.words),
                         [&](CleaningView& v) {
                             EXPECT_EQ(v.title->text(), QStringLiteral("Preparing to clean"));
                             EXPECT_TRUE(CloseEnabled(v));
@@ -570,6 +581,7 @@ TEST(ToolsCleaningStatus, APrinterThatDropsEveryReadThenAnswersAgain)
                 EXPECT_TRUE(script.Finished());
             }
             link.reset();
+            CleaningThread::WaitForReleased();
             const std::vector<PrinterPeer::Frame> frames = printer.AllFrames();
             EXPECT_EQ(StatusReads(frames), answer.generalReads);
             EXPECT_TRUE(DeviceDocuments(frames).empty());
@@ -593,13 +605,13 @@ TEST(ToolsCleaningStatus, CloseWhileThePrinterIsSilentSendsNothing)
         auto link = printer.Connect();
         {
             CleaningStatusDlg dialog(nullptr, link.get());
-            CleaningScript script({{StatusIs(kNoAnswer), Click}});
+            CleaningScript script({{StatusIs(drop.words), Click}});
             dialog.exec();
             EXPECT_TRUE(script.Finished());
             EXPECT_FALSE(dialog.isVisible());
-            EXPECT_TRUE(dialog.findChild<CleaningThread*>()->isFinished());
         }
         link.reset();
+        CleaningThread::WaitForReleased();
         for (const PrinterPeer::Frame& f : printer.AllFrames())
             EXPECT_TRUE(f.command == SKC_GET_STATUS && f.sub == SKC_STATUS_CLEANING) << f.command;
     }
@@ -617,28 +629,38 @@ const struct {
     {"close button", [](CleaningView& v) { v.dialog.close(); }},
 };
 
-// Every way out while the thread waits for a slow answer returns only after
-// the thread ended; the link goes right afterwards.
-TEST(ToolsCleaningStatus, WaysOutJoinTheThreadDuringADelayedAnswer)
+// Every way out while the thread waits for a slow answer returns at once,
+// without waiting for the answer; the caller's link goes right afterwards,
+// and the thread, let go, shows nothing and sends nothing more.
+TEST(ToolsCleaningStatus, WaysOutDuringADelayedAnswerDoNotWaitForIt)
 {
     FastPolling fast;
     for (const auto& way : kWaysOut) {
         SCOPED_TRACE(way.name);
-        StandIn printer(Script({Cleaning("reload_ribbon", 1), Cleaning("reload_ribbon", -1, 350)}));
+        StandIn printer(Script({Cleaning("reload_ribbon", 1), Cleaning("reload_ribbon", -1, 1500)}));
         ASSERT_TRUE(printer.Started());
         auto link = printer.Connect();
+        std::chrono::steady_clock::time_point left;
+        size_t sent = 0;
         {
             CleaningStatusDlg dialog(nullptr, link.get());
             CleaningScript script({
                 {[&](CleaningView& v) { return CloseEnabled(v) && CleaningReads(printer.Frames(0, 0)) >= 2; },
-                    way.leave},
+                    [&](CleaningView& v) {
+                        sent = printer.AllFrames().size();
+                        left = std::chrono::steady_clock::now();
+                        way.leave(v);
+                    }},
             });
             dialog.exec();
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - left).count();
             EXPECT_TRUE(script.Finished());
-            EXPECT_TRUE(dialog.findChild<CleaningThread*>()->isFinished());
+            EXPECT_LT(took, 0.3);
             EXPECT_FALSE(dialog.isVisible());
         }
         link.reset();
+        CleaningThread::WaitForReleased();
+        EXPECT_EQ(printer.AllFrames().size(), sent);
     }
 }
 
@@ -683,6 +705,7 @@ TEST(ToolsCleaningStatus, WaysOutReturnWithinTheDeadlineOnASlowPrinter)
                 EXPECT_FALSE(dialog.isVisible());
             }
             link.reset();
+            CleaningThread::WaitForReleased();
         }
     }
     DeviceCommunication::SetExchangeSeconds(0);

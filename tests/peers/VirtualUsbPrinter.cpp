@@ -47,10 +47,12 @@ std::string Hex(int v)
 }
 
 gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self);
+void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self);
 
 } // namespace
 
 struct Printer::Urb {
+    UMockdevIoctlClient* client = nullptr; // the open file that submitted it
     UMockdevIoctlData* urb = nullptr;
     UMockdevIoctlData* buf = nullptr;
     gulong clientAddr = 0;
@@ -112,6 +114,7 @@ Printer::Printer(Bus& bus, const Identity& id, int devnum)
     }
     m_handler = umockdev_ioctl_base_new();
     g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(OnIoctl), this);
+    g_signal_connect(m_handler, "client-vanished", G_CALLBACK(OnVanished), this);
     if (!umockdev_testbed_attach_ioctl(bus.m_testbed, m_devNode.c_str(), m_handler, &error)) {
         std::string why = error ? error->message : "?";
         g_clear_error(&error);
@@ -259,6 +262,7 @@ void Printer::UnplugLocked()
         return;
     m_unplugged = true;
     m_claimed = false;
+    m_claimOwner = nullptr;
     Event("unplugged");
     // What was under way ends as the host controller ends it.
     std::vector<std::shared_ptr<Urb>> pending = m_pendingIn;
@@ -281,6 +285,11 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
     return Printer::Dispatch(self, client) ? TRUE : FALSE;
 }
 
+void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    Printer::Vanished(self, client);
+}
+
 UMockdevIoctlData* Resolve(UMockdevIoctlClient* client, size_t len)
 {
     return umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, len, nullptr);
@@ -291,6 +300,20 @@ UMockdevIoctlData* Resolve(UMockdevIoctlClient* client, size_t len)
 bool Printer::Dispatch(void* self, UMockdevIoctlClient* client)
 {
     return static_cast<Printer*>(self)->HandleIoctl(client);
+}
+
+void Printer::Vanished(void* self, UMockdevIoctlClient* client)
+{
+    Printer& p = *static_cast<Printer*>(self);
+    std::lock_guard<std::mutex> lock(p.m_mutex);
+    if (p.m_claimOwner == client) {
+        p.m_claimed = false;
+        p.m_claimOwner = nullptr;
+        p.Event("closed with claim");
+    }
+    auto mine = [client](const std::shared_ptr<Urb>& u) { return u->client == client; };
+    p.m_pendingIn.erase(std::remove_if(p.m_pendingIn.begin(), p.m_pendingIn.end(), mine), p.m_pendingIn.end());
+    p.m_done.erase(std::remove_if(p.m_done.begin(), p.m_done.end(), mine), p.m_done.end());
 }
 
 bool Printer::HandleIoctl(UMockdevIoctlClient* client)
@@ -369,11 +392,13 @@ bool Printer::HandleIoctl(UMockdevIoctlClient* client)
         if (itf != 0) {
             result = -1;
             error = ENOENT;
-        } else if (m_elsewhere || !m_driver.empty()) {
+        } else if (m_elsewhere || !m_driver.empty() || (m_claimed && m_claimOwner != client)) {
+            Event("claim refused");
             result = -1;
             error = EBUSY;
         } else {
             m_claimed = true;
+            m_claimOwner = client;
         }
         break;
     }
@@ -381,11 +406,12 @@ bool Printer::HandleIoctl(UMockdevIoctlClient* client)
         arg = Resolve(client, sizeof(unsigned int));
         const unsigned itf = *reinterpret_cast<unsigned int*>(arg->data);
         Event("release " + std::to_string(itf));
-        if (itf != 0 || !m_claimed) {
+        if (itf != 0 || !m_claimed || m_claimOwner != client) {
             result = -1;
             error = EINVAL;
         } else {
             m_claimed = false;
+            m_claimOwner = nullptr;
         }
         break;
     }
@@ -406,7 +432,7 @@ bool Printer::HandleIoctl(UMockdevIoctlClient* client)
         arg = Resolve(client, sizeof(usbdevfs_setinterface));
         auto* s = reinterpret_cast<usbdevfs_setinterface*>(arg->data);
         Event("setinterface " + std::to_string(s->interface) + " " + std::to_string(s->altsetting));
-        if (!m_claimed || s->interface != 0 || s->altsetting != 0) {
+        if (!m_claimed || m_claimOwner != client || s->interface != 0 || s->altsetting != 0) {
             result = -1;
             error = EINVAL;
         }
@@ -443,6 +469,7 @@ bool Printer::HandleIoctl(UMockdevIoctlClient* client)
 void Printer::Submit(UMockdevIoctlClient* client)
 {
     auto u = std::make_shared<Urb>();
+    u->client = client;
     u->urb = Resolve(client, sizeof(usbdevfs_urb));
     auto* urb = reinterpret_cast<usbdevfs_urb*>(u->urb->data);
     u->clientAddr = u->urb->client_addr;
@@ -452,6 +479,17 @@ void Printer::Submit(UMockdevIoctlClient* client)
     if (u->length < 0 || (u->length > 0 && !urb->buffer)) {
         umockdev_ioctl_client_complete(client, -1, EINVAL);
         return;
+    }
+    if (u->type != USBDEVFS_URB_TYPE_CONTROL) {
+        // A transfer on the interface claims it for this file when free,
+        // as usbfs does; another file's claim refuses it.
+        if (m_elsewhere || !m_driver.empty() || (m_claimed && m_claimOwner != client)) {
+            Event("urb refused");
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
+            return;
+        }
+        m_claimed = true;
+        m_claimOwner = client;
     }
     if (u->length > 0)
         u->buf = umockdev_ioctl_data_resolve(u->urb, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(u->length), nullptr);
@@ -476,12 +514,15 @@ void Printer::Submit(UMockdevIoctlClient* client)
 
 void Printer::Reap(UMockdevIoctlClient* client)
 {
-    if (m_done.empty()) {
+    // Each file reaps only its own URBs.
+    auto it = std::find_if(m_done.begin(), m_done.end(),
+        [client](const std::shared_ptr<Urb>& d) { return d->client == client; });
+    if (it == m_done.end()) {
         umockdev_ioctl_client_complete(client, -1, m_unplugged ? ENODEV : EAGAIN);
         return;
     }
-    std::shared_ptr<Urb> u = m_done.front();
-    m_done.pop_front();
+    std::shared_ptr<Urb> u = *it;
+    m_done.erase(it);
     auto* urb = reinterpret_cast<usbdevfs_urb*>(u->urb->data);
     urb->status = u->status;
     urb->actual_length = u->actual;
@@ -497,7 +538,7 @@ void Printer::Discard(UMockdevIoctlClient* client)
     gulong addr = 0;
     memcpy(&addr, arg->data, std::min(sizeof addr, static_cast<size_t>(arg->data_len)));
     for (const std::shared_ptr<Urb>& u : m_pendingIn) {
-        if (u->clientAddr == addr) {
+        if (u->client == client && u->clientAddr == addr) {
             Event("discard " + Hex(u->endpoint));
             Complete(u, -ENOENT);
             umockdev_ioctl_client_complete(client, 0, 0);

@@ -113,6 +113,9 @@ public:
 
     // umockdev's worker thread hands every ioctl on the device node here.
     static bool Dispatch(void* self, UMockdevIoctlClient* client);
+    // An open file of the node was closed: as the kernel does, its claim
+    // is released and its URBs are dropped.
+    static void Vanished(void* self, UMockdevIoctlClient* client);
 
 private:
     friend class Bus;
@@ -151,7 +154,10 @@ private:
     bool m_inHalted = false;
     bool m_outHalted = false;
     bool m_unplugged = false;
+    // As usbfs: the claim and each URB belong to the open file that made
+    // them; another file's claim of the held interface gets EBUSY.
     bool m_claimed = false;
+    UMockdevIoctlClient* m_claimOwner = nullptr;
     bool m_unbound = false; // the printer driver was detached by the host
     bool m_elsewhere = false;
     std::string m_driver;
