@@ -86,10 +86,10 @@ int USBCommunication::GetPrinterHandle()
             serialNo = getUSBDeviceSerialInfo(*device, &result);
         hDebugPrint("PrinterSerial %s\n", PrinterSerial.c_str());
         if (serialNo.empty() && result < 0) {
-            hDebugPrint("USB device %s: serial number not read (%s)\n", device->Node().c_str(),
-                DvUsb::ResultName(result));
+            const std::string known = result == DvUsb::kNoAccess ? device->SystemSerial() : std::string();
+            hDebugPrint("USB device %s: serial number not read (%s); the system's: %s\n", device->Node().c_str(),
+                DvUsb::ResultName(result), known.empty() ? "unknown" : known.c_str());
             if (result == DvUsb::kNoAccess) {
-                const std::string known = device->SystemSerial();
                 if (known == PrinterSerial)
                     oursDenied = true;
                 else if (known.empty())

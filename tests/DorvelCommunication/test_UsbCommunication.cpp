@@ -156,7 +156,7 @@ TEST_P(OpenCauses, TheLinkKeepsWhyItDidNotOpen)
     d->openResult = c.openResult;
     d->interfaceResult = c.interfaceResult;
     USBCommunication usb("S1", host, kVendor);
-    EXPECT_EQ(usb.GetDeviceStatus(), c.failure == LinkOpenFailure::kNone ? 1 : -1);
+    EXPECT_EQ(usb.GetDeviceStatus(), std::string(c.name) == "Opened" ? 1 : -1);
     EXPECT_EQ(usb.OpenFailure(), c.failure);
 }
 

@@ -226,8 +226,9 @@ TEST_F(UsbLink, TheOpenWithinAnExchangeKeepsThatExchangesDeadline)
 {
     usbpeer::Printer& p = Add("K9000002");
     p.IgnoreControl(6);
-    DeviceCommunication::SetExchangeSeconds(20);
+    DeviceCommunication::SetExchangeSeconds(0.2);
     std::unique_ptr<USBCommunication> link(new USBCommunication("K9000003"));
+    DeviceCommunication::SetExchangeSeconds(20);
     link->SetExchangeDeadline(Clock::now() + std::chrono::milliseconds(500));
     const Clock::time_point start = Clock::now();
     link->GetPrinterHandle();

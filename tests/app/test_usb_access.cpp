@@ -85,7 +85,9 @@ TEST_P(UsbAccess, TheLinkTellsWhyTheUserMayNotOpenThePrinter)
         EXPECT_EQ(f["words"].find("cable"), std::string::npos);
         // The log names the device node and the error.
         ASSERT_FALSE(f["node"].empty());
-        EXPECT_NE(out.find(f["node"] + ": serial number not read (access denied)"), std::string::npos) << out;
+        EXPECT_NE(out.find(f["node"] + ": serial number not read (access denied); the system's: K9000002"),
+            std::string::npos)
+            << out;
     }
 }
 

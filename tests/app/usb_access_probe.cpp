@@ -19,11 +19,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: usb_access_probe MODE\n");
         return 2;
     }
+    usbpeer::Bus bus;
     if (!usbpeer::Bus::Available()) {
         fprintf(stderr, "no virtual USB bus: umockdev's preload library did not load\n");
         return 2;
     }
-    usbpeer::Bus bus;
     usbpeer::Identity id;
     id.vendorId = 0x1A2B;
     id.serial = "K9000002";

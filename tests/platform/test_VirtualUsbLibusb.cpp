@@ -188,7 +188,7 @@ TEST_F(VirtualBus, AnInterfaceClaimedByAnotherProcessIsLeftAlone)
     auto found = host->FindDevices(kVendor);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->Open(), DvUsb::kOk);
-    EXPECT_EQ(found[0]->OpenFirstInterface(), DvUsb::kError);
+    EXPECT_EQ(found[0]->OpenFirstInterface(), DvUsb::kBusy);
     EXPECT_TRUE(found[0]->Pipes().empty());
     unsigned char byte = 0;
     EXPECT_EQ(found[0]->WritePipe(0x01, &byte, 1, 500), DvUsb::kError);
