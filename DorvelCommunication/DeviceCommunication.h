@@ -64,6 +64,11 @@ public:
     bool isEthernetPrinter() const { return m_network; }
     DorvelCommunication* GetTransport() const { return m_transport; }
     const std::string& GetQueueName() const { return m_queueName; }
+    // Why the transport did not open (kNone without one).
+    LinkOpenFailure OpenFailure() const
+    {
+        return m_transport ? m_transport->OpenFailure() : LinkOpenFailure::kNone;
+    }
 
     int WriteToPrinter(const char* data, int len);
     int ReadFromPrinter(char* buf, int len);

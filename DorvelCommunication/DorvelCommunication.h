@@ -3,6 +3,16 @@
 
 #include <chrono>
 
+// Why a link did not open, so the user can be told the cause and not only
+// that the printer is offline.
+enum class LinkOpenFailure {
+    kNone,     // open, or no cause known
+    kNotFound, // no such printer: not connected, switched off or pulled out
+    kNoAccess, // the printer is there, but this user may not open it
+    kBusy,     // another program holds the printer
+    kTimedOut, // the printer did not answer within the open's deadline
+};
+
 // A byte link to one printer: USB, TCP or the filter's back channel.
 // The virtual operations keep this order in every implementation.
 class DorvelCommunication {
@@ -72,6 +82,9 @@ public:
     }
     // After a TakeTurn that gave the turn.
     virtual void EndTurn() {}
+    // Why the link is not open; kNone while it is, or when the transport
+    // cannot tell.
+    virtual LinkOpenFailure OpenFailure() const { return LinkOpenFailure::kNone; }
 
     DorvelCommunication(const DorvelCommunication&) = delete;
     DorvelCommunication& operator=(const DorvelCommunication&) = delete;

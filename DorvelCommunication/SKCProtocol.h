@@ -59,6 +59,8 @@ public:
     std::string QueueName() const { return m_dev ? m_dev->GetQueueName() : std::string(); }
     // The link state; below 1 means offline.
     int GetDeviceStatus() const;
+    // Why the link is offline, for the words the user is shown.
+    LinkOpenFailure OpenFailure() const { return m_dev ? m_dev->OpenFailure() : LinkOpenFailure::kNone; }
     bool IsFilterLink() const { return m_filter; }
     // An exchange of the link ran out of time: every later one fails at once
     // (DeviceCommunication::TimedOut) until Reconnect.

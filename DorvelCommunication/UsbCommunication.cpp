@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "DeviceCommunication.h"
 #include "DvDebug.h"
 
 std::string PrinterSerial;
@@ -89,27 +90,92 @@ USBCommunication::~USBCommunication()
     ClosePrinterHandle();
 }
 
+namespace {
+
+LinkOpenFailure FailureOf(int result)
+{
+    switch (result) {
+    case DvUsb::kNoAccess:
+        return LinkOpenFailure::kNoAccess;
+    case DvUsb::kBusy:
+        return LinkOpenFailure::kBusy;
+    case DvUsb::kNoDevice:
+        return LinkOpenFailure::kNotFound;
+    case DvUsb::kTimeout:
+        return LinkOpenFailure::kTimedOut;
+    default:
+        return LinkOpenFailure::kNone;
+    }
+}
+
+} // namespace
+
 int USBCommunication::GetPrinterHandle()
 {
     std::lock_guard<std::recursive_mutex> shares(ShareMutex());
     if (m_share)
         ClosePrinterHandle();
-    if (JoinShare())
+    if (JoinShare()) {
+        m_failure = LinkOpenFailure::kNone;
         return 1;
+    }
+    // The open is bounded like an exchange: every control request gets what
+    // is left of one deadline for the whole search and open (the deadline of
+    // the exchange under way, when it reopens within one).
+    const bool ownDeadline = !HasExchangeDeadline();
+    if (ownDeadline)
+        SetExchangeDeadline(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(DeviceCommunication::ExchangeSeconds())));
+    m_failure = LinkOpenFailure::kNotFound;
+    // Why no device matched, strongest first: ours (by the serial number
+    // the system read) may not be opened, one did not answer in time, one
+    // whose serial number is unknown may not be opened.
+    bool oursDenied = false, silent = false, unknownDenied = false;
+    bool opened = false;
     std::vector<std::unique_ptr<DvUsb::Device>> devices = m_host.FindDevices(m_vendorId);
     // Every device is examined; a later match replaces an earlier one.
     for (std::unique_ptr<DvUsb::Device>& device : devices) {
+        if (ExchangeDeadlinePassed()) {
+            silent = true;
+            break;
+        }
         usleep(500);
-        std::string serialNo = getUSBDeviceSerialInfo(*device);
+        int result = DvUsb::kOk;
+        std::string serialNo = getUSBDeviceSerialInfo(*device, &result);
         hDebugPrint("serialNo %s\n", serialNo.c_str());
-        if (serialNo.empty())
-            serialNo = getUSBDeviceSerialInfo(*device);
+        if (serialNo.empty() && result != DvUsb::kNoAccess && result != DvUsb::kTimeout)
+            serialNo = getUSBDeviceSerialInfo(*device, &result);
         hDebugPrint("PrinterSerial %s\n", m_serial.c_str());
-        if (serialNo == m_serial)
+        if (serialNo.empty() && result < 0) {
+            const std::string known = result == DvUsb::kNoAccess ? device->SystemSerial() : std::string();
+            hDebugPrint("USB device %s: serial number not read (%s); the system's: %s\n", device->Node().c_str(),
+                DvUsb::ResultName(result), known.empty() ? "unknown" : known.c_str());
+            if (result == DvUsb::kNoAccess) {
+                if (known == m_serial)
+                    oursDenied = true;
+                else if (known.empty())
+                    unknownDenied = true;
+            } else if (result == DvUsb::kTimeout) {
+                silent = true;
+            }
+        }
+        if (serialNo == m_serial) {
             OpenDevice(std::move(device));
-        else
+            opened = true;
+        } else {
             hDebugPrint("Unable to open device %s\n", m_serial.c_str());
+        }
     }
+    if (ownDeadline)
+        ClearExchangeDeadline();
+    // A device that matched keeps the cause of the step that failed.
+    if (m_state == 1)
+        m_failure = LinkOpenFailure::kNone;
+    else if (!opened)
+        m_failure = oursDenied      ? LinkOpenFailure::kNoAccess
+                    : silent        ? LinkOpenFailure::kTimedOut
+                    : unknownDenied ? LinkOpenFailure::kNoAccess
+                                    : LinkOpenFailure::kNotFound;
     OfferShare();
     return 1;
 }
@@ -204,22 +270,31 @@ void USBCommunication::EndTurn()
     m_turn.reset();
 }
 
-std::string USBCommunication::getUSBDeviceSerialInfo(DvUsb::Device& device)
+unsigned USBCommunication::ControlBoundMs() const
 {
-    return getUSBStringDescriptor(device, device.SerialNumberStringIndex());
+    const int bound = WaitBoundMs(static_cast<int>(kControlMs));
+    return bound < 0 ? kControlMs : static_cast<unsigned>(bound);
+}
+
+std::string USBCommunication::getUSBDeviceSerialInfo(DvUsb::Device& device, int* result)
+{
+    return getUSBStringDescriptor(device, device.SerialNumberStringIndex(), ControlBoundMs(), result);
 }
 
 std::string USBCommunication::getUSBDeviceProductInfo(DvUsb::Device& device)
 {
-    return getUSBStringDescriptor(device, device.ProductStringIndex());
+    return getUSBStringDescriptor(device, device.ProductStringIndex(), ControlBoundMs());
 }
 
-std::string USBCommunication::getUSBStringDescriptor(DvUsb::Device& device, unsigned char index)
+std::string USBCommunication::getUSBStringDescriptor(DvUsb::Device& device, unsigned char index,
+    unsigned timeoutMs, int* result)
 {
     unsigned char buf[kDescriptorBufferSize];
     memset(buf, 0, sizeof buf);
     int n = device.ControlRequestIn(kRequestTypeStandardDeviceIn, kRequestGetDescriptor,
-        static_cast<uint16_t>(kStringDescriptor | index), kLanguageUSEnglish, buf, sizeof buf);
+        static_cast<uint16_t>(kStringDescriptor | index), kLanguageUSEnglish, buf, sizeof buf, timeoutMs);
+    if (result)
+        *result = n < 0 ? n : DvUsb::kOk;
     if (n < 3)
         return std::string();
     if (n > kDescriptorBufferSize)
@@ -232,6 +307,14 @@ std::string USBCommunication::getUSBStringDescriptor(DvUsb::Device& device, unsi
     return text;
 }
 
+void USBCommunication::OpenFailed(const char* step, DvUsb::Device& device, int result)
+{
+    hDebugPrint("USB printer %s at %s: %s failed (%s, %d)\n", m_serial.c_str(), device.Node().c_str(), step,
+        DvUsb::ResultName(result), result);
+    m_failure = FailureOf(result);
+    m_state = -1;
+}
+
 void USBCommunication::OpenDevice(std::unique_ptr<DvUsb::Device> device)
 {
     // A second match replaces the first link.
@@ -241,7 +324,7 @@ void USBCommunication::OpenDevice(std::unique_ptr<DvUsb::Device> device)
     m_lastResult = result;
     if (result != DvUsb::kOk && result != DvUsb::kExclusiveAccess) {
         hDebugPrint("Could not open device (error:) << %d\n", result);
-        m_state = -1;
+        OpenFailed("open", *device, result);
         return;
     }
     m_device = std::move(device);
@@ -257,17 +340,28 @@ void USBCommunication::OpenDevice(std::unique_ptr<DvUsb::Device> device)
     m_lastResult = result;
     if (result == DvUsb::kOk) {
         m_interfaceOpen = true;
-        SetUsbEndPoints();
         m_state = 1;
+        m_failure = LinkOpenFailure::kNone;
+        result = SetUsbEndPoints();
+        if (result != DvUsb::kOk) {
+            // Past the deadline (or gone): the link is not half open.
+            std::shared_ptr<DvUsb::Device> held = std::move(m_device);
+            m_interfaceOpen = false;
+            held->CloseInterface();
+            held->Close();
+            OpenFailed("clearing the pipes", *held, result);
+        }
     } else {
         hDebugPrint("Could not open interface (error: ) %d\n", result);
-        m_state = -1;
+        OpenFailed("claiming the interface", *m_device, result);
     }
 }
 
-void USBCommunication::SetUsbEndPoints()
+int USBCommunication::SetUsbEndPoints()
 {
-    int alt = m_device->AlternateSetting();
+    int alt = m_device->AlternateSetting(ControlBoundMs());
+    if (alt == DvUsb::kTimeout || alt == DvUsb::kNoDevice)
+        return alt;
     if (alt >= 0)
         m_device->SetAlternateSetting(static_cast<uint8_t>(alt));
     // A later pipe of the same direction replaces an earlier one.
@@ -277,8 +371,12 @@ void USBCommunication::SetUsbEndPoints()
         else
             m_inPipe = pipe.address;
     }
-    m_device->ClearPipeStall(m_inPipe);
-    m_device->ClearPipeStall(m_outPipe);
+    for (uint8_t pipe : {m_inPipe, m_outPipe}) {
+        int r = m_device->ClearPipeStall(pipe, ControlBoundMs());
+        if (r == DvUsb::kTimeout || r == DvUsb::kNoDevice)
+            return r;
+    }
+    return DvUsb::kOk;
 }
 
 void USBCommunication::ClosePrinterHandle()
@@ -294,8 +392,8 @@ void USBCommunication::ClosePrinterHandle()
         return;
     }
     if (m_interfaceOpen) {
-        m_device->ClearPipeStall(m_inPipe);
-        m_device->ClearPipeStall(m_outPipe);
+        m_device->ClearPipeStall(m_inPipe, kControlMs);
+        m_device->ClearPipeStall(m_outPipe, kControlMs);
         m_device->CloseInterface();
         m_interfaceOpen = false;
     }
@@ -385,6 +483,7 @@ void USBCommunication::NoteGone(int result)
                 m_share->gone = true;
         }
         ClosePrinterHandle();
+        m_failure = LinkOpenFailure::kNotFound;
     }
 }
 

@@ -38,11 +38,19 @@ public:
     bool TakeTurn(Clock::time_point end) override;
     void EndTurn() override;
 
-    std::string getUSBDeviceSerialInfo(DvUsb::Device& device);
+    LinkOpenFailure OpenFailure() const override { return m_failure; }
+
+    // The strings read within the open's time left (ControlBoundMs); *result
+    // (when given) gets the request's result, so a device that may not be
+    // opened or did not answer is told from one without a serial number.
+    std::string getUSBDeviceSerialInfo(DvUsb::Device& device, int* result = nullptr);
     std::string getUSBDeviceProductInfo(DvUsb::Device& device);
-    static std::string getUSBStringDescriptor(DvUsb::Device& device, unsigned char index);
+    static std::string getUSBStringDescriptor(DvUsb::Device& device, unsigned char index,
+        unsigned timeoutMs = kControlMs, int* result = nullptr);
     void OpenDevice(std::unique_ptr<DvUsb::Device> device);
-    void SetUsbEndPoints();
+    // Picks the pipes and clears them: DvUsb::kOk, or the error of a control
+    // request that failed for want of time or of the device.
+    int SetUsbEndPoints();
     static std::string stringFromError(int code);
 
     uint8_t InPipe() const { return m_inPipe; }
@@ -50,6 +58,9 @@ public:
 
     // A read gives up after this long without data.
     static const unsigned kReadTimeoutMs = 6000;
+    // A control request waits this long at most, and never past the open's
+    // deadline.
+    static const unsigned kControlMs = 5000;
 
     // The device of this link is also another link's.
     bool SharesDevice() const;
@@ -66,6 +77,10 @@ private:
     // Leaves the share; true when other links still hold the device, which
     // then stays open.
     bool LeaveShare();
+    unsigned ControlBoundMs() const;
+    // The open failed at `step` with a Device result: logs the device node
+    // and the error, and keeps the cause.
+    void OpenFailed(const char* step, DvUsb::Device& device, int result);
 
     DvUsb::Host& m_host;
     uint16_t m_vendorId;
@@ -76,6 +91,7 @@ private:
     std::shared_ptr<Share> m_turn;           // the share whose turn this link has
     bool m_interfaceOpen = false;
     int m_lastResult = 0;
+    LinkOpenFailure m_failure = LinkOpenFailure::kNotFound;
     uint8_t m_inPipe = 0;
     uint8_t m_outPipe = 0;
 };

@@ -19,6 +19,7 @@
 #include "DeviceInfoTab.h"
 #include "DvCommon.h"
 #include "DvCups.h"
+#include "DvOfflineText.h"
 #include "DvPPDHelper.h"
 #include "EncodingTab.h"
 #include "KoptimizationTab.h"
@@ -35,8 +36,6 @@ namespace {
 
 const char* const kWindowIcon = ":/Images/images/Halvo_Logo_Stacked_K.png";
 const char* const kOfflineTitle = "Halvo RK Card Printer Properties";
-const char* const kOfflineText = "The printer is offline. Check the network / USB cable connection to the printer, "
-                                 "that is powered on, and that it is online";
 
 } // namespace
 
@@ -97,7 +96,9 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
 
         QMessageBox* box = new QMessageBox();
         box->setWindowTitle(QString::fromLatin1(kOfflineTitle));
-        box->setText(QString::fromLatin1(kOfflineText));
+        // The words name the cause the link found (no access, held by
+        // another program, gone), not only the cable.
+        box->setText(QString::fromLatin1(OfflineText(m_pSKCProtocol->OpenFailure())));
         box->setIcon(QMessageBox::Information);
         box->setWindowIcon(QIcon(QString::fromLatin1(kWindowIcon)));
         box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -34,6 +34,26 @@ uint16_t ParseVendorId(const char* text)
     return static_cast<uint16_t>(v);
 }
 
+const char* ResultName(int result)
+{
+    switch (result) {
+    case kOk:
+        return "ok";
+    case kExclusiveAccess:
+        return "held open elsewhere";
+    case kTimeout:
+        return "timed out";
+    case kNoDevice:
+        return "no such device";
+    case kNoAccess:
+        return "access denied";
+    case kBusy:
+        return "busy";
+    default:
+        return "error";
+    }
+}
+
 uint16_t MakerVendorId()
 {
     return ParseVendorId(getenv("DV_USB_VENDOR_ID"));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // A small USB interface with just what the printer's USB link needs: find
@@ -20,6 +21,11 @@ const int kError = -1;
 const int kTimeout = -2;
 // The device is gone (unplugged): nothing more will reach it.
 const int kNoDevice = -3;
+// This user may not open the device node (EACCES).
+const int kNoAccess = -4;
+// Another program holds the device or its interface (EBUSY), or the
+// kernel's driver would not let go of it.
+const int kBusy = -5;
 
 enum Direction { kOut = 0, kIn = 1 };
 
@@ -37,22 +43,26 @@ public:
     virtual uint8_t SerialNumberStringIndex() = 0;
     virtual uint8_t ProductStringIndex() = 0;
 
-    // A device-to-host control request on the default pipe; the number of
-    // bytes transferred or a negative error.
+    // A device-to-host control request on the default pipe, given timeoutMs
+    // at most: the number of bytes transferred or a negative error (kTimeout
+    // when the device did not answer in time, kNoAccess when the device
+    // cannot be opened for it).
     virtual int ControlRequestIn(uint8_t requestType, uint8_t request, uint16_t value,
-        uint16_t index, unsigned char* data, uint16_t length) = 0;
+        uint16_t index, unsigned char* data, uint16_t length, unsigned timeoutMs) = 0;
 
     // Opens the device for exclusive use: kOk, kExclusiveAccess when another
-    // user holds it already, or an error.
+    // user holds it already, or an error (kNoAccess, kBusy, kNoDevice, kError).
     virtual int Open() = 0;
     // Configuration value of configuration descriptor `index`, or an error.
     virtual int ConfigurationValue(int index) = 0;
     virtual int SetConfiguration(uint8_t value) = 0;
 
-    // Opens the first interface of the current configuration.
+    // Opens the first interface of the current configuration: kOk or an
+    // error (kBusy when another program holds it).
     virtual int OpenFirstInterface() = 0;
-    // The interface's current alternate setting, or an error.
-    virtual int AlternateSetting() = 0;
+    // The interface's current alternate setting, asked within timeoutMs, or
+    // an error (kTimeout when the device did not answer).
+    virtual int AlternateSetting(unsigned timeoutMs) = 0;
     virtual int SetAlternateSetting(uint8_t setting) = 0;
     // The pipes of the open interface in endpoint order.
     virtual std::vector<Pipe> Pipes() = 0;
@@ -64,12 +74,22 @@ public:
     // Writes len bytes to an out pipe within timeoutMs (0: no time-out): the
     // count, or an error (kTimeout when nothing went out in time).
     virtual int WritePipe(uint8_t pipe, const unsigned char* data, int len, unsigned timeoutMs) = 0;
-    // Clears a stall on both the host and the device side.
-    virtual int ClearPipeStall(uint8_t pipe) = 0;
+    // Clears a stall on both the host and the device side; a device that
+    // does not answer within timeoutMs gives kTimeout.
+    virtual int ClearPipeStall(uint8_t pipe, unsigned timeoutMs) = 0;
 
     virtual void CloseInterface() = 0;
     virtual void Close() = 0;
+
+    // The device node, /dev/bus/usb/BBB/DDD, for the log; empty when unknown.
+    virtual std::string Node() { return std::string(); }
+    // The serial number the system read when the device was plugged in, got
+    // without opening the device; empty when unknown.
+    virtual std::string SystemSerial() { return std::string(); }
 };
+
+// A short name of a Device result for the log: "access denied", ...
+const char* ResultName(int result);
 
 class Host {
 public:

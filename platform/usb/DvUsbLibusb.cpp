@@ -4,7 +4,9 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace DvUsb {
 
@@ -13,6 +15,25 @@ namespace {
 const int kDrainPiece = 4096;
 const int kDrainRounds = 64;
 const unsigned kDrainWaitMs = 2;
+// A control request outside an open (a stall cleared after a failed
+// transfer, the pipes cleared on close): the kernel's own bound.
+const unsigned kControlMs = 5000;
+
+int FromLibusb(int r)
+{
+    switch (r) {
+    case LIBUSB_ERROR_TIMEOUT:
+        return kTimeout;
+    case LIBUSB_ERROR_NO_DEVICE:
+        return kNoDevice;
+    case LIBUSB_ERROR_ACCESS:
+        return kNoAccess;
+    case LIBUSB_ERROR_BUSY:
+        return kBusy;
+    default:
+        return kError;
+    }
+}
 
 class LibusbDevice : public Device {
 public:
@@ -32,15 +53,19 @@ public:
     uint8_t ProductStringIndex() override { return m_desc.iProduct; }
 
     int ControlRequestIn(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
-        unsigned char* data, uint16_t length) override
+        unsigned char* data, uint16_t length, unsigned timeoutMs) override
     {
         if (!EnsureHandle())
-            return kError;
-        int r = libusb_control_transfer(m_handle, requestType | LIBUSB_ENDPOINT_IN, request, value, index, data, length, 5000);
-        return r < 0 ? kError : r;
+            return m_openResult;
+        // libusb takes 0 for no time-out at all.
+        if (timeoutMs == 0)
+            return kTimeout;
+        int r = libusb_control_transfer(m_handle, requestType | LIBUSB_ENDPOINT_IN, request, value, index, data, length,
+            timeoutMs);
+        return r < 0 ? FromLibusb(r) : r;
     }
 
-    int Open() override { return EnsureHandle() ? kOk : kError; }
+    int Open() override { return EnsureHandle() ? kOk : m_openResult; }
 
     int ConfigurationValue(int index) override
     {
@@ -79,13 +104,16 @@ public:
         libusb_free_config_descriptor(config);
 
         if (libusb_kernel_driver_active(m_handle, m_interface) == 1) {
-            if (libusb_detach_kernel_driver(m_handle, m_interface) != 0)
-                return kError;
+            // A driver that will not let go holds the printer for another program.
+            int r = libusb_detach_kernel_driver(m_handle, m_interface);
+            if (r != 0)
+                return r == LIBUSB_ERROR_NO_DEVICE ? kNoDevice : kBusy;
             m_detached = true;
         }
-        if (libusb_claim_interface(m_handle, m_interface) != 0) {
+        int claimed = libusb_claim_interface(m_handle, m_interface);
+        if (claimed != 0) {
             ReattachKernelDriver();
-            return kError;
+            return FromLibusb(claimed);
         }
         m_claimed = true;
         m_altSetting = 0;
@@ -94,14 +122,18 @@ public:
         return kOk;
     }
 
-    int AlternateSetting() override
+    int AlternateSetting(unsigned timeoutMs) override
     {
         if (!m_claimed)
             return kError;
+        if (timeoutMs == 0)
+            return kTimeout;
         unsigned char setting = 0;
         // GET_INTERFACE; devices with a single setting may stall it.
         int r = libusb_control_transfer(m_handle, LIBUSB_ENDPOINT_IN | LIBUSB_RECIPIENT_INTERFACE,
-            LIBUSB_REQUEST_GET_INTERFACE, 0, m_interface, &setting, 1, 5000);
+            LIBUSB_REQUEST_GET_INTERFACE, 0, m_interface, &setting, 1, timeoutMs);
+        if (r == LIBUSB_ERROR_TIMEOUT || r == LIBUSB_ERROR_NO_DEVICE)
+            return FromLibusb(r);
         return r == 1 ? setting : m_altSetting;
     }
 
@@ -189,7 +221,7 @@ public:
         return r == 0 ? done : Failed(pipe, r);
     }
 
-    int ClearPipeStall(uint8_t pipe) override
+    int ClearPipeStall(uint8_t pipe, unsigned timeoutMs) override
     {
         if (m_gone)
             return kNoDevice;
@@ -197,6 +229,18 @@ public:
             return kError;
         if (pipe & LIBUSB_ENDPOINT_IN)
             m_stash.clear();
+        if (timeoutMs == 0)
+            return kTimeout;
+        // libusb_clear_halt waits as long as the kernel lets it (5 s a
+        // request). The device's half goes first as a request of our own,
+        // bounded: a device that does not answer it costs no more than the
+        // time given, and one that does answers the kernel's at once.
+        int probe = libusb_control_transfer(m_handle, LIBUSB_RECIPIENT_ENDPOINT, LIBUSB_REQUEST_CLEAR_FEATURE,
+            0 /* ENDPOINT_HALT */, pipe, nullptr, 0, timeoutMs);
+        if (probe == LIBUSB_ERROR_NO_DEVICE)
+            m_gone = true;
+        if (probe == LIBUSB_ERROR_TIMEOUT || probe == LIBUSB_ERROR_NO_DEVICE)
+            return FromLibusb(probe);
         int r = libusb_clear_halt(m_handle, pipe);
         if (r == LIBUSB_ERROR_NO_DEVICE)
             m_gone = true;
@@ -221,11 +265,41 @@ public:
         }
     }
 
+    std::string Node() override
+    {
+        char node[32];
+        snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(m_dev),
+            libusb_get_device_address(m_dev));
+        return node;
+    }
+
+    std::string SystemSerial() override
+    {
+        // sysfs names a device by its bus and its ports: 1-2, 3-1.4, ...
+        uint8_t ports[8];
+        int n = libusb_get_port_numbers(m_dev, ports, sizeof ports);
+        if (n <= 0)
+            return std::string();
+        std::string path = "/sys/bus/usb/devices/" + std::to_string(libusb_get_bus_number(m_dev)) + "-";
+        for (int i = 0; i < n; ++i)
+            path += (i ? "." : "") + std::to_string(ports[i]);
+        std::ifstream in(path + "/serial");
+        std::string serial;
+        if (in.is_open())
+            std::getline(in, serial);
+        return serial;
+    }
+
 private:
     bool EnsureHandle()
     {
-        if (!m_handle && libusb_open(m_dev, &m_handle) != 0)
+        if (m_handle)
+            return true;
+        int r = libusb_open(m_dev, &m_handle);
+        if (r != 0) {
             m_handle = nullptr;
+            m_openResult = FromLibusb(r);
+        }
         return m_handle != nullptr;
     }
 
@@ -270,7 +344,7 @@ private:
             m_stash.clear();
             return kNoDevice;
         }
-        if (r == LIBUSB_ERROR_PIPE && ClearPipeStall(pipe) == kNoDevice)
+        if (r == LIBUSB_ERROR_PIPE && ClearPipeStall(pipe, kControlMs) == kNoDevice)
             return kNoDevice;
         return kError;
     }
@@ -303,6 +377,7 @@ private:
     bool m_detached = false;
     bool m_gone = false;
     bool m_readSinceWrite = false;
+    int m_openResult = kError; // why the last open of the node failed
     std::vector<Pipe> m_pipes;
     std::vector<unsigned char> m_stash;
 };

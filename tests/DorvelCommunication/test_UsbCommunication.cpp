@@ -129,12 +129,80 @@ TEST(UsbCommunication, FailedTransfersAreMinusOne)
     EXPECT_EQ(usb.SendDataToPrinter(nullptr, 1), -1);
 }
 
+struct CauseCase {
+    const char* name;
+    std::string serial;       // of the one device of the vendor
+    int controlResult;        // of its string requests
+    std::string systemSerial; // read by the system at plug-in
+    int openResult;
+    int interfaceResult;
+    LinkOpenFailure failure;
+};
+
+void PrintTo(const CauseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OpenCauses : public ::testing::TestWithParam<CauseCase> {};
+
+TEST_P(OpenCauses, TheLinkKeepsWhyItDidNotOpen)
+{
+    const CauseCase& c = GetParam();
+    FakeUsbHost host;
+    auto d = host.Add(c.serial);
+    d->controlResult = c.controlResult;
+    d->systemSerial = c.systemSerial;
+    d->openResult = c.openResult;
+    d->interfaceResult = c.interfaceResult;
+    USBCommunication usb("S1", host, kVendor);
+    EXPECT_EQ(usb.GetDeviceStatus(), std::string(c.name) == "Opened" ? 1 : -1);
+    EXPECT_EQ(usb.OpenFailure(), c.failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, OpenCauses, ::testing::Values(
+    CauseCase{"Opened", "S1", 0, "", DvUsb::kOk, DvUsb::kOk, LinkOpenFailure::kNone},
+    CauseCase{"NoPrinterWithTheSerial", "S2", 0, "", DvUsb::kOk, DvUsb::kOk, LinkOpenFailure::kNotFound},
+    CauseCase{"OursMayNotBeOpened", "S1", DvUsb::kNoAccess, "S1", DvUsb::kOk, DvUsb::kOk, LinkOpenFailure::kNoAccess},
+    CauseCase{"OneOfUnknownSerialMayNotBeOpened", "S1", DvUsb::kNoAccess, "", DvUsb::kOk, DvUsb::kOk,
+        LinkOpenFailure::kNoAccess},
+    // Another printer of the maker that the user may not open is no cause.
+    CauseCase{"AnotherMayNotBeOpened", "S2", DvUsb::kNoAccess, "S2", DvUsb::kOk, DvUsb::kOk,
+        LinkOpenFailure::kNotFound},
+    CauseCase{"OpenDenied", "S1", 0, "", DvUsb::kNoAccess, DvUsb::kOk, LinkOpenFailure::kNoAccess},
+    CauseCase{"HeldByAnotherProgram", "S1", 0, "", DvUsb::kOk, DvUsb::kBusy, LinkOpenFailure::kBusy},
+    CauseCase{"UnpluggedWhileOpening", "S1", 0, "", DvUsb::kNoDevice, DvUsb::kOk, LinkOpenFailure::kNotFound},
+    CauseCase{"SilentToControlRequests", "S1", DvUsb::kTimeout, "", DvUsb::kOk, DvUsb::kOk,
+        LinkOpenFailure::kTimedOut},
+    CauseCase{"UnknownError", "S1", 0, "", DvUsb::kError, DvUsb::kOk, LinkOpenFailure::kNone}));
+
+TEST(UsbCommunication, EveryControlRequestOfTheOpenGetsOnlyTheTimeLeft)
+{
+    DeviceCommunication::SetExchangeSeconds(0.8);
+    FakeUsbHost host;
+    auto a = host.Add("S2");
+    auto b = host.Add("S1");
+    b->emptySerialReads = 1;
+    USBCommunication usb("S1", host, kVendor);
+    DeviceCommunication::SetExchangeSeconds(0);
+    EXPECT_EQ(usb.GetDeviceStatus(), 1);
+    std::vector<unsigned> all = a->controlTimeouts;
+    all.insert(all.end(), b->controlTimeouts.begin(), b->controlTimeouts.end());
+    ASSERT_EQ(all.size(), 3u);
+    for (unsigned ms : all) {
+        EXPECT_GT(ms, 0u);
+        EXPECT_LE(ms, 800u);
+    }
+    EXPECT_FALSE(usb.HasExchangeDeadline());
+}
+
 // A device that answers the string request with fixed bytes.
 class DescriptorDevice : public FakeUsbDevice {
 public:
     DescriptorDevice(std::string bytes, int result)
         : FakeUsbDevice(std::make_shared<FakeUsbDeviceState>()), m_bytes(std::move(bytes)), m_result(result) {}
-    int ControlRequestIn(uint8_t t, uint8_t r, uint16_t v, uint16_t i, unsigned char* data, uint16_t len) override
+    int ControlRequestIn(uint8_t t, uint8_t r, uint16_t v, uint16_t i, unsigned char* data, uint16_t len,
+        unsigned) override
     {
         args = {t, r, v, i, len};
         memcpy(data, m_bytes.data(), m_bytes.size() < len ? m_bytes.size() : len);

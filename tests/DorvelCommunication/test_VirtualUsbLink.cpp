@@ -53,8 +53,12 @@ class UsbLink : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!usbpeer::Bus::Available())
+        if (!usbpeer::Bus::Available()) {
+            // Run by hand it may skip; under run-on-virtual-usb the preload must load.
+            if (usbpeer::Bus::Required())
+                FAIL() << "umockdev's preload library did not load (DV_UMOCKDEV_PRELOAD, LD_PRELOAD)";
             GTEST_SKIP() << "needs umockdev's preload library (tests/peers/run-on-virtual-usb)";
+        }
         // The installation's vendor id setting, as the settings program reads it.
         setenv("DV_USB_VENDOR_ID", "0x1a2b", 1);
         DvUsb::SetDefaultHost(host.get());
@@ -113,6 +117,7 @@ TEST_F(UsbLink, NoPrinterWithTheSerialLeavesTheLinkOffline)
     usbpeer::Printer& a = Add("K9000001");
     USBCommunication link("K9000003");
     EXPECT_EQ(link.GetDeviceStatus(), -1);
+    EXPECT_EQ(link.OpenFailure(), LinkOpenFailure::kNotFound);
     EXPECT_FALSE(a.Claimed());
     EXPECT_EQ(link.SendDataToPrinter("SKC1", 4), -1);
     char buf[32];
@@ -136,6 +141,7 @@ struct HolderCase {
     bool kernelDriver;
     bool elsewhere;
     int state;
+    LinkOpenFailure failure;
 };
 
 void PrintTo(const HolderCase& c, std::ostream* os)
@@ -155,6 +161,7 @@ TEST_P(UsbHolders, OpenWhenTheLinkMayTakeTheInterface)
     {
         DeviceCommunication dev("queue", true);
         EXPECT_EQ(dev.GetDeviceStatusInfo(), GetParam().state);
+        EXPECT_EQ(dev.OpenFailure(), GetParam().failure);
         char buf[64] = {};
         _SKCResponseHdr hdr = {};
         const Clock::time_point start = Clock::now();
@@ -171,9 +178,65 @@ TEST_P(UsbHolders, OpenWhenTheLinkMayTakeTheInterface)
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, UsbHolders, ::testing::Values(
-    HolderCase{"Free", false, false, 1},
-    HolderCase{"PrinterDriverBound", true, false, 1},
-    HolderCase{"ClaimedByAnotherProcess", false, true, -1}));
+    HolderCase{"Free", false, false, 1, LinkOpenFailure::kNone},
+    HolderCase{"PrinterDriverBound", true, false, 1, LinkOpenFailure::kNone},
+    HolderCase{"ClaimedByAnotherProcess", false, true, -1, LinkOpenFailure::kBusy}));
+
+// A printer that leaves one kind of control request unanswered: the open
+// ends by its deadline (each request gets only the time left of it) and
+// fails as a time-out, the interface given back.
+struct SilentControlCase {
+    const char* name;
+    uint8_t request;
+};
+
+void PrintTo(const SilentControlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UsbOpenDeadline : public UsbLink, public ::testing::WithParamInterface<SilentControlCase> {};
+
+TEST_P(UsbOpenDeadline, TheOpenEndsByItsDeadline)
+{
+    usbpeer::Printer& p = Add("K9000002");
+    p.IgnoreControl(GetParam().request);
+    const Clock::time_point start = Clock::now();
+    {
+        DeviceCommunication dev("queue", true);
+        // The kernel's own bound is 5 s a request, and the open makes several.
+        EXPECT_LT(SecondsSince(start), 3 * kDeadline);
+        EXPECT_EQ(dev.GetDeviceStatusInfo(), -1);
+        EXPECT_EQ(dev.OpenFailure(), LinkOpenFailure::kTimedOut);
+        EXPECT_FALSE(p.Claimed());
+        char buf[64] = {};
+        _SKCResponseHdr hdr = {};
+        EXPECT_FALSE(dev.SendCmdOutData(&hdr, SKC_GET_PRINTER_ID, buf, 64, 0, 0, 0));
+    }
+    EXPECT_LT(SecondsSince(start), 3 * kDeadline);
+    EXPECT_TRUE(Has(p.Events(), "unanswered control " + std::to_string(GetParam().request)));
+    EXPECT_TRUE(p.Frames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, UsbOpenDeadline, ::testing::Values(
+    SilentControlCase{"StringDescriptors", 6},
+    SilentControlCase{"GetInterface", 10},
+    SilentControlCase{"ClearFeature", 1}));
+
+TEST_F(UsbLink, TheOpenWithinAnExchangeKeepsThatExchangesDeadline)
+{
+    usbpeer::Printer& p = Add("K9000002");
+    p.IgnoreControl(6);
+    DeviceCommunication::SetExchangeSeconds(0.2);
+    std::unique_ptr<USBCommunication> link(new USBCommunication("K9000003"));
+    DeviceCommunication::SetExchangeSeconds(20);
+    link->SetExchangeDeadline(Clock::now() + std::chrono::milliseconds(500));
+    const Clock::time_point start = Clock::now();
+    link->GetPrinterHandle();
+    EXPECT_LT(SecondsSince(start), 1.5);
+    EXPECT_EQ(link->OpenFailure(), LinkOpenFailure::kTimedOut);
+    EXPECT_TRUE(link->HasExchangeDeadline());
+}
 
 TEST_F(UsbLink, AWholeRequestAndAnswerOfEachShape)
 {
@@ -291,6 +354,55 @@ INSTANTIATE_TEST_SUITE_P(Answers, UsbMisbehaviour, ::testing::Values(
     // The stall is cleared, but a request that did not go out shows only as
     // a missing answer: the exchange waits out its deadline.
     Misbehaviour{"OutPipeStalledOnce", Delivery{}, false, 0, false, 2 * kDeadline, true}));
+
+// An answer whose first packets come and whose rest comes only after the
+// read's wait: the exchange times out mid-answer and nothing of the cut
+// answer reaches the caller; the rest, when it comes, is taken by nobody.
+TEST_F(UsbLink, AnAnswerThatPausesPastTheWaitTimesOutMidAnswer)
+{
+    usbpeer::Printer& p = Add("K9000002");
+    Answer a{std::string(1500, 's')};
+    a.actionId = 1;
+    a.error = 7;
+    p.SetAnswer(0xA8, 10, a);
+    // Two whole packets: the header and part of the payload.
+    Delivery d{Delivery::kPartThenPause, {}, 1024};
+    d.pauseMs = static_cast<int>(2500 * kDeadline);
+    p.Next(d);
+
+    DeviceCommunication dev("queue", true);
+    ASSERT_EQ(dev.GetDeviceStatusInfo(), 1);
+    std::vector<char> buf(4096);
+    _SKCResponseHdr hdr = {};
+    hdr.actionId = 0xDEAD;
+    hdr.PrinterError = 0xBEEF;
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(dev.SendCmdOutData(&hdr, SKC_GET_STATUS, buf.data(), 4000, 0, 0, SKC_STATUS_GENERAL));
+    const double took = SecondsSince(start);
+    EXPECT_GE(took, 0.8 * kDeadline);
+    EXPECT_LT(took, 2 * kDeadline);
+    EXPECT_TRUE(dev.TimedOut());
+    EXPECT_TRUE(dev.TimedOutMidAnswer());
+    // Only the failure bits: no field of the cut answer.
+    EXPECT_TRUE(hdr.flags & SKC_FLAG_OUT_FAILED);
+    EXPECT_EQ(static_cast<uint32_t>(hdr.actionId), 0xDEADu);
+    EXPECT_EQ(static_cast<int>(hdr.PrinterError), 0xBEEF);
+    EXPECT_EQ(static_cast<int>(hdr.ErrorCode), 0);
+    EXPECT_EQ(std::string(buf.data()), "");
+    EXPECT_EQ(p.Frames().size(), 1u);
+
+    // The rest comes, and the link sends nothing more to be answered by it.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (p.PendingInBytes() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(p.PendingInBytes(), 1532 - 1024);
+    _SKCResponseHdr next = {};
+    const Clock::time_point later = Clock::now();
+    EXPECT_FALSE(dev.SendCmdOutData(&next, SKC_GET_PRINTER_ID, buf.data(), 4000, 0, 0, 0));
+    EXPECT_LT(SecondsSince(later), 0.5);
+    EXPECT_EQ(static_cast<uint32_t>(next.actionId), 0u);
+    EXPECT_EQ(p.Frames().size(), 1u);
+}
 
 TEST_F(UsbLink, UnpluggedWhileWaitingForTheAnswer)
 {

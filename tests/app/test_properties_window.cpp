@@ -15,7 +15,9 @@
 #include <cstring>
 #include <thread>
 
+#include "DvOfflineText.h"
 #include "DvPPDHelper.h"
+#include "FakeUsb.h"
 #include "PrinterContext.h"
 #include "PropertiesWindowTest.h"
 #include "StandInPrinter.h"
@@ -96,6 +98,40 @@ TEST_F(OfflineWindow, MessageAboutOnlyNoPPD)
     EXPECT_EQ(strPrinterName, "RK710-B");
     EXPECT_EQ(GetPrinterName(), "RK710-B");
     EXPECT_EQ(GetPPDFileName(), DvPaths::CupsPPDDir() + "RK710-B.ppd");
+}
+
+// A USB printer that is there but may not be opened: the message names the
+// cause the link found, not the cable.
+class UsbOfflineWindow : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        m_cups.ppdSource = ModelPPD("RK710");
+        DvUsb::SetDefaultHost(&m_host);
+        DeviceCommunication::SetDeviceURILookup(
+            [](const std::string&) { return std::string("usb://Maker/RK710?serial=S1"); });
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        DeviceCommunication::SetDeviceURILookup(nullptr);
+        DvUsb::SetDefaultHost(nullptr);
+    }
+    FakeUsbHost m_host;
+};
+
+TEST_F(UsbOfflineWindow, AccessDeniedSaysSoAndWhereToLook)
+{
+    auto printer = m_host.Add("S1");
+    printer->controlResult = DvUsb::kNoAccess;
+    printer->systemSerial = "S1";
+    PropertiesView* w = Open("RK710-B");
+    ASSERT_EQ(m_openBoxes.size(), 1u);
+    const QString text = m_openBoxes[0].text;
+    EXPECT_EQ(text, QString::fromLatin1(OfflineText(LinkOpenFailure::kNoAccess)));
+    EXPECT_TRUE(text.contains("\"USB access\""));
+    EXPECT_FALSE(text.contains("cable"));
+    EXPECT_TRUE(w->m_bOffline);
 }
 
 TEST_F(OfflineWindow, OkAndCancelEndTheLoopWithZero)

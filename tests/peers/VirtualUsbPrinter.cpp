@@ -3,10 +3,13 @@
 #include <linux/types.h>
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <umockdev.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +123,100 @@ Printer::Printer(Bus& bus, const Identity& id, int devnum)
         g_clear_error(&error);
         throw std::runtime_error("virtual USB printer: " + why);
     }
+    if (id.nodeMode != 0) {
+        gchar* root = umockdev_testbed_get_root_dir(bus.m_testbed);
+        const std::string file = std::string(root) + m_devNode;
+        g_free(root);
+        if (chmod(file.c_str(), id.nodeMode) != 0)
+            throw std::runtime_error("virtual USB printer: cannot set the mode of " + file);
+    }
+}
+
+Printer::~Printer()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_later.joinable())
+        m_later.join();
+}
+
+void Printer::IgnoreControl(uint8_t request, bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (on)
+        m_ignoredControl.insert(request);
+    else
+        m_ignoredControl.erase(request);
+}
+
+bool Printer::Held(const std::shared_ptr<Urb>& u)
+{
+    if (u->type == USBDEVFS_URB_TYPE_CONTROL) {
+        const unsigned char* b = u->Data();
+        if (!b || u->length < 8 || !m_ignoredControl.count(b[1]))
+            return false;
+        Event("unanswered control " + std::to_string(b[1]));
+    } else if (!(m_id.secondInPipe && u->endpoint == 0x82)) {
+        return false;
+    }
+    // A read on the in pipe the printer does not answer on waits, as on a
+    // real printer, for ever.
+    m_held.push_back(u);
+    return true;
+}
+
+bool Printer::DiscardHeld(unsigned long addr, UMockdevIoctlClient* client)
+{
+    for (const std::shared_ptr<Urb>& u : m_held) {
+        if (u->clientAddr == addr) {
+            Event("discard " + (u->type == USBDEVFS_URB_TYPE_CONTROL ? std::string("control") : Hex(u->endpoint)));
+            std::shared_ptr<Urb> held = u;
+            m_held.erase(std::find(m_held.begin(), m_held.end(), held));
+            held->status = -ENOENT;
+            m_done.push_back(held);
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Printer::ClearHaltUnanswered(UMockdevIoctlClient* client)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_unplugged || !m_ignoredControl.count(1))
+            return false;
+        Event("unanswered clear_halt");
+    }
+    // The kernel sends CLEAR_FEATURE itself and waits its own 5 s for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    umockdev_ioctl_client_complete(client, -1, ETIMEDOUT);
+    return true;
+}
+
+void Printer::SendLater(const std::string& bytes, int ms)
+{
+    // One pause at a time: an earlier one ends first.
+    if (m_later.joinable()) {
+        m_mutex.unlock();
+        m_later.join();
+        m_mutex.lock();
+    }
+    const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    m_later = std::thread([this, bytes, at] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_until(lock, at, [this] { return m_stopping; }))
+            return;
+        if (m_unplugged)
+            return;
+        Event("rest sent");
+        QueueTransfer(bytes);
+        Pump();
+    });
 }
 
 std::vector<uint8_t> Printer::Descriptors() const
@@ -268,6 +365,11 @@ void Printer::UnplugLocked()
     std::vector<std::shared_ptr<Urb>> pending = m_pendingIn;
     for (const std::shared_ptr<Urb>& u : pending)
         Complete(u, -ESHUTDOWN);
+    for (const std::shared_ptr<Urb>& u : m_held) {
+        u->status = -ESHUTDOWN;
+        m_done.push_back(u);
+    }
+    m_held.clear();
     m_packets.clear();
 }
 
@@ -319,6 +421,8 @@ void Printer::Vanished(void* self, UMockdevIoctlClient* client)
 bool Printer::HandleIoctl(UMockdevIoctlClient* client)
 {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
+    if (request == USBDEVFS_CLEAR_HALT && ClearHaltUnanswered(client))
+        return true;
     std::lock_guard<std::mutex> lock(m_mutex);
     int result = 0;
     int error = 0;
@@ -495,11 +599,13 @@ void Printer::Submit(UMockdevIoctlClient* client)
         u->buf = umockdev_ioctl_data_resolve(u->urb, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(u->length), nullptr);
     umockdev_ioctl_client_complete(client, 0, 0);
 
+    if (Held(u))
+        return;
     if (u->type == USBDEVFS_URB_TYPE_CONTROL) {
         Control(*u);
     } else if (!(u->endpoint & 0x80)) {
         TakeOut(*u);
-    } else if (u->endpoint != InPipe() && u->endpoint != 0x82) {
+    } else if (u->endpoint != InPipe()) {
         u->status = -ENOENT;
     } else if (m_inHalted) {
         u->status = -EPIPE;
@@ -537,6 +643,8 @@ void Printer::Discard(UMockdevIoctlClient* client)
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     gulong addr = 0;
     memcpy(&addr, arg->data, std::min(sizeof addr, static_cast<size_t>(arg->data_len)));
+    if (DiscardHeld(addr, client))
+        return;
     for (const std::shared_ptr<Urb>& u : m_pendingIn) {
         if (u->client == client && u->clientAddr == addr) {
             Event("discard " + Hex(u->endpoint));
@@ -690,6 +798,14 @@ void Printer::AnswerFrame(const Frame& f)
     case Delivery::kUnplug:
         UnplugLocked();
         break;
+    case Delivery::kPartThenPause: {
+        // Whole packets only: a short one would end the transfer.
+        const size_t cut = std::min(bytes.size(), static_cast<size_t>(std::max(d.cut, 0))) / kPacket * kPacket;
+        for (size_t at = 0; at < cut; at += kPacket)
+            m_packets.push_back(bytes.substr(at, kPacket));
+        SendLater(bytes.substr(cut), d.pauseMs);
+        break;
+    }
     }
 }
 
@@ -748,6 +864,12 @@ Bus::~Bus()
 bool Bus::Available()
 {
     return umockdev_in_mock_environment();
+}
+
+bool Bus::Required()
+{
+    const char* on = getenv("DV_VIRTUAL_USB");
+    return on && *on;
 }
 
 Printer& Bus::Add(const Identity& id)

@@ -17,11 +17,14 @@
 // payload, sent as 512-byte packets ending in a short one (a zero-length
 // one when the answer fills its last packet).
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
@@ -41,6 +44,9 @@ struct Identity {
     bool secondInPipe = false;
     // Not a printer: a vendor-specific interface with one pipe each way.
     bool notAPrinter = false;
+    // The device node's mode bits (0: as the test bed makes it); 0444 keeps
+    // a user who is not root from opening it, as a node of group lp does.
+    unsigned nodeMode = 0;
 };
 
 struct Answer {
@@ -61,10 +67,12 @@ struct Delivery {
         kSilent,     // nothing: a read waits for ever
         kStallIn,    // the in pipe halts instead of answering
         kUnplug,     // the printer is pulled out instead of answering
+        kPartThenPause, // the first `cut` bytes in whole packets, the rest `pauseMs` later
     };
     Kind kind = kWhole;
     std::vector<int> pieces;
     int cut = 0;
+    int pauseMs = 0;
 };
 
 struct Frame {
@@ -99,6 +107,9 @@ public:
     void Unplug();
     // Bytes the printer puts on its in pipe unasked (a late answer).
     void SendUnasked(const std::string& bytes);
+    // Control requests with this request code (6 GET_DESCRIPTOR, 10
+    // GET_INTERFACE, 1 CLEAR_FEATURE) go unanswered until the host gives up.
+    void IgnoreControl(uint8_t request, bool on = true);
 
     std::vector<Frame> Frames();
     // What the host did, in order: "getdriver", "disconnect 0", "connect 0",
@@ -116,6 +127,8 @@ public:
     // An open file of the node was closed: as the kernel does, its claim
     // is released and its URBs are dropped.
     static void Vanished(void* self, UMockdevIoctlClient* client);
+
+    ~Printer();
 
 private:
     friend class Bus;
@@ -137,6 +150,13 @@ private:
     void Complete(std::shared_ptr<Urb> u, int status);
     void Event(const std::string& e);
     void UnplugLocked();
+    // URBs that never complete: control requests left unanswered, reads on
+    // an in pipe the printer does not answer on. Only the host's discard
+    // (or an unplug) ends them.
+    bool Held(const std::shared_ptr<Urb>& u);
+    bool DiscardHeld(unsigned long addr, UMockdevIoctlClient* client);
+    bool ClearHaltUnanswered(UMockdevIoctlClient* client);
+    void SendLater(const std::string& bytes, int ms);
 
     Identity m_id;
     std::string m_devNode;
@@ -167,6 +187,12 @@ private:
     std::deque<std::shared_ptr<Urb>> m_done;
     std::vector<Frame> m_frames;
     std::vector<std::string> m_events;
+    std::set<int> m_ignoredControl;
+    std::vector<std::shared_ptr<Urb>> m_held;
+    // The rest of an answer that pauses: sent by m_later at m_laterAt.
+    std::thread m_later;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
 };
 
 class Bus {
@@ -178,6 +204,9 @@ public:
 
     // True when this process runs under umockdev's preload library.
     static bool Available();
+    // True under run-on-virtual-usb (DV_VIRTUAL_USB set): a bus that is not
+    // available there is a broken set-up, a failure and not a skip.
+    static bool Required();
 
     Printer& Add(const Identity& id);
 

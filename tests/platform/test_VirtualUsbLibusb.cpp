@@ -45,7 +45,7 @@ bool Has(const std::vector<std::string>& events, const std::string& e)
 std::string ReadString(DvUsb::Device& d, uint8_t index)
 {
     unsigned char buf[128] = {};
-    int n = d.ControlRequestIn(0x80, 6, static_cast<uint16_t>(0x0300 | index), 0x0409, buf, sizeof buf);
+    int n = d.ControlRequestIn(0x80, 6, static_cast<uint16_t>(0x0300 | index), 0x0409, buf, sizeof buf, 2000);
     std::string s;
     for (int i = 2; i + 1 < n; i += 2)
         s += static_cast<char>(buf[i]);
@@ -56,8 +56,12 @@ class VirtualBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!usbpeer::Bus::Available())
+        if (!usbpeer::Bus::Available()) {
+            // Run by hand it may skip; under run-on-virtual-usb the preload must load.
+            if (usbpeer::Bus::Required())
+                FAIL() << "umockdev's preload library did not load (DV_UMOCKDEV_PRELOAD, LD_PRELOAD)";
             GTEST_SKIP() << "needs umockdev's preload library (tests/peers/run-on-virtual-usb)";
+        }
     }
 
     usbpeer::Printer& AddPrinter(const std::string& serial = "K9000001", bool secondIn = false)
@@ -184,7 +188,7 @@ TEST_F(VirtualBus, AnInterfaceClaimedByAnotherProcessIsLeftAlone)
     auto found = host->FindDevices(kVendor);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->Open(), DvUsb::kOk);
-    EXPECT_EQ(found[0]->OpenFirstInterface(), DvUsb::kError);
+    EXPECT_EQ(found[0]->OpenFirstInterface(), DvUsb::kBusy);
     EXPECT_TRUE(found[0]->Pipes().empty());
     unsigned char byte = 0;
     EXPECT_EQ(found[0]->WritePipe(0x01, &byte, 1, 500), DvUsb::kError);
@@ -203,7 +207,7 @@ TEST_F(VirtualBus, PipesOfTheClaimedInterfaceInEndpointOrder)
     EXPECT_TRUE(found[0]->Pipes().empty());
     ASSERT_EQ(found[0]->Open(), DvUsb::kOk);
     ASSERT_EQ(found[0]->OpenFirstInterface(), DvUsb::kOk);
-    EXPECT_EQ(found[0]->AlternateSetting(), 0);
+    EXPECT_EQ(found[0]->AlternateSetting(2000), 0);
     std::vector<DvUsb::Pipe> pipes = found[0]->Pipes();
     ASSERT_EQ(pipes.size(), 3u);
     EXPECT_EQ(pipes[0].address, 0x01);
@@ -368,6 +372,48 @@ TEST_F(VirtualBus, AReadThatNeverCompletesEndsAtItsTimeOutAndTakesNothingLate)
     EXPECT_EQ(payload, "status");
 }
 
+// The printer sends two whole packets of its answer and the rest only after
+// a pause longer than the read's wait: the read that times out partway hands
+// over what came (in order, nothing lost), the next one times out with
+// nothing, and the rest is read when it comes.
+TEST_F(VirtualBus, AReadThatTimesOutPartwayHandsOverWhatCame)
+{
+    usbpeer::Printer& p = AddPrinter();
+    std::string text;
+    for (int i = 0; i < 1500; ++i)
+        text += static_cast<char>('a' + i % 26);
+    p.SetAnswer(0xA8, -1, Answer{text});
+    Delivery d{Delivery::kPartThenPause, {}, 1024};
+    d.pauseMs = 4000;
+    p.Next(d);
+    std::unique_ptr<DvUsb::Device> dev = OpenOnly();
+    ASSERT_TRUE(dev);
+    const std::string r = Request(0xA8, 10);
+    ASSERT_EQ(dev->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
+    const auto sent = std::chrono::steady_clock::now();
+    unsigned char header[32];
+    ASSERT_EQ(dev->ReadPipe(0x82, header, 32, 1000, 1000), 32);
+    EXPECT_EQ(U32At(header + 28), 1500u);
+    std::vector<unsigned char> buf(1500);
+    // The rest of the first packet, read ahead.
+    ASSERT_EQ(dev->ReadPipe(0x82, buf.data(), 1500, 300, 300), 480);
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + 480), text.substr(0, 480));
+    // A transfer of two packets gets one, then the wait runs out.
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(dev->ReadPipe(0x82, buf.data(), 1020, 300, 300), 512);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(250));
+    EXPECT_LT(took, std::chrono::milliseconds(1200));
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + 512), text.substr(480, 512));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dev->ReadPipe(0x82, buf.data(), 508, 300, 300), DvUsb::kTimeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    ASSERT_EQ(dev->ReadPipe(0x82, buf.data(), 508, 8000, 8000), 508);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(3900));
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + 508), text.substr(992));
+    EXPECT_EQ(p.PendingInBytes(), 0);
+}
+
 TEST_F(VirtualBus, AStalledInPipeFailsOneReadAndIsCleared)
 {
     usbpeer::Printer& p = AddPrinter();
@@ -412,7 +458,7 @@ TEST_F(VirtualBus, ClearingAStallDropsWhatWasReadAhead)
     ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
     unsigned char header[32];
     ASSERT_EQ(d->ReadPipe(0x82, header, 32, 1000, 1000), 32);
-    EXPECT_EQ(d->ClearPipeStall(0x82), DvUsb::kOk);
+    EXPECT_EQ(d->ClearPipeStall(0x82, 2000), DvUsb::kOk);
     EXPECT_TRUE(Has(p.Events(), "clear_halt 0x82"));
     EXPECT_EQ(d->ReadPipe(0x82, header, 6, 300, 300), DvUsb::kTimeout);
 }
@@ -450,7 +496,7 @@ TEST_F(VirtualBus, UnpluggedBeforeTheAnswer)
     ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
     unsigned char header[32];
     EXPECT_EQ(d->ReadPipe(0x82, header, 32, 20000, 20000), DvUsb::kNoDevice);
-    EXPECT_EQ(d->ClearPipeStall(0x82), DvUsb::kNoDevice);
+    EXPECT_EQ(d->ClearPipeStall(0x82, 2000), DvUsb::kNoDevice);
 }
 
 } // namespace

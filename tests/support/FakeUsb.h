@@ -16,6 +16,9 @@
 struct FakeUsbDeviceState {
     std::string serial;          // answered as a UTF-16LE string descriptor
     int emptySerialReads = 0;    // this many serial reads answer nothing first
+    int controlResult = 0;       // < 0: control requests fail with it
+    std::string systemSerial;    // what the system read at plug-in
+    std::vector<unsigned> controlTimeouts; // the time-out of each control request
     uint8_t serialIndex = 3;
     int openResult = DvUsb::kOk;
     int interfaceResult = DvUsb::kOk;
@@ -37,14 +40,17 @@ public:
     uint8_t SerialNumberStringIndex() override { return m_s->serialIndex; }
     uint8_t ProductStringIndex() override { return 2; }
     int ControlRequestIn(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
-        unsigned char* data, uint16_t length) override
+        unsigned char* data, uint16_t length, unsigned timeoutMs) override
     {
+        m_s->controlTimeouts.push_back(timeoutMs);
         m_s->reqType = requestType;
         m_s->request = request;
         m_s->value = value;
         m_s->index = index;
         m_s->length = length;
         m_s->calls.push_back("serial");
+        if (m_s->controlResult < 0)
+            return m_s->controlResult;
         if (m_s->emptySerialReads > 0) {
             --m_s->emptySerialReads;
             return 0;
@@ -64,7 +70,7 @@ public:
     int ConfigurationValue(int) override { return m_s->configValue; }
     int SetConfiguration(uint8_t v) override { return Call("setconfig " + std::to_string(v), DvUsb::kOk); }
     int OpenFirstInterface() override { return Call("openif", m_s->interfaceResult); }
-    int AlternateSetting() override { return 0; }
+    int AlternateSetting(unsigned) override { return 0; }
     int SetAlternateSetting(uint8_t v) override { return Call("setalt " + std::to_string(v), DvUsb::kOk); }
     std::vector<DvUsb::Pipe> Pipes() override { return m_s->pipes; }
     int ReadPipe(uint8_t pipe, unsigned char* buf, int len, unsigned noDataMs, unsigned completionMs) override
@@ -95,7 +101,7 @@ public:
         m_s->written.append(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
         return len;
     }
-    int ClearPipeStall(uint8_t pipe) override
+    int ClearPipeStall(uint8_t pipe, unsigned) override
     {
         char line[16];
         snprintf(line, sizeof line, "clear %02x", pipe);
@@ -103,6 +109,8 @@ public:
     }
     void CloseInterface() override { m_s->calls.push_back("closeif"); }
     void Close() override { m_s->calls.push_back("close"); }
+    std::string Node() override { return "/dev/bus/usb/001/002"; }
+    std::string SystemSerial() override { return m_s->systemSerial; }
 
 private:
     int Call(const std::string& name, int result)
