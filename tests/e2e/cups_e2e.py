@@ -28,11 +28,20 @@ CASE is one of:
                   link
   cards_counted   a three-card job: job-media-sheets-completed 3 and a
                   page_log total of 3
+  rerun_counted   a three-card job stopped after its first card, then
+                  restarted (lp -H restart) and printed whole: page_log has
+                  one line a run, totals 1 and 4, counted over the job's runs,
+                  and job-media-sheets-completed is 4
   connection_drop the printer drops the connection after the first card: the
-                  job shows 1 card printed, however it ends
+                  job ends stopped (abort-job does not make it aborted), its
+                  message the filter's line on the card that may have been
+                  printed or the backend's broken pipe, with 1 card printed
   printer_error   the printer reports a card jam while the card prints: the
                   queue's state message and reasons say so while it lasts and
-                  not once the card has printed
+                  not once the card has printed; the job's message is the
+                  queue's words, never "Printer message N"
+  jam_cancelled   the same jam, then the job is cancelled: the job's last
+                  message is not "Printer message N" either
   stripe_data     the README's recipe with jobs ahead: one job prints and one
                   waits on a driver queue, one waits on a queue of another
                   driver; the intended job is submitted held; the example
@@ -41,8 +50,8 @@ CASE is one of:
                   card alone carries the tracks
   silent, garbage, cancelled_at_printer, aborted_at_printer, printer_gone
                   a printer that fails the queue's first job in that way: the
-                  job ends stopped with the filter's reason as its message
-                  (aborted when the printer has gone), never completed, the
+                  job ends stopped with the filter's reason as its message,
+                  never completed, the
                   queue is idle and its next job prints
 
 The filter cases need --filter; without it they exit with status 77 (skipped).
@@ -414,6 +423,13 @@ def job_state_rule(state):
                        '</get_job_status>\n' % (ACTION_ID, state)}
 
 
+# A card whose end went out, then no answer: silence and a dropped
+# connection look the same to the filter.
+DROPPED_WORDS = ("may have been printed: the printer stopped answering, or the connection to it dropped; "
+                 "check the printer before printing it again.")
+# The socket backend's own line when it notices the drop first.
+BROKEN_PIPE_WORDS = "Broken pipe"
+
 # case: (rules of the first connection, job state, words of its message,
 # whether the card's start goes out)
 FAULTS = {
@@ -433,8 +449,7 @@ FAULTS = {
     # read of the answer runs out of time first and ends the card, whose end
     # had gone out: it is whole at the printer.
     "printer_gone": ([{"command": "0xA8", "sub": 2, "close": True}], "stopped",
-                     "may have been printed: the printer is not answering; check the printer before printing it "
-                     "again.", True),
+                     DROPPED_WORDS, True),
 }
 
 
@@ -521,6 +536,49 @@ def case_cards_counted(args, sched, work):
         peer.stop()
 
 
+def page_log_totals(sched, job_id):
+    """The "total N" of each page_log line of the job, in order."""
+    # printer user job-id [date] total N ...
+    return [int(line.split("] ", 1)[-1].split()[1]) for line in sched.page_log(job_id)
+            if line.split("] ", 1)[-1].split()[:1] == ["total"]]
+
+
+def case_rerun_counted(args, sched, work):
+    # The first run: card 1 done, card 2 cancelled at the printer. The
+    # restart goes to the printer's second connection, which prints all.
+    script = script_with(args.fixtures, work, "rerun", [
+        {"command": "0xA8", "sub": 2, "times": 1, "action_id": ACTION_ID, "payload_file": "job_done_ok.xml"},
+        job_state_rule("cancelled_by_user")])
+    peer = StandIn(args.peers, script, os.path.join(work, "rerun.rec"), 200)
+    try:
+        sched.add_queue("RK410", os.path.join(args.ppd_dir, "RK410.ppd"), peer.port)
+        request, job_id = sched.submit("RK410", three_card_raster(work), RASTER)
+        end = sched.wait_job_end(job_id, FAULT_END_BOUND, JOB_POLL)
+        state = sched.job_attributes(job_id)[0]
+        totals = wait_for("the first run's page_log line", lambda: page_log_totals(sched, job_id), 10)
+        log("%s's first run: %s; state %s, page_log totals %s" % (request, end, state, totals))
+        if state != "stopped" or totals != [1]:
+            raise Failure("%s's first run: state %s, page_log totals %s, not stopped and [1]" % (
+                request, state, totals))
+
+        # As the README: the stopped job printed again, every card from the first.
+        sched.client(["lp", "-i", request, "-H", "restart"])
+        wait_for("the second run to end", lambda: len(page_log_totals(sched, job_id)) == 2, JOB_END_BOUND)
+        totals = page_log_totals(sched, job_id)
+        sheets = sched.job_sheets(job_id)
+        state = sched.job_attributes(job_id)[0]
+        log("%s after the restart: state %s, page_log totals %s, job-media-sheets-completed %s" % (
+            request, state, totals, sheets))
+        check_card_jobs([f for f in peer.frames() if f[0] == 2], 3)
+        # Each line carries the job's count so far: this run's cards are its
+        # total less the line before.
+        if state != "completed" or totals != [1, 4] or sheets != 4:
+            raise Failure("%s after the restart: state %s, page_log totals %s, job-media-sheets-completed %s; "
+                          "not completed, [1, 4] and 4" % (request, state, totals, sheets))
+    finally:
+        peer.stop()
+
+
 def case_connection_drop(args, sched, work):
     # The first card is done; asked how the second does, the printer closes
     # the connection.
@@ -535,8 +593,12 @@ def case_connection_drop(args, sched, work):
         end = sched.wait_job_end(job_id, FAULT_END_BOUND, JOB_POLL)
         state, reasons, message = sched.job_attributes(job_id)
         log("%s ended: %s; state %s %s, message %r" % (request, end, state, reasons, message))
-        if state == "completed":
-            raise Failure("%s completed though its printer went away" % request)
+        # As the README says: stopped, under abort-job too, with one of the
+        # two messages; the filter's line never calls the printer silent alone.
+        if state != "stopped":
+            raise Failure("%s is %s, not stopped" % (request, state))
+        if ("Card 2 (page 2) " + DROPPED_WORDS) not in message and BROKEN_PIPE_WORDS not in message:
+            raise Failure("%s's message %r is neither the card's line nor the broken pipe" % (request, message))
         starts = [f for f in peer.frames() if f[1] == 0xA0]
         if len(starts) != 2:
             raise Failure("%d cards were started, not 2" % len(starts))
@@ -549,8 +611,20 @@ CARD_JAM_WORDS = "Card Jam"
 CARD_JAM_REASON = "media-jam-error"
 
 
+def check_job_message(sched, request, job_id, when):
+    """The job's message holds the printer's words or nothing; never the
+    code alone ("Printer message N"), which goes to error_log only."""
+    message = sched.job_attributes(job_id)[2]
+    log("%s %s: job message %r" % (request, when, message))
+    if "Printer message" in message:
+        raise Failure("%s %s: the job's message is %r" % (request, when, message))
+    return message
+
+
 def case_printer_error(args, sched, work):
-    # The card jams until the test has seen the jam shown, then prints.
+    # The card jams until the test has seen the jam shown; then the jam is
+    # cleared and the card prints (printer_error), or the job is cancelled
+    # (jam_cancelled).
     with open(os.path.join(args.fixtures, "job_in_progress.xml"), "r", encoding="utf-8") as f:
         jammed = f.read().replace("<error_code>0</error_code>", "<error_code>4003</error_code>")
     cleared = os.path.join(work, "jam.cleared")
@@ -573,6 +647,19 @@ def case_printer_error(args, sched, work):
         log("lpstat -l -p while it jams:\n%s" % lpstat.rstrip())
         if CARD_JAM_WORDS not in lpstat or CARD_JAM_REASON not in lpstat:
             raise Failure("lpstat -l -p does not show the card jam: %r" % lpstat)
+        # The filter's log line for the message nobody could show has been
+        # written by now (no error-dialog service here).
+        wait_for("the printer message in error_log",
+                 lambda: "Printer message 4003" in sched.error_log(), JOB_END_BOUND)
+        if check_job_message(sched, request, job_id, "while the card jams") != message:
+            raise Failure("%s: the job's message is not the queue's %r" % (request, message))
+
+        if args.case == "jam_cancelled":
+            sched.client(["cancel", request])
+            end = sched.wait_job_end(job_id, CANCEL_BOUND, JOB_POLL)
+            wait_for("the cancelled job's processes to end", lambda: not sched.job_processes(), CANCEL_BOUND)
+            check_job_message(sched, request, job_id, "once cancelled")
+            return
 
         # The jam is cleared at the printer: the card prints.
         with open(cleared, "w", encoding="ascii"):
@@ -585,6 +672,8 @@ def case_printer_error(args, sched, work):
         log("after the card printed: message %r, reasons %s" % (message, reasons))
         if CARD_JAM_WORDS in message or any(r.startswith("media-jam") for r in reasons):
             raise Failure("the card jam is still shown after the card printed: %r %s" % (message, reasons))
+        if CARD_JAM_WORDS in check_job_message(sched, request, job_id, "once printed"):
+            raise Failure("%s: the card jam is still the job's message once it printed" % request)
         check_counted(sched, request, job_id, 1)
     finally:
         peer.stop()
@@ -932,7 +1021,9 @@ CASES = {
     "cancel_busy": case_cancel_busy,
     "cards_counted": case_cards_counted,
     "connection_drop": case_connection_drop,
+    "rerun_counted": case_rerun_counted,
     "printer_error": case_printer_error,
+    "jam_cancelled": case_printer_error,
     "stripe_data": case_stripe_data,
 }
 CASES.update({name: case_fault for name in FAULTS})
