@@ -20,7 +20,8 @@ CASE is one of:
                   ServerBin is the staged one, whose cache folder is the
                   stage's and no library path: a card prints, and the filter
                   has mapped the staged libskdxml and left its copies in the
-                  cache folder; the staged ipicker-host loads the staged
+                  cache folder; the example stripe writer is in the staged
+                  bin folder; the staged ipicker-host loads the staged
                   plug-in; the service is stopped and the uninstall command of
                   the README then leaves nothing of the driver in the stage: no
                   installed file or folder, none of the filter's files in the
@@ -42,12 +43,15 @@ CASE is one of:
                   queue's words, never "Printer message N"
   jam_cancelled   the same jam, then the job is cancelled: the job's last
                   message is not "Printer message N" either
-  stripe_data     the README's recipe with jobs ahead: one job prints and one
-                  waits on a driver queue, one waits on a queue of another
-                  driver; the intended job is submitted held; the example
-                  writer (as user nobody) refuses while the driver's jobs may
-                  start, writes once they are done, and the released job's
-                  card alone carries the tracks
+  stripe_data     the README's recipe, word for word as user nobody, with jobs
+                  ahead: one job prints and one waits on a driver queue, one
+                  waits on a queue of another driver; the intended job of
+                  three cards is submitted held; the example writer, called
+                  as installed (dvmagwrite on PATH), refuses while the
+                  driver's jobs may start, advising a hold for the pending
+                  job only and naming the user's held job apart, writes once
+                  they are done, and the released job's cards alone carry
+                  the tracks, each its page's
   silent, garbage, cancelled_at_printer, aborted_at_printer, printer_gone
                   a printer that fails the queue's first job in that way: the
                   job ends stopped with the filter's reason as its message,
@@ -695,31 +699,57 @@ def card_documents(frames):
     return documents
 
 
-STRIPE_TRACKS = ("INTENDED-ONE", "4455667788", "INTENDED-THREE")
+# The intended job's three cards, one page each: the tracks of each page.
+STRIPE_PAGES = (("CARD-ONE", "1111111111", ""), ("CARD-TWO", "2222222222", "TWO-THREE"),
+                ("CARD-THREE", "3333333333", ""))
+# The README's recipe runs as an ordinary user.
+RECIPE_USER, RECIPE_GROUP = "nobody", "nogroup"
 
 
-def run_writer(args, sched, work):
-    """The example writer as user nobody, as the README shows it (page 1,
-    three tracks), against this scheduler and its key. (status, output)"""
-    writer = os.path.join(args.build_dir, "scripts", "dvmagwrite")
-    env = {"PATH": "/usr/bin:/bin", "CUPS_SERVER": sched.host, "TMPDIR": work}
-    r = subprocess.run([writer, "--key", str(sched.stripe_key), "1"] + list(STRIPE_TRACKS),
-                       capture_output=True, text=True, timeout=60, env=env, user="nobody", group="nogroup",
-                       extra_groups=[])
+def as_user(argv, env, timeout=60):
+    """A command of the recipe as the ordinary user, with only PATH, the
+    scheduler and a temporary folder in its environment."""
+    r = subprocess.run(argv, capture_output=True, text=True, timeout=timeout, env=env, user=RECIPE_USER,
+                       group=RECIPE_GROUP, extra_groups=[])
     said = (r.stdout + r.stderr).strip()
-    log("dvmagwrite: status %d: %s" % (r.returncode, said))
+    log("%s: status %d: %s" % (" ".join(argv[:4]), r.returncode, said))
     return r.returncode, said
 
 
+def writer_arguments():
+    argv = ["dvmagwrite"]
+    for page, tracks in enumerate(STRIPE_PAGES, 1):
+        argv += [str(page)] + list(tracks)
+    return argv
+
+
 def tracks_of(document):
-    return [t for t in STRIPE_TRACKS if (">%s<" % t) in document]
+    """The track texts of the stripe pages that the card's document carries."""
+    return [t for tracks in STRIPE_PAGES for t in tracks if t and (">%s<" % t) in document]
+
+
+def three_page_raster(work):
+    path = os.path.join(work, "cards.ras")
+    write_raster(path, [raster_page(CARD_WIDTH, CARD_HEIGHT, rgb)
+                        for rgb in ((200, 30, 60), (30, 200, 60), (30, 60, 200))])
+    os.chmod(path, 0o644)
+    return path
 
 
 def case_stripe_data(args, sched, work):
     if not args.build_dir:
         raise Failure("the stripe_data case needs --build-dir (the example writer)")
     raster = make_card_raster(work)
+    cards = three_page_raster(work)
     os.chmod(work, 0o1777)   # the writer's temporary files
+    # The writer by the name the install gives it, from a bin folder on PATH.
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    os.chmod(bin_dir, 0o755)
+    shutil.copy(os.path.join(args.build_dir, "scripts", "dvmagwrite"), os.path.join(bin_dir, "dvmagwrite"))
+    os.chmod(os.path.join(bin_dir, "dvmagwrite"), 0o755)
+    env = {"PATH": bin_dir + ":/usr/bin:/bin", "CUPS_SERVER": sched.host, "TMPDIR": work,
+           "DV_MAGWRITER_KEY": str(sched.stripe_key)}
     # The first job's card stays in progress until the test lets it end.
     done = os.path.join(work, "ahead.done")
     script = script_with(args.fixtures, work, "ahead",
@@ -740,25 +770,35 @@ def case_stripe_data(args, sched, work):
         wait_for("the first job's card to reach its printer",
                  lambda: any(c == 0xA8 and s == 2 for _, c, s, _, _ in ahead.frames()), JOB_END_BOUND)
         waiting, waiting_id = sched.submit("RK410", raster, RASTER)
-        # The recipe: the intended job held, then the tracks, then the release.
-        wanted, wanted_id = sched.submit("RK460", raster, RASTER + ["-H", "hold"])
+        # The recipe, word for word: the intended job held, then the tracks,
+        # then the release.
+        status, said = as_user(["lp", "-d", "RK460", "-H", "hold"] + RASTER + [cards], env)
+        if status != 0 or "request id is RK460-" not in said:
+            raise Failure("lp -H hold as %s: %d %r" % (RECIPE_USER, status, said))
+        wanted = said.split("request id is ", 1)[1].split()[0]
+        wanted_id = int(wanted.rsplit("-", 1)[1])
         if sched.job_attributes(wanted_id)[0] != "held":
             raise Failure("%s is %s, not held" % (wanted, sched.job_attributes(wanted_id)[0]))
 
-        status, said = run_writer(args, sched, work)
+        status, said = as_user(writer_arguments(), env)
         if status != 4:
             raise Failure("the writer wrote (status %d) while %s printed and %s waited" % (status, printing, waiting))
-        for request, state in ((printing, "processing"), (waiting, "pending")):
-            if "job %s is %s" % (request, state) not in said:
-                raise Failure("the writer does not name %s as %s: %r" % (request, state, said))
-        for request in (other, wanted):
-            if request in said:
-                raise Failure("the writer counts %s: %r" % (request, said))
-        # Waiting alone would give the records to the next job: the refusal
-        # says how to keep them for the one they are for.
-        for step in ("lp -H hold", "lp -i ID -H resume"):
-            if step not in said:
-                raise Failure("the writer's refusal does not say %r: %r" % (step, said))
+        # Each job with what to do: a pending one may be held, a processing
+        # one never (held mid-job, its release prints it again from its
+        # first card); the user's own held job is not among those to wait for.
+        expected = ["job %s is processing" % printing, "cancel it (cancel %s)" % printing,
+                    "send it again held (lp -d RK410 -H hold", "job %s is pending" % waiting,
+                    "hold it (lp -i %s -H hold)" % waiting, "your job %s is held" % wanted,
+                    "release it after writing (lp -i %s -H resume)" % wanted,
+                    "once the 2 pending or processing job(s) named above"]
+        refused = ["lp -i %s -H hold" % printing, "job %s is pending" % wanted, "job %s is processing" % wanted,
+                   other]
+        for words in expected:
+            if words not in said:
+                raise Failure("the writer's refusal does not say %r: %r" % (words, said))
+        for words in refused:
+            if words in said:
+                raise Failure("the writer's refusal says %r: %r" % (words, said))
 
         with open(done, "w", encoding="ascii"):
             pass
@@ -767,23 +807,27 @@ def case_stripe_data(args, sched, work):
             if "Job completed." not in end:
                 raise Failure("%s: %s" % (request, end))
 
-        status, said = run_writer(args, sched, work)
-        if status != 0:
-            raise Failure("the writer refused (status %d) with only %s held and %s on another driver's queue: %r" % (
+        status, said = as_user(writer_arguments(), env)
+        if status != 0 or "release it after writing (lp -i %s -H resume)" % wanted not in said:
+            raise Failure("the writer (status %d) with only %s held and %s on another driver's queue: %r" % (
                 status, wanted, other, said))
-        sched.client(["lp", "-i", wanted, "-H", "resume"])
+        status, said = as_user(["lp", "-i", wanted, "-H", "resume"], env)
+        if status != 0:
+            raise Failure("lp -i %s -H resume as %s: %d %r" % (wanted, RECIPE_USER, status, said))
         end = sched.wait_job_end(wanted_id, JOB_END_BOUND, JOB_POLL)
         if "Job completed." not in end:
             raise Failure("%s: %s" % (wanted, end))
 
-        for request, peer, connection in ((printing, ahead, 1), (waiting, ahead, 2), (wanted, intended, 1)):
+        expected_tracks = [[t for t in tracks if t] for tracks in STRIPE_PAGES]
+        for request, peer, connection, cards_expected in ((printing, ahead, 1, 1), (waiting, ahead, 2, 1),
+                                                          (wanted, intended, 1, 3)):
             frames = [f for f in peer.frames() if f[0] == connection]
-            check_card_jobs(frames, 1)
+            check_card_jobs(frames, cards_expected)
             got = [tracks_of(d) for d in card_documents(frames)]
-            expected = [list(STRIPE_TRACKS)] if request == wanted else [[]]
+            expected = expected_tracks if request == wanted else [[]]
             log("%s: card tracks %s" % (request, got))
             if got != expected:
-                raise Failure("%s's card carries %s, not %s" % (request, got, expected))
+                raise Failure("%s's cards carry %s, not %s" % (request, got, expected))
     finally:
         ahead.stop()
         intended.stop()
@@ -947,6 +991,9 @@ def case_install(args):
         filter_dir = staged(args.filter_dir)
         if not os.access(os.path.join(filter_dir, "rastertoDv"), os.X_OK):
             raise Failure("no filter installed at %s" % filter_dir)
+        # The README's stripe-data recipe calls the example writer by name.
+        if not os.access(staged(os.path.join(args.bin_dir, "dvmagwrite")), os.X_OK):
+            raise Failure("no stripe writer installed in %s" % staged(args.bin_dir))
         images = staged(args.images_dir)
         # The road without systemd: no systemctl, the service started by hand.
         service = start_service_without_systemd(args, stage)
