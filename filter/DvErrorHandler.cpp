@@ -91,9 +91,9 @@ std::string QueueName()
     return printer ? printer : "";
 }
 
-// The message goes to CUPS when nobody can show it, as a warning: the
-// scheduler makes a job's first "ERROR:" line its message for good, and that
-// line is kept for the reason a card was not printed.
+// A message nobody can show goes to the scheduler's log. The job's message
+// keeps the printer's words (the condition's lines) and the reason a card
+// was not printed (the one "ERROR:" line); the code alone says nothing there.
 void ReportToCups(int code, int count, bool notice)
 {
     char text[64];
@@ -101,7 +101,7 @@ void ReportToCups(int code, int count, bool notice)
         snprintf(text, sizeof text, "Printer message %d (count %d)", code, count);
     else
         snprintf(text, sizeof text, "Printer message %d", code);
-    DvPrinterCondition::Warn(text);
+    DvPrinterCondition::LogOnly(text);
 }
 
 // Connects sock within the connect time-out.

@@ -33,14 +33,13 @@ bool IsOwnCode(int code)
     return code == DV_CODE_CANCELLED_AT_PRINTER || code == DV_CODE_JOB_ABORTED || code >= DV_CODE_LOW_RIBBON;
 }
 
-// Taken by Show and Clear on the main thread and by Warn on the error-dialog
-// request threads, so the last state message is always the condition's.
-// Never destroyed: a request thread may still warn while the program exits.
+// Taken by Show and Clear on the main thread and by LogOnly on the
+// error-dialog request threads, so their lines never interleave.
+// Never destroyed: a request thread may still log while the program exits.
 struct State {
     std::mutex lock;
     std::string reason;   // the keyword shown, empty for none
     std::string message;  // the state message shown with it
-    bool cleared = false; // a condition was shown and taken down since
     bool clearAtExit = false;
 };
 
@@ -60,7 +59,6 @@ void ClearLocked(State& s)
     fputs(kClearedMessage, stderr);
     s.reason.clear();
     s.message.clear();
-    s.cleared = true;
 }
 
 void ClearAtExit()
@@ -128,15 +126,11 @@ void Clear()
     ClearLocked(s);
 }
 
-void Warn(const char* text)
+void LogOnly(const char* text)
 {
     State& s = Shown();
     std::lock_guard<std::mutex> hold(s.lock);
-    fprintf(stderr, "WARNING: %s\n", text);
-    if (!s.message.empty())
-        fprintf(stderr, "INFO: %s\n", s.message.c_str());
-    else if (s.cleared)
-        fputs(kClearedMessage, stderr);
+    fprintf(stderr, "DEBUG: %s\n", text);
 }
 
 } // namespace DvPrinterCondition

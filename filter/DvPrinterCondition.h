@@ -27,10 +27,10 @@ void Show(int code);
 // Takes down what was shown; nothing when nothing was.
 void Clear();
 
-// Writes a "WARNING:" line for CUPS (from any thread). The scheduler makes
-// every such line the queue's state message too, so the state message of
-// the condition (or of its end) is written again after it.
-void Warn(const char* text);
+// Writes a line to the scheduler's log alone ("DEBUG:"), from any thread.
+// Any "WARNING:" line would become the job's message and stay it, over the
+// printer's words of the lines above, until the job ends.
+void LogOnly(const char* text);
 
 } // namespace DvPrinterCondition
 

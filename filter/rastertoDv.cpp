@@ -662,8 +662,21 @@ static const CardEndText kCardEndTexts[] = {
     {DvJobEnd::NotFinished, "the printer did not report it finished"},
 };
 
-static const char* CardEndWords(DvJobEnd end)
+// A card whose end went out and then heard nothing: under the scheduler the
+// backend keeps the back channel open when the printer drops the connection,
+// so silence and a dropped connection look the same here.
+static const CardEndText kUnconfirmedCardEndTexts[] = {
+    {DvJobEnd::NotAnswering, "the printer stopped answering, or the connection to it dropped"},
+};
+
+static const char* CardEndWords(DvJobEnd end, bool mayHaveBeenPrinted)
 {
+    if (mayHaveBeenPrinted) {
+        for (const CardEndText& entry : kUnconfirmedCardEndTexts) {
+            if (entry.end == end)
+                return entry.text;
+        }
+    }
     for (const CardEndText& entry : kCardEndTexts) {
         if (entry.end == end)
             return entry.text;
@@ -678,7 +691,7 @@ bool RasterToDv::PrintCard(DvPrintJob& printJob, unsigned char* data, int size, 
         hDebugPrint("No card job composed\n");
         why = "the card could not be composed";
     } else if (!printJob.PrintJob(data, size)) {
-        why = CardEndWords(printJob.End());
+        why = CardEndWords(printJob.End(), printJob.MayHaveBeenPrinted());
     }
     if (why == nullptr) {
         // One card, one copy: the printer has confirmed it done, so the

@@ -30,7 +30,10 @@
  * Nothing is written while a job of the driver's queues (a queue whose PPD
  * names one of the driver's four models) is pending or processing at the
  * local scheduler (CUPS_SERVER, as every CUPS client): that job would take
- * the records. A held job does not start, so it does not count. Where no
+ * the records. Each is named with what to do: a pending job can be held, a
+ * processing one must not be (held mid-job, its release prints it again
+ * from its first card). A held job does not start, so it does not count;
+ * the caller's own held jobs are named apart, to release after the write. Where no
  * scheduler answers, no job can start, and the writer says so and writes.
  * --ignore-jobs writes without asking. The whole run, waiting for another
  * writer and for the scheduler's answers, takes at most 30 s.
@@ -206,9 +209,46 @@ static int driver_queue(http_t *http, const char *queue)
     return found;
 }
 
+/* What a job of the driver's queues is to the records, by its state. */
+enum job_role { JOB_IGNORED, JOB_PENDING, JOB_PROCESSING, JOB_HELD };
+
+static enum job_role role_of(ipp_jstate_t state)
+{
+    switch (state) {
+    case IPP_JSTATE_PENDING:
+        return JOB_PENDING;     /* starts next and takes them */
+    case IPP_JSTATE_PROCESSING:
+        return JOB_PROCESSING;  /* has started: the records are not its */
+    case IPP_JSTATE_HELD:
+        return JOB_HELD;        /* starts only when released */
+    default:
+        return JOB_IGNORED;     /* stopped ones start only when someone restarts them */
+    }
+}
+
+/* Advice for a job that blocks the write. Holding a processing job stops
+ * it mid-card, and its release prints it again from its first card: a
+ * processing job is never to be held. */
+static void say_blocking(const char *request, const char *queue, enum job_role role, int unreadPpd)
+{
+    const char *unread = unreadPpd ? " (on a queue whose PPD could not be read)" : "";
+    if (role == JOB_PENDING)
+        fprintf(stderr, "dvmagwrite: job %s is pending%s: it would start first and take the records. If they "
+                        "are for it, hold it (lp -i %s -H hold) and write again; otherwise wait until it has "
+                        "ended\n", request, unread, request);
+    else
+        fprintf(stderr, "dvmagwrite: job %s is processing%s: it has started, so it cannot be given the records "
+                        "any more. If they were for it, let it end or cancel it (cancel %s), then send it "
+                        "again held (lp -d %s -H hold FILE); do not hold it now: held while processing, it "
+                        "prints again from its first card. Otherwise wait until it has ended\n",
+                request, unread, request, queue);
+}
+
 /* Asks the local scheduler for the jobs that may start and take the
- * records: those pending or processing on the driver's queues. 1 none
- * (or no scheduler answers), 0 some or not known; it says which. */
+ * records: those pending or processing on the driver's queues. The
+ * caller's own held jobs there are named apart: they wait for the records.
+ * 1 none may start (or no scheduler answers), 0 some or not known; it says
+ * which. */
 static int no_job_may_start(double deadline)
 {
     const char *server = cupsServer();
@@ -229,19 +269,34 @@ static int no_job_may_start(double deadline)
         httpClose(http);
         return 0;
     }
+    const char *me = cupsUser();
     int blocking = 0;
-    for (int i = 0; i < count; ++i) {
-        /* Held (and stopped) jobs start only when someone releases them. */
-        if (jobs[i].state != IPP_JSTATE_PENDING && jobs[i].state != IPP_JSTATE_PROCESSING)
-            continue;
-        const int ours = driver_queue(http, jobs[i].dest);
-        const char *queue = jobs[i].dest != NULL ? jobs[i].dest : "(no queue)";
-        if (ours == 0)
-            continue;
-        ++blocking;
-        fprintf(stderr, "dvmagwrite: job %s-%d is %s%s; it would take the records\n", queue, jobs[i].id,
-                jobs[i].state == IPP_JSTATE_PENDING ? "pending" : "processing",
-                ours < 0 ? " on a queue whose PPD could not be read" : "");
+    int held = 0;
+    /* Blocking jobs first, then the caller's held ones. */
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            const enum job_role role = role_of(jobs[i].state);
+            if (role == JOB_IGNORED || (role == JOB_HELD) != (pass == 1))
+                continue;
+            /* Another user's held job is theirs to release. */
+            if (role == JOB_HELD && (jobs[i].user == NULL || me == NULL || strcmp(jobs[i].user, me) != 0))
+                continue;
+            const int ours = driver_queue(http, jobs[i].dest);
+            if (ours == 0 || (role == JOB_HELD && ours < 0))
+                continue;
+            const char *queue = jobs[i].dest != NULL ? jobs[i].dest : "(no queue)";
+            char request[512];
+            snprintf(request, sizeof request, "%s-%d", queue, jobs[i].id);
+            if (role == JOB_HELD) {
+                ++held;
+                fprintf(stderr, "dvmagwrite: your job %s is held: it does not start, so it does not count; "
+                                "release it after writing (lp -i %s -H resume) if the records are for it\n",
+                        request, request);
+            } else {
+                ++blocking;
+                say_blocking(request, queue, role, ours < 0);
+            }
+        }
     }
     cupsFreeJobs(count, jobs);
     httpClose(http);
@@ -249,9 +304,10 @@ static int no_job_may_start(double deadline)
      * whichever job they were for. */
     if (blocking > 0)
         fprintf(stderr, "dvmagwrite: nothing written: the next job to start on a driver queue takes the "
-                        "records, whatever job they are for. Hold the job they are for (send it with "
-                        "lp -H hold, or hold it with lp -i ID -H hold), write again once the jobs above "
-                        "have ended, then release it with lp -i ID -H resume (--ignore-jobs writes anyway)\n");
+                        "records, whatever job they are for. Write again once the %d pending or processing "
+                        "job(s) named above have ended or been held%s; then release the held job they are "
+                        "for with lp -i ID -H resume (--ignore-jobs writes anyway)\n",
+                blocking, held > 0 ? " (your held jobs do not count)" : "");
     return blocking == 0;
 }
 

@@ -20,7 +20,8 @@ CASE is one of:
                   ServerBin is the staged one, whose cache folder is the
                   stage's and no library path: a card prints, and the filter
                   has mapped the staged libskdxml and left its copies in the
-                  cache folder; the staged ipicker-host loads the staged
+                  cache folder; the example stripe writer is in the staged
+                  bin folder; the staged ipicker-host loads the staged
                   plug-in; the service is stopped and the uninstall command of
                   the README then leaves nothing of the driver in the stage: no
                   installed file or folder, none of the filter's files in the
@@ -28,21 +29,33 @@ CASE is one of:
                   link, no udev rule
   cards_counted   a three-card job: job-media-sheets-completed 3 and a
                   page_log total of 3
+  rerun_counted   a three-card job stopped after its first card, then
+                  restarted (lp -H restart) and printed whole: page_log has
+                  one line a run, totals 1 and 4, counted over the job's runs,
+                  and job-media-sheets-completed is 4
   connection_drop the printer drops the connection after the first card: the
-                  job shows 1 card printed, however it ends
+                  job ends stopped (abort-job does not make it aborted), its
+                  message the filter's line on the card that may have been
+                  printed or the backend's broken pipe, with 1 card printed
   printer_error   the printer reports a card jam while the card prints: the
                   queue's state message and reasons say so while it lasts and
-                  not once the card has printed
-  stripe_data     the README's recipe with jobs ahead: one job prints and one
-                  waits on a driver queue, one waits on a queue of another
-                  driver; the intended job is submitted held; the example
-                  writer (as user nobody) refuses while the driver's jobs may
-                  start, writes once they are done, and the released job's
-                  card alone carries the tracks
+                  not once the card has printed; the job's message is the
+                  queue's words, never "Printer message N"
+  jam_cancelled   the same jam, then the job is cancelled: the job's last
+                  message is not "Printer message N" either
+  stripe_data     the README's recipe, word for word as user nobody, with jobs
+                  ahead: one job prints and one waits on a driver queue, one
+                  waits on a queue of another driver; the intended job of
+                  three cards is submitted held; the example writer, called
+                  as installed (dvmagwrite on PATH), refuses while the
+                  driver's jobs may start, advising a hold for the pending
+                  job only and naming the user's held job apart, writes once
+                  they are done, and the released job's cards alone carry
+                  the tracks, each its page's
   silent, garbage, cancelled_at_printer, aborted_at_printer, printer_gone
                   a printer that fails the queue's first job in that way: the
-                  job ends stopped with the filter's reason as its message
-                  (aborted when the printer has gone), never completed, the
+                  job ends stopped with the filter's reason as its message,
+                  never completed, the
                   queue is idle and its next job prints
 
 The filter cases need --filter; without it they exit with status 77 (skipped).
@@ -414,6 +427,13 @@ def job_state_rule(state):
                        '</get_job_status>\n' % (ACTION_ID, state)}
 
 
+# A card whose end went out, then no answer: silence and a dropped
+# connection look the same to the filter.
+DROPPED_WORDS = ("may have been printed: the printer stopped answering, or the connection to it dropped; "
+                 "check the printer before printing it again.")
+# The socket backend's own line when it notices the drop first.
+BROKEN_PIPE_WORDS = "Broken pipe"
+
 # case: (rules of the first connection, job state, words of its message,
 # whether the card's start goes out)
 FAULTS = {
@@ -433,8 +453,7 @@ FAULTS = {
     # read of the answer runs out of time first and ends the card, whose end
     # had gone out: it is whole at the printer.
     "printer_gone": ([{"command": "0xA8", "sub": 2, "close": True}], "stopped",
-                     "may have been printed: the printer is not answering; check the printer before printing it "
-                     "again.", True),
+                     DROPPED_WORDS, True),
 }
 
 
@@ -521,6 +540,49 @@ def case_cards_counted(args, sched, work):
         peer.stop()
 
 
+def page_log_totals(sched, job_id):
+    """The "total N" of each page_log line of the job, in order."""
+    # printer user job-id [date] total N ...
+    return [int(line.split("] ", 1)[-1].split()[1]) for line in sched.page_log(job_id)
+            if line.split("] ", 1)[-1].split()[:1] == ["total"]]
+
+
+def case_rerun_counted(args, sched, work):
+    # The first run: card 1 done, card 2 cancelled at the printer. The
+    # restart goes to the printer's second connection, which prints all.
+    script = script_with(args.fixtures, work, "rerun", [
+        {"command": "0xA8", "sub": 2, "times": 1, "action_id": ACTION_ID, "payload_file": "job_done_ok.xml"},
+        job_state_rule("cancelled_by_user")])
+    peer = StandIn(args.peers, script, os.path.join(work, "rerun.rec"), 200)
+    try:
+        sched.add_queue("RK410", os.path.join(args.ppd_dir, "RK410.ppd"), peer.port)
+        request, job_id = sched.submit("RK410", three_card_raster(work), RASTER)
+        end = sched.wait_job_end(job_id, FAULT_END_BOUND, JOB_POLL)
+        state = sched.job_attributes(job_id)[0]
+        totals = wait_for("the first run's page_log line", lambda: page_log_totals(sched, job_id), 10)
+        log("%s's first run: %s; state %s, page_log totals %s" % (request, end, state, totals))
+        if state != "stopped" or totals != [1]:
+            raise Failure("%s's first run: state %s, page_log totals %s, not stopped and [1]" % (
+                request, state, totals))
+
+        # As the README: the stopped job printed again, every card from the first.
+        sched.client(["lp", "-i", request, "-H", "restart"])
+        wait_for("the second run to end", lambda: len(page_log_totals(sched, job_id)) == 2, JOB_END_BOUND)
+        totals = page_log_totals(sched, job_id)
+        sheets = sched.job_sheets(job_id)
+        state = sched.job_attributes(job_id)[0]
+        log("%s after the restart: state %s, page_log totals %s, job-media-sheets-completed %s" % (
+            request, state, totals, sheets))
+        check_card_jobs([f for f in peer.frames() if f[0] == 2], 3)
+        # Each line carries the job's count so far: this run's cards are its
+        # total less the line before.
+        if state != "completed" or totals != [1, 4] or sheets != 4:
+            raise Failure("%s after the restart: state %s, page_log totals %s, job-media-sheets-completed %s; "
+                          "not completed, [1, 4] and 4" % (request, state, totals, sheets))
+    finally:
+        peer.stop()
+
+
 def case_connection_drop(args, sched, work):
     # The first card is done; asked how the second does, the printer closes
     # the connection.
@@ -535,8 +597,12 @@ def case_connection_drop(args, sched, work):
         end = sched.wait_job_end(job_id, FAULT_END_BOUND, JOB_POLL)
         state, reasons, message = sched.job_attributes(job_id)
         log("%s ended: %s; state %s %s, message %r" % (request, end, state, reasons, message))
-        if state == "completed":
-            raise Failure("%s completed though its printer went away" % request)
+        # As the README says: stopped, under abort-job too, with one of the
+        # two messages; the filter's line never calls the printer silent alone.
+        if state != "stopped":
+            raise Failure("%s is %s, not stopped" % (request, state))
+        if ("Card 2 (page 2) " + DROPPED_WORDS) not in message and BROKEN_PIPE_WORDS not in message:
+            raise Failure("%s's message %r is neither the card's line nor the broken pipe" % (request, message))
         starts = [f for f in peer.frames() if f[1] == 0xA0]
         if len(starts) != 2:
             raise Failure("%d cards were started, not 2" % len(starts))
@@ -549,8 +615,20 @@ CARD_JAM_WORDS = "Card Jam"
 CARD_JAM_REASON = "media-jam-error"
 
 
+def check_job_message(sched, request, job_id, when):
+    """The job's message holds the printer's words or nothing; never the
+    code alone ("Printer message N"), which goes to error_log only."""
+    message = sched.job_attributes(job_id)[2]
+    log("%s %s: job message %r" % (request, when, message))
+    if "Printer message" in message:
+        raise Failure("%s %s: the job's message is %r" % (request, when, message))
+    return message
+
+
 def case_printer_error(args, sched, work):
-    # The card jams until the test has seen the jam shown, then prints.
+    # The card jams until the test has seen the jam shown; then the jam is
+    # cleared and the card prints (printer_error), or the job is cancelled
+    # (jam_cancelled).
     with open(os.path.join(args.fixtures, "job_in_progress.xml"), "r", encoding="utf-8") as f:
         jammed = f.read().replace("<error_code>0</error_code>", "<error_code>4003</error_code>")
     cleared = os.path.join(work, "jam.cleared")
@@ -573,6 +651,19 @@ def case_printer_error(args, sched, work):
         log("lpstat -l -p while it jams:\n%s" % lpstat.rstrip())
         if CARD_JAM_WORDS not in lpstat or CARD_JAM_REASON not in lpstat:
             raise Failure("lpstat -l -p does not show the card jam: %r" % lpstat)
+        # The filter's log line for the message nobody could show has been
+        # written by now (no error-dialog service here).
+        wait_for("the printer message in error_log",
+                 lambda: "Printer message 4003" in sched.error_log(), JOB_END_BOUND)
+        if check_job_message(sched, request, job_id, "while the card jams") != message:
+            raise Failure("%s: the job's message is not the queue's %r" % (request, message))
+
+        if args.case == "jam_cancelled":
+            sched.client(["cancel", request])
+            end = sched.wait_job_end(job_id, CANCEL_BOUND, JOB_POLL)
+            wait_for("the cancelled job's processes to end", lambda: not sched.job_processes(), CANCEL_BOUND)
+            check_job_message(sched, request, job_id, "once cancelled")
+            return
 
         # The jam is cleared at the printer: the card prints.
         with open(cleared, "w", encoding="ascii"):
@@ -585,6 +676,8 @@ def case_printer_error(args, sched, work):
         log("after the card printed: message %r, reasons %s" % (message, reasons))
         if CARD_JAM_WORDS in message or any(r.startswith("media-jam") for r in reasons):
             raise Failure("the card jam is still shown after the card printed: %r %s" % (message, reasons))
+        if CARD_JAM_WORDS in check_job_message(sched, request, job_id, "once printed"):
+            raise Failure("%s: the card jam is still the job's message once it printed" % request)
         check_counted(sched, request, job_id, 1)
     finally:
         peer.stop()
@@ -606,31 +699,57 @@ def card_documents(frames):
     return documents
 
 
-STRIPE_TRACKS = ("INTENDED-ONE", "4455667788", "INTENDED-THREE")
+# The intended job's three cards, one page each: the tracks of each page.
+STRIPE_PAGES = (("CARD-ONE", "1111111111", ""), ("CARD-TWO", "2222222222", "TWO-THREE"),
+                ("CARD-THREE", "3333333333", ""))
+# The README's recipe runs as an ordinary user.
+RECIPE_USER, RECIPE_GROUP = "nobody", "nogroup"
 
 
-def run_writer(args, sched, work):
-    """The example writer as user nobody, as the README shows it (page 1,
-    three tracks), against this scheduler and its key. (status, output)"""
-    writer = os.path.join(args.build_dir, "scripts", "dvmagwrite")
-    env = {"PATH": "/usr/bin:/bin", "CUPS_SERVER": sched.host, "TMPDIR": work}
-    r = subprocess.run([writer, "--key", str(sched.stripe_key), "1"] + list(STRIPE_TRACKS),
-                       capture_output=True, text=True, timeout=60, env=env, user="nobody", group="nogroup",
-                       extra_groups=[])
+def as_user(argv, env, timeout=60):
+    """A command of the recipe as the ordinary user, with only PATH, the
+    scheduler and a temporary folder in its environment."""
+    r = subprocess.run(argv, capture_output=True, text=True, timeout=timeout, env=env, user=RECIPE_USER,
+                       group=RECIPE_GROUP, extra_groups=[])
     said = (r.stdout + r.stderr).strip()
-    log("dvmagwrite: status %d: %s" % (r.returncode, said))
+    log("%s: status %d: %s" % (" ".join(argv[:4]), r.returncode, said))
     return r.returncode, said
 
 
+def writer_arguments():
+    argv = ["dvmagwrite"]
+    for page, tracks in enumerate(STRIPE_PAGES, 1):
+        argv += [str(page)] + list(tracks)
+    return argv
+
+
 def tracks_of(document):
-    return [t for t in STRIPE_TRACKS if (">%s<" % t) in document]
+    """The track texts of the stripe pages that the card's document carries."""
+    return [t for tracks in STRIPE_PAGES for t in tracks if t and (">%s<" % t) in document]
+
+
+def three_page_raster(work):
+    path = os.path.join(work, "cards.ras")
+    write_raster(path, [raster_page(CARD_WIDTH, CARD_HEIGHT, rgb)
+                        for rgb in ((200, 30, 60), (30, 200, 60), (30, 60, 200))])
+    os.chmod(path, 0o644)
+    return path
 
 
 def case_stripe_data(args, sched, work):
     if not args.build_dir:
         raise Failure("the stripe_data case needs --build-dir (the example writer)")
     raster = make_card_raster(work)
+    cards = three_page_raster(work)
     os.chmod(work, 0o1777)   # the writer's temporary files
+    # The writer by the name the install gives it, from a bin folder on PATH.
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    os.chmod(bin_dir, 0o755)
+    shutil.copy(os.path.join(args.build_dir, "scripts", "dvmagwrite"), os.path.join(bin_dir, "dvmagwrite"))
+    os.chmod(os.path.join(bin_dir, "dvmagwrite"), 0o755)
+    env = {"PATH": bin_dir + ":/usr/bin:/bin", "CUPS_SERVER": sched.host, "TMPDIR": work,
+           "DV_MAGWRITER_KEY": str(sched.stripe_key)}
     # The first job's card stays in progress until the test lets it end.
     done = os.path.join(work, "ahead.done")
     script = script_with(args.fixtures, work, "ahead",
@@ -651,25 +770,35 @@ def case_stripe_data(args, sched, work):
         wait_for("the first job's card to reach its printer",
                  lambda: any(c == 0xA8 and s == 2 for _, c, s, _, _ in ahead.frames()), JOB_END_BOUND)
         waiting, waiting_id = sched.submit("RK410", raster, RASTER)
-        # The recipe: the intended job held, then the tracks, then the release.
-        wanted, wanted_id = sched.submit("RK460", raster, RASTER + ["-H", "hold"])
+        # The recipe, word for word: the intended job held, then the tracks,
+        # then the release.
+        status, said = as_user(["lp", "-d", "RK460", "-H", "hold"] + RASTER + [cards], env)
+        if status != 0 or "request id is RK460-" not in said:
+            raise Failure("lp -H hold as %s: %d %r" % (RECIPE_USER, status, said))
+        wanted = said.split("request id is ", 1)[1].split()[0]
+        wanted_id = int(wanted.rsplit("-", 1)[1])
         if sched.job_attributes(wanted_id)[0] != "held":
             raise Failure("%s is %s, not held" % (wanted, sched.job_attributes(wanted_id)[0]))
 
-        status, said = run_writer(args, sched, work)
+        status, said = as_user(writer_arguments(), env)
         if status != 4:
             raise Failure("the writer wrote (status %d) while %s printed and %s waited" % (status, printing, waiting))
-        for request, state in ((printing, "processing"), (waiting, "pending")):
-            if "job %s is %s" % (request, state) not in said:
-                raise Failure("the writer does not name %s as %s: %r" % (request, state, said))
-        for request in (other, wanted):
-            if request in said:
-                raise Failure("the writer counts %s: %r" % (request, said))
-        # Waiting alone would give the records to the next job: the refusal
-        # says how to keep them for the one they are for.
-        for step in ("lp -H hold", "lp -i ID -H resume"):
-            if step not in said:
-                raise Failure("the writer's refusal does not say %r: %r" % (step, said))
+        # Each job with what to do: a pending one may be held, a processing
+        # one never (held mid-job, its release prints it again from its
+        # first card); the user's own held job is not among those to wait for.
+        expected = ["job %s is processing" % printing, "cancel it (cancel %s)" % printing,
+                    "send it again held (lp -d RK410 -H hold", "job %s is pending" % waiting,
+                    "hold it (lp -i %s -H hold)" % waiting, "your job %s is held" % wanted,
+                    "release it after writing (lp -i %s -H resume)" % wanted,
+                    "once the 2 pending or processing job(s) named above"]
+        refused = ["lp -i %s -H hold" % printing, "job %s is pending" % wanted, "job %s is processing" % wanted,
+                   other]
+        for words in expected:
+            if words not in said:
+                raise Failure("the writer's refusal does not say %r: %r" % (words, said))
+        for words in refused:
+            if words in said:
+                raise Failure("the writer's refusal says %r: %r" % (words, said))
 
         with open(done, "w", encoding="ascii"):
             pass
@@ -678,23 +807,27 @@ def case_stripe_data(args, sched, work):
             if "Job completed." not in end:
                 raise Failure("%s: %s" % (request, end))
 
-        status, said = run_writer(args, sched, work)
-        if status != 0:
-            raise Failure("the writer refused (status %d) with only %s held and %s on another driver's queue: %r" % (
+        status, said = as_user(writer_arguments(), env)
+        if status != 0 or "release it after writing (lp -i %s -H resume)" % wanted not in said:
+            raise Failure("the writer (status %d) with only %s held and %s on another driver's queue: %r" % (
                 status, wanted, other, said))
-        sched.client(["lp", "-i", wanted, "-H", "resume"])
+        status, said = as_user(["lp", "-i", wanted, "-H", "resume"], env)
+        if status != 0:
+            raise Failure("lp -i %s -H resume as %s: %d %r" % (wanted, RECIPE_USER, status, said))
         end = sched.wait_job_end(wanted_id, JOB_END_BOUND, JOB_POLL)
         if "Job completed." not in end:
             raise Failure("%s: %s" % (wanted, end))
 
-        for request, peer, connection in ((printing, ahead, 1), (waiting, ahead, 2), (wanted, intended, 1)):
+        expected_tracks = [[t for t in tracks if t] for tracks in STRIPE_PAGES]
+        for request, peer, connection, cards_expected in ((printing, ahead, 1, 1), (waiting, ahead, 2, 1),
+                                                          (wanted, intended, 1, 3)):
             frames = [f for f in peer.frames() if f[0] == connection]
-            check_card_jobs(frames, 1)
+            check_card_jobs(frames, cards_expected)
             got = [tracks_of(d) for d in card_documents(frames)]
-            expected = [list(STRIPE_TRACKS)] if request == wanted else [[]]
+            expected = expected_tracks if request == wanted else [[]]
             log("%s: card tracks %s" % (request, got))
             if got != expected:
-                raise Failure("%s's card carries %s, not %s" % (request, got, expected))
+                raise Failure("%s's cards carry %s, not %s" % (request, got, expected))
     finally:
         ahead.stop()
         intended.stop()
@@ -863,6 +996,9 @@ def case_install(args):
         filter_dir = staged(args.filter_dir)
         if not os.access(os.path.join(filter_dir, "rastertoDv"), os.X_OK):
             raise Failure("no filter installed at %s" % filter_dir)
+        # The README's stripe-data recipe calls the example writer by name.
+        if not os.access(staged(os.path.join(args.bin_dir, "dvmagwrite")), os.X_OK):
+            raise Failure("no stripe writer installed in %s" % staged(args.bin_dir))
         images = staged(args.images_dir)
         # The road without systemd: no systemctl, the service started by hand.
         service = start_service_without_systemd(args, stage)
@@ -937,7 +1073,9 @@ CASES = {
     "cancel_busy": case_cancel_busy,
     "cards_counted": case_cards_counted,
     "connection_drop": case_connection_drop,
+    "rerun_counted": case_rerun_counted,
     "printer_error": case_printer_error,
+    "jam_cancelled": case_printer_error,
     "stripe_data": case_stripe_data,
 }
 CASES.update({name: case_fault for name in FAULTS})

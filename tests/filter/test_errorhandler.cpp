@@ -74,7 +74,7 @@ TEST_P(ReplyTest, SynchronousRequestReadsTheAnswer)
     EXPECT_EQ(result, c.cancel ? 256 : 0);
     EXPECT_EQ(DvErrorDialogService::IsAnswered(), c.answered);
     EXPECT_EQ(DvErrorDialogService::IsAbsent(), c.absent);
-    EXPECT_EQ(err.find("WARNING: Printer message 4001") != std::string::npos, c.absent) << err;
+    EXPECT_EQ(err.find("DEBUG: Printer message 4001") != std::string::npos, c.absent) << err;
     auto shows = peer.Of("SHOW");
     ASSERT_EQ(shows.size(), 1u);
     EXPECT_EQ(shows[0].queue, "CardQueue");
@@ -179,7 +179,7 @@ TEST_F(ErrorHandlerTest, AbsentServiceGoesToStandardError)
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(m_handler.IsDialogBoxCanceled());
     EXPECT_TRUE(DvErrorDialogService::IsAbsent());
-    EXPECT_NE(err.find("WARNING: Printer message 13006"), std::string::npos) << err;
+    EXPECT_NE(err.find("DEBUG: Printer message 13006"), std::string::npos) << err;
 }
 
 int OpenDescriptors()
@@ -240,7 +240,7 @@ TEST_F(ErrorHandlerTest, TimedNoticeThatNeverConnectedSendsNoCloseAndWarnsCups)
     close(pair[0]);
     close(pair[1]);
     // A notice does not stop the job: a warning, not an error.
-    EXPECT_NE(err.find("WARNING: Printer message 221278 (count 4)"), std::string::npos) << err;
+    EXPECT_NE(err.find("DEBUG: Printer message 221278 (count 4)"), std::string::npos) << err;
     EXPECT_EQ(err.find("ERROR:"), std::string::npos) << err;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
@@ -280,5 +281,104 @@ INSTANTIATE_TEST_SUITE_P(
         SchedulerCase{"ignoreJobs", "[{\"op\": \"Get-Jobs\", \"stall\": \"answer\"}]", true, 0, true,
                       "2 page(s) written", false}),
     [](const ::testing::TestParamInfo<SchedulerCase>& i) { return std::string(i.param.name); });
+
+// A job at the scheduler, as its Get-Jobs answer lists it. "ME" stands for
+// the user the writer runs as.
+struct ListedJob {
+    int id;
+    int state; // 3 pending, 4 held, 5 processing, 6 stopped
+    const char* queue;
+    const char* user;
+};
+
+struct JobsCase {
+    const char* name;
+    std::vector<ListedJob> jobs;
+    int status;
+    std::vector<std::string> said;
+    std::vector<std::string> notSaid;
+};
+
+void PrintTo(const JobsCase& c, std::ostream* os) { *os << c.name; }
+
+class WriterAndJobs : public MagWriter, public ::testing::WithParamInterface<JobsCase> {};
+
+// Queue Card has one of the driver's PPDs, Other another driver's, Raw none.
+// What the writer advises for each job never costs a card: a pending job may
+// be held, a processing one never (held mid-job, its release prints it again
+// from its first card); the user's own held job waits for the records and is
+// named apart from the jobs that block.
+TEST_P(WriterAndJobs, AdvisesByTheJobsState)
+{
+    const JobsCase& c = GetParam();
+    const std::string me = getpwuid(geteuid())->pw_name;
+    std::ofstream(m_dir.File("Card.ppd")) << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n"
+                                              "*PCFileName: \"RK460.PPD\"\n*ModelName: \"RK460\"\n";
+    std::ofstream(m_dir.File("Other.ppd")) << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n"
+                                               "*PCFileName: \"OTHER.PPD\"\n*ModelName: \"Other\"\n";
+    std::string jobs;
+    for (const ListedJob& j : c.jobs) {
+        jobs += std::string(jobs.empty() ? "" : ", ") + "{\"id\": " + std::to_string(j.id) +
+                ", \"state\": " + std::to_string(j.state) + ", \"queue\": \"" + j.queue + "\", \"user\": \"" +
+                (std::string(j.user) == "ME" ? me : std::string(j.user)) + "\"}";
+    }
+    const std::string script = m_dir.File("scheduler.json");
+    std::ofstream(script) << "{\"ppd_dir\": \"" << m_dir.Path() << "\", \"rules\": [{\"op\": \"Get-Jobs\", \"jobs\": ["
+                          << jobs << "]}]}";
+    const int port = dvtest::StartPeer({"python3", std::string(DV_PEERS) + "/ipp_scheduler.py", "--script", script,
+                                        "--record", Record(), "--lifetime", "20"},
+                                       m_scheduler);
+    ASSERT_GT(port, 0);
+
+    // Three cards' tracks, as for a job of several cards.
+    Writer w = StartWriter(WithKey(Arguments(Pages("CARD", 3))), "127.0.0.1:" + std::to_string(port),
+                           m_dir.File("writer.out"));
+    ASSERT_TRUE(w.Wait(40));
+    const std::string said = w.Said();
+    EXPECT_EQ(w.status, c.status) << said;
+    for (const std::string& words : c.said)
+        EXPECT_NE(said.find(words), std::string::npos) << "missing \"" << words << "\" in:\n" << said;
+    for (const std::string& words : c.notSaid)
+        EXPECT_EQ(said.find(words), std::string::npos) << "\"" << words << "\" in:\n" << said;
+    const std::string segment = Segment(m_key);
+    if (c.status == 0)
+        EXPECT_TRUE(segment == Expected(Pages("CARD", 3)));
+    else
+        EXPECT_EQ(segment.find_first_not_of('\0'), std::string::npos) << "written though a job might start";
+}
+
+const ListedJob kPending{7, 3, "Card", "someone"};
+const ListedJob kProcessing{5, 5, "Card", "someone"};
+const ListedJob kOwnHeld{9, 4, "Card", "ME"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Writer, WriterAndJobs,
+    ::testing::Values(
+        JobsCase{"pendingMayBeHeld", {kPending}, 4,
+                 {"job Card-7 is pending", "hold it (lp -i Card-7 -H hold) and write again",
+                  "once the 1 pending or processing job(s) named above have ended or been held"},
+                 {"is processing"}},
+        JobsCase{"processingIsNeverHeld", {kProcessing}, 4,
+                 {"job Card-5 is processing", "cancel it (cancel Card-5)", "send it again held (lp -d Card -H hold",
+                  "do not hold it now"},
+                 {"lp -i Card-5 -H hold", "is pending"}},
+        // Both shown with their own advice; the user's held job is not among
+        // the jobs to wait for.
+        JobsCase{"ownHeldJobNamedApart", {kOwnHeld, kProcessing, kPending}, 4,
+                 {"job Card-5 is processing", "job Card-7 is pending", "your job Card-9 is held",
+                  "release it after writing (lp -i Card-9 -H resume)",
+                  "once the 2 pending or processing job(s) named above", "(your held jobs do not count)"},
+                 {"job Card-9 is pending", "job Card-9 is processing", "cancel Card-9", "lp -i Card-9 -H hold"}},
+        JobsCase{"ownHeldJobAlone", {kOwnHeld}, 0,
+                 {"your job Card-9 is held", "release it after writing (lp -i Card-9 -H resume)",
+                  "3 page(s) written"},
+                 {"nothing written"}},
+        // Another user's held job is theirs to release: not named.
+        JobsCase{"othersHeldJob", {{11, 4, "Card", "someone"}}, 0, {"3 page(s) written"}, {"Card-11"}},
+        // Stopped jobs start only when restarted; other drivers' queues and
+        // queues without a PPD never take the records.
+        JobsCase{"stoppedAndOtherQueues", {{12, 6, "Card", "ME"}, {13, 3, "Other", "ME"}, {14, 5, "Raw", "ME"}}, 0,
+                 {"3 page(s) written"}, {"Card-12", "Other-13", "Raw-14"}}),
+    [](const ::testing::TestParamInfo<JobsCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -447,8 +448,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Notices,
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 // The "STATE:" lines and the state messages ("INFO:") of standard error, in
-// order; a line the same as the one before (the state message written again
-// after a "WARNING:" line) counts once.
+// order; a line the same as the one before counts once.
 std::vector<std::string> QueueStateLines(const std::string& err)
 {
     std::vector<std::string> lines;
@@ -460,16 +460,47 @@ std::vector<std::string> QueueStateLines(const std::string& err)
     return lines;
 }
 
-// The last line that sets the queue's state message: CUPS takes "WARNING:"
-// lines as state messages too.
-std::string LastStateMessage(const std::string& err)
+// The texts of the lines that set the queue's state message: CUPS takes
+// every message line, whatever its level, except an empty one.
+std::vector<std::string> StateMessages(const std::string& err)
 {
+    std::vector<std::string> texts;
     std::istringstream in(err);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (line.rfind("INFO: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0)
-            last = line;
-    return last;
+    std::string line;
+    while (std::getline(in, line)) {
+        for (const char* prefix : {"INFO: ", "NOTICE: ", "WARNING: ", "ERROR: "}) {
+            if (line.rfind(prefix, 0) == 0 && line.size() > strlen(prefix))
+                texts.push_back(line.substr(strlen(prefix)));
+        }
+    }
+    return texts;
+}
+
+// The texts the job takes as its message (job-printer-state-message), in
+// order, as the scheduler (CUPS 2.4) takes them, measured: "INFO:" and
+// "NOTICE:" lines until the first "WARNING:", then only "WARNING:" lines,
+// and the first "ERROR:" line for good; an empty text never.
+std::vector<std::string> JobMessages(const std::string& err)
+{
+    struct Level {
+        const char* prefix;
+        int level;
+    };
+    const Level levels[] = {{"ERROR: ", 3}, {"WARNING: ", 4}, {"NOTICE: ", 5}, {"INFO: ", 6}};
+    std::vector<std::string> texts;
+    int taken = 6;
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line) && taken > 3) {
+        for (const Level& l : levels) {
+            if (line.rfind(l.prefix, 0) != 0 || line.size() == strlen(l.prefix) || l.level > taken)
+                continue;
+            texts.push_back(line.substr(strlen(l.prefix)));
+            if (l.level != 5)
+                taken = l.level;
+        }
+    }
+    return texts;
 }
 
 struct ConditionCase {
@@ -505,18 +536,14 @@ TEST_P(QueueState, ShowsThePrintersConditionWhileItLasts)
 
     EXPECT_EQ(o.exit, c.sigterm ? kEndedProgram : kReturnedTrue) << o.log;
     EXPECT_EQ(QueueStateLines(o.err), c.state) << o.err;
-    // The printer's messages go to CUPS as warnings (no error-dialog service
-    // here), which CUPS takes as state messages too: the condition's own
-    // follows each, and none is left behind.
-    std::istringstream lines(o.err);
-    std::string line, next;
-    while (std::getline(lines, line)) {
-        if (line.rfind("WARNING: ", 0) != 0)
-            continue;
-        ASSERT_TRUE(std::getline(lines, next)) << o.err;
-        EXPECT_EQ(next.rfind("INFO: ", 0), 0u) << line << " is followed by " << next;
-    }
-    EXPECT_EQ(LastStateMessage(o.err), "INFO: The printer is ready.") << o.err;
+    // The printer's messages that nobody can show (no error-dialog service
+    // here) go to the scheduler's log alone: the queue's and the job's
+    // messages hold the condition's words, each as the queue shows them, and
+    // end with the printer ready.
+    const std::vector<std::string> queue = StateMessages(o.err);
+    EXPECT_EQ(JobMessages(o.err), queue) << o.err;
+    ASSERT_FALSE(queue.empty());
+    EXPECT_EQ(queue.back(), "The printer is ready.") << o.err;
 }
 
 const char* const kWaits = ". The card waits at the printer until this is dealt with.";
@@ -913,7 +940,7 @@ TEST_P(CancelledAtPrinter, ShowsTheCodeAndCancelsTheCupsJobOnceAnswered)
         EXPECT_EQ(o.Count("REPLY"), 1);
         EXPECT_EQ(o.err.find("ERROR:"), std::string::npos);
     } else {
-        EXPECT_NE(o.err.find("WARNING: Printer message " + std::to_string(c.code)), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("DEBUG: Printer message " + std::to_string(c.code)), std::string::npos) << o.err;
     }
 }
 
@@ -955,7 +982,7 @@ TEST_P(OtherAnswer, EndsTheWaitForTheCancelAnswerAtOnce)
     EXPECT_EQ(o.shown, std::vector<int>{13006});
     EXPECT_EQ(o.cups, kCupsCancel);
     EXPECT_TRUE(o.Of(kCancel).empty());
-    EXPECT_EQ(o.err.find("WARNING: Printer message 13006") != std::string::npos, c.serviceGone) << o.err;
+    EXPECT_EQ(o.err.find("DEBUG: Printer message 13006") != std::string::npos, c.serviceGone) << o.err;
     // Generous for a loaded machine, far below the reply time-out.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 45);
 }
@@ -975,7 +1002,7 @@ TEST(PrintJobCancel, UnansweredMessageEndsTheWaitAfterTheReplyTimeout)
     EXPECT_EQ(o.exit, kReturnedFalse);
     EXPECT_EQ(o.shown, std::vector<int>{13006});
     EXPECT_EQ(o.cups, kCupsCancel);
-    EXPECT_NE(o.err.find("WARNING: Printer message 13006"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("DEBUG: Printer message 13006"), std::string::npos) << o.err;
 }
 
 // A card waiting to be inserted is looked at once a (10 ms) second, not as

@@ -1125,8 +1125,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "ERROR: Card 1 (page 1) was not printed: the printer's answer was not understood. "
                        "Cards printed: 0.", 0},
         NotPrintedCase{"silentAfterTheData", {"{\"command\": \"0xA8\", \"sub\": 2, \"silent\": true}"},
-                       "ERROR: Card 1 (page 1) may have been printed: the printer is not answering; check the "
-                       "printer before printing it again. Cards printed: 0.", 1},
+                       "ERROR: Card 1 (page 1) may have been printed: the printer stopped answering, or the "
+                       "connection to it dropped; check the printer before printing it again. Cards printed: 0.", 1},
         NotPrintedCase{"unreadableJobStatus", {"{\"command\": \"0xA8\", \"sub\": 2, \"payload\": \"#?!\"}"},
                        "ERROR: Card 1 (page 1) may have been printed: the printer's answer was not understood; "
                        "check the printer before printing it again. Cards printed: 0.", 1},
@@ -1218,8 +1218,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AtThePrinterCase{"quietAfterTheEnd",
                          {"{\"command\": \"0xA2\", \"times\": 1}", "{\"command\": \"0xA2\", \"silent\": true}"},
-                         "ERROR: Card 2 (page 2) may have been printed: the printer is not answering; check the "
-                         "printer before printing it again. Cards printed: 1.",
+                         "ERROR: Card 2 (page 2) may have been printed: the printer stopped answering, or the "
+                         "connection to it dropped; check the printer before printing it again. Cards printed: 1.",
                          true},
         AtThePrinterCase{"closedAfterTheEnd",
                          {"{\"command\": \"0xA2\", \"times\": 1}", "{\"command\": \"0xA2\", \"close\": true}"},

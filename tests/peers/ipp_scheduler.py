@@ -11,9 +11,11 @@ may carry any number of requests (HTTP/1.1 keep-alive).
 
 Operations it knows: Get-Printer-Attributes (0x000B), answered with the
 queue's printer-name (the last part of printer-uri) and printer-state,
-Get-Jobs (0x000A), answered with no job, and CUPS-Add-Modify-Printer
-(0x4003), answered with status successful-ok. Any other operation is
-answered with server-error-operation-not-supported.
+Get-Jobs (0x000A), answered with the rule's jobs (none by default), and
+CUPS-Add-Modify-Printer (0x4003), answered with status successful-ok. Any
+other operation is answered with server-error-operation-not-supported. A GET
+of /printers/<queue>.ppd is answered with <ppd_dir>/<queue>.ppd, or 404 when
+there is no such file.
 
 Script (JSON):
   {"rules": [RULE, ...], "default": RULE, "ppd_dir": DIR}
@@ -30,11 +32,16 @@ Script (JSON):
     delay_ms    pause before the answer
     until_file  no answer until this file exists (then as usual)
     state       printer-state to report (default 3, idle)
+    jobs        for Get-Jobs: [{"id": N, "state": N, "queue": NAME,
+                "user": NAME}, ...], each job's job-id, job-state,
+                job-printer-uri (ending in the queue) and
+                job-originating-user-name
     take_ppd    for Add-Modify-Printer: write the PPD that came with the
                 request to <ppd_dir>/<queue>.ppd before the answer (or the
                 stall), as the scheduler does
 --record receives one line per event: "REQUEST <conn> <operation>",
-"ANSWER <conn> <operation>", "STALL <conn> <where>", "TOOK <conn> <path>".
+"ANSWER <conn> <operation>", "STALL <conn> <where>", "TOOK <conn> <path>",
+"GET <conn> <path> <status>".
 """
 
 import json
@@ -42,6 +49,7 @@ import os
 import socket
 import struct
 import time
+import urllib.parse
 
 import peerlib
 from cupsd import ipp_attribute
@@ -148,7 +156,33 @@ def ipp_answer(operation, request_id, queue, rule):
         body += b"\x04"
         body += ipp_attribute(0x42, "printer-name", queue)
         body += ipp_attribute(0x23, "printer-state", int(rule.get("state", 3)))
+    if operation == 0x000A:
+        for job in rule.get("jobs", []):
+            body += b"\x02"
+            body += ipp_attribute(0x21, "job-id", int(job["id"]))
+            body += ipp_attribute(0x23, "job-state", int(job["state"]))
+            body += ipp_attribute(0x45, "job-printer-uri", "ipp://localhost/printers/" + job["queue"])
+            body += ipp_attribute(0x42, "job-originating-user-name", job.get("user", "someone"))
+            body += ipp_attribute(0x42, "job-name", "job %d" % int(job["id"]))
     return body + b"\x03"
+
+
+def get_file(conn, number, path, script, recorder):
+    """Answers a GET of a queue's PPD from the script's ppd_dir."""
+    name = urllib.parse.unquote(path.split("?", 1)[0])
+    found = None
+    if name.startswith("/printers/") and name.endswith(".ppd") and script.ppd_dir:
+        queue = name[len("/printers/"):-len(".ppd")]
+        candidate = os.path.join(script.ppd_dir, queue + ".ppd")
+        if "/" not in queue and os.path.isfile(candidate):
+            with open(candidate, "rb") as f:
+                found = f.read()
+    if found is None:
+        conn.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+    else:
+        conn.sendall(("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n"
+                      % len(found)).encode("ascii") + found)
+    recorder.line("GET %d %s %d" % (number, name, 404 if found is None else 200))
 
 
 def stall(conn, deadline):
@@ -187,6 +221,9 @@ def serve(conn, number, script, recorder, deadline):
                 recorder.line("STALL %d %s" % (number, early["stall"]))
                 stall(conn, deadline)
                 return
+            if head[0].startswith("GET "):
+                get_file(conn, number, head[0].split()[1], script, recorder)
+                continue
             if expects:
                 conn.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
             body = read_body(reader, headers)
