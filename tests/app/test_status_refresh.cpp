@@ -225,15 +225,19 @@ protected:
         DeviceCommunication::SetExchangeSeconds(0);
         DvSetWaitUnitMs(0);
     }
-    // The printer from now on (the last one goes first: its going unhooks
-    // the links).
-    void Use(Printer* printer)
+    // The printer from now on, built once the last one has gone: its going
+    // unhooks the links.
+    void Refusing()
     {
         m_printer.reset();
-        m_printer.reset(printer);
+        m_printer.reset(new Printer());
+    }
+    void Answering(const std::string& more)
+    {
+        m_printer.reset();
+        m_printer.reset(new Printer(m_page->Answering(more)));
         ASSERT_TRUE(m_printer->Started());
     }
-    void Answering(const std::string& more) { Use(new Printer(m_page->Answering(more))); }
 
     static const int kUnitMs = 1000;
     static const int kRetryMs = 30 * kUnitMs;
@@ -260,6 +264,7 @@ TEST_P(StatusRefresh, EveryFailedReadSaysSoAtOnceAndPausesExactly30Seconds)
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(std::string(m_page->Name()) + ", " + f.name);
+        m_page.reset(); // its going forgets the queue
         m_page = MakePage(GetParam());
         Answering(m_page->StateA());
         m_page->Build();
@@ -268,7 +273,7 @@ TEST_P(StatusRefresh, EveryFailedReadSaysSoAtOnceAndPausesExactly30Seconds)
 
         // The printer that answered now fails: the words at once.
         if (f.refused)
-            Use(new Printer());
+            Refusing();
         else
             Answering(f.more);
         const qint64 failedAt = m_now;
@@ -312,7 +317,7 @@ TEST_P(StatusRefresh, AnAnswerWithoutTheStateDoesNotClearTheWords)
 {
     Answering(m_page->StateA());
     m_page->Build();
-    Use(new Printer());
+    Refusing();
     m_page->Tick();
     ASSERT_EQ(m_page->Words(), kWords);
 
@@ -338,7 +343,7 @@ TEST_P(StatusRefresh, ASlowAnswerIsShownAsTheAnswer)
     DeviceCommunication::SetExchangeSeconds(2.0);
     Answering(m_page->StateA());
     m_page->Build();
-    Use(new Printer());
+    Refusing();
     m_page->Tick();
     ASSERT_EQ(m_page->Words(), kWords);
 
@@ -381,7 +386,7 @@ TEST_P(DeviceInfoLayout, NothingMovesWhenTheWordsComeAndGo)
     const std::map<std::string, QRect> answered = GridPlaces(page.Window());
     ASSERT_FALSE(answered.empty());
 
-    Use(new Printer());
+    Refusing();
     page.Tick();
     ASSERT_EQ(page.Words(), kWords);
     const std::map<std::string, QRect> words = GridPlaces(page.Window());

@@ -179,7 +179,9 @@ TEST(ToolsSensors, ManualFeedIsNotKnownUntilAReadGaveTheFeederMode)
 // the feeder mode the window read.
 const char kNoneRead[] = "NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|Active";
 
-TEST(ToolsSensors, UnreachablePrinterShowsNAAndOpensOneLinkATick)
+// A printer that refuses the connection is a failed read: every state not
+// known, the words at once, and no link at the ticks before the retry.
+TEST(ToolsSensors, UnreachablePrinterShowsNASaysSoAndPauses)
 {
     UnreachablePrinter offline;
     SetManualFeed(true);
@@ -187,12 +189,13 @@ TEST(ToolsSensors, UnreachablePrinterShowsNAAndOpensOneLinkATick)
     ToolsForm form;
     SensorsTab tab(form.ui);
     EXPECT_EQ(Shown(form.ui), kNoneRead);
+    EXPECT_EQ(form.ui.lblSensorsNote->text(), QStringLiteral("The printer did not answer."));
     EXPECT_EQ(offline.Links(), 1);
     OnSensorsPage(form);
     for (int tick = 2; tick <= 3; ++tick) {
         tab.UpdateSensorEvent();
         EXPECT_EQ(Shown(form.ui), kNoneRead);
-        EXPECT_EQ(offline.Links(), tick);
+        EXPECT_EQ(offline.Links(), 1);
     }
     SetManualFeed(false);
     DvSetFeederModeRead(false);
