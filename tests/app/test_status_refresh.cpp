@@ -327,6 +327,7 @@ TEST_P(StatusRefresh, AnAnswerWithoutTheStateDoesNotClearTheWords)
     m_page->Tick();
     EXPECT_GT(m_printer->Links(), links);
     EXPECT_EQ(m_page->Words(), kWords);
+    EXPECT_TRUE(m_page->Pause().NoAnswer());
 
     Answering(m_page->StateB());
     m_now += kRetryMs;
