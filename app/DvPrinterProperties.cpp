@@ -136,6 +136,8 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
         // The printer's ribbon is only what this window reads.
         CardSetupTab::m_RibbonNameFromPrinter.clear();
         deviceInfo.FillDeviceInfo(m_pSKCProtocol);
+        // The open's status read counts as the refresh's first.
+        ShowStatusRead(deviceInfo.m_statusRead);
         m_printerInfo = deviceInfo.m_printerInfo;
         m_nPrinterFeederMode = deviceInfo.m_lastFeederMode;
 

@@ -79,9 +79,9 @@ public:
     void ConstructHelpButtonMenuevents();
     void ConstructGUIevents();
     void CreateStatusUpdateEvent();
-    // A status read ran out of time: the status line says so, and the
-    // refresh waits for its retry.
-    void PauseStatusRefresh();
+    // What a status read brought, through the refresh's one rule: a failed
+    // read puts the words on the status line and pauses the refresh.
+    void ShowStatusRead(DvStatusRead read);
     void CreateJobStatusEvent();
     // btnMediaInfo enabled unless the ribbon is monochrome or holographic;
     // nothing calls it.
@@ -230,11 +230,10 @@ protected:
     __CardSetup m_cardSetup;                     // loaded: what the PPD holds
     __CardSetup m_workingCardSetup;              // working: edited by the pages
     QSemaphore* m_pStatusSemaphore = nullptr;
-    // A status read ran out of time: the refresh says so on the status line
-    // and reads only at its retries (or when the Device Info tab is chosen
-    // again), so a silent printer does not freeze the window at every tick.
+    // A status read failed: the refresh says so on the status line and reads
+    // only at its retries (or when the Device Info tab is chosen again), so a
+    // silent printer does not freeze the window at every tick.
     DvRefreshPause m_statusPause;
-    QString m_statusBeforePause;                 // the status line the words replaced
     unsigned m_busy = 0;                         // BusyPart bits
     Serak::SKPrinterInfo m_printerInfo;          // identity read at open
     bool m_bOffline = false;

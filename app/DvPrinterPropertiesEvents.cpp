@@ -310,28 +310,28 @@ void DvPrinterProperties::CreateStatusUpdateEvent()
     m_pStatusTimer = new QTimer(this);
     connect(m_pStatusTimer, SIGNAL(timeout()), this, SLOT(UpdateStatusEvent()));
     m_pStatusTimer->start(DvWaitMs(kStatusSeconds));
-    // The reads at open count as the first refresh.
-    if (m_pSKCProtocol != nullptr && m_pSKCProtocol->LinkTimedOut())
-        PauseStatusRefresh();
+    // The status line's words take no more room than the line keeps.
+    DvRefreshPause::ReserveRoom(*ui->gridLayout_2, 1, *ui->PrinterStatusLabel);
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 }
 
-void DvPrinterProperties::PauseStatusRefresh()
+void DvPrinterProperties::ShowStatusRead(DvStatusRead read)
 {
-    qDebug() << "The printer did not answer in time; the status refresh tries again in"
-             << DvRefreshPause::kRetrySeconds << "s";
-    if (!m_statusPause.Paused())
-        m_statusBeforePause = ui->PrinterStatusLabel->text();
-    m_statusPause.Pause();
-    ui->PrinterStatusLabel->setText(QString::fromUtf8(kDvNoAnswerText));
+    m_statusPause.After(read);
+    if (read == DvStatusRead::Failed)
+        qDebug() << "The printer did not answer; the status refresh tries again in"
+                 << DvRefreshPause::kRetrySeconds << "s";
+    // An answer with the state wrote the line itself; one without keeps it.
+    if (m_statusPause.NoAnswer())
+        ui->PrinterStatusLabel->setText(m_statusPause.Note());
 }
 
 void DvPrinterProperties::UpdateStatusEvent()
 {
     if (ui->tabWidget->currentIndex() != 0 || IsBusy() || g_CurrentToolsTab != -1)
         return;
-    if (!m_statusPause.TickReads(DvWaitMs(kStatusSeconds)))
+    if (!m_statusPause.TickReads())
         return;
     if (m_pStatusSemaphore == nullptr || !m_pStatusSemaphore->tryAcquire())
         return;
@@ -344,21 +344,17 @@ void DvPrinterProperties::GetPrinterStatus()
 {
     qDebug().noquote().nospace() << "Update... " << m_strPrinterName;
     m_pSKCProtocol = new SKCProtocol(strPrinterName, true);
+    // A link that did not open (refused, unplugged) is a failed read too.
+    DvStatusRead read = DvStatusRead::Failed;
     if (m_pSKCProtocol->GetDeviceStatus() >= 1) {
-        // An answer that holds no state keeps the line the printer gave last,
-        // never the words of the pause.
-        if (m_statusPause.Paused())
-            ui->PrinterStatusLabel->setText(m_statusBeforePause);
         DeviceInfoTab deviceInfo(ui);
         deviceInfo.m_skipRibbonInfo = true;
         deviceInfo.m_lastFeederMode = m_nPrinterFeederMode;
         deviceInfo.RefreshStatus(m_pSKCProtocol);
         m_nPrinterFeederMode = deviceInfo.m_lastFeederMode;
+        read = deviceInfo.m_statusRead;
     }
-    if (m_pSKCProtocol->LinkTimedOut())
-        PauseStatusRefresh();
-    else if (m_pSKCProtocol->GetDeviceStatus() >= 1)
-        m_statusPause.Resume(); // the read above wrote the status line
+    ShowStatusRead(read);
     delete m_pSKCProtocol;
     m_pSKCProtocol = nullptr;
 }

@@ -113,6 +113,8 @@ QString EnabledText(bool on)
 
 } // namespace
 
+const char* const kDvContactlessNotReported = "Not reported";
+
 QString DvContactlessText(int first, int second)
 {
     QString text = QLatin1String(ContactlessName(first));
@@ -132,6 +134,7 @@ DeviceInfoTab::DeviceInfoTab(Ui::DvPrinterProperties* form)
     , m_skipRibbonInfo(false)
     , m_lastFeederMode(-1)
     , m_refreshing(false)
+    , m_statusRead(DvStatusRead::Failed)
 {
 }
 
@@ -230,8 +233,11 @@ void DeviceInfoTab::FillConfigInfo()
 
     const QString contactless = DvContactlessText(config->internal_encoder.contactless_encoder[0],
                                                   config->internal_encoder.contactless_encoder[1]);
-    Show(ui->lblContactlessSmartCardType, shown & SKCONFIG_SHOWN_CONTACTLESS_ENCODER,
-         contactless.isEmpty() ? QStringLiteral("N/A") : contactless);
+    if (received && (shown & SKCONFIG_SHOWN_CONTACTLESS_ENCODER) == 0)
+        ui->lblContactlessSmartCardType->setText(QString::fromLatin1(kDvContactlessNotReported));
+    else
+        Show(ui->lblContactlessSmartCardType, shown & SKCONFIG_SHOWN_CONTACTLESS_ENCODER,
+             contactless.isEmpty() ? QStringLiteral("N/A") : contactless);
     Show(ui->lblContactSmartCardType, shown & SKCONFIG_SHOWN_CONTACT_ENCODER,
          config->internal_encoder.contact_encoding ? QStringLiteral("Yes") : QStringLiteral("N/A"));
 
@@ -259,7 +265,11 @@ void DeviceInfoTab::FillMediaStatus()
     m_protocol->PxGetMediaStatus(m_mediaStatus);
     SKGeneralStatus status;
     std::memset(&status, 0, sizeof status);
-    m_protocol->PxGetGeneralStatus(status);
+    const bool answered = m_protocol->PxGetGeneralStatus(status);
+    if (!answered)
+        m_statusRead = DvStatusRead::Failed;
+    else
+        m_statusRead = (status.given & SKSTATUS_GIVEN_STATE) != 0 ? DvStatusRead::State : DvStatusRead::NoState;
 
     // State 0 of a status not read would show as an alarm.
     if ((status.given & SKSTATUS_GIVEN_STATE) == 0) {

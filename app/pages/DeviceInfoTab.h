@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "DvRefreshPause.h"
 #include "SKCProtocol.h"
 
 class QLabel;
@@ -21,6 +22,10 @@ class DvPrinterProperties;
 // 4 "HF", 5 "LF", others nothing), joined by "," when both name one; empty
 // when neither does.
 QString DvContactlessText(int first, int second);
+
+// The contactless line of a configuration answer that names no contactless
+// kind the program knows: the printer answered, so not kDvNoAnswerText.
+extern const char* const kDvContactlessNotReported; // "Not reported"
 
 class DeviceInfoTab {
 public:
@@ -65,6 +70,8 @@ public:
     int m_lastFeederMode;
     // Set by RefreshStatus: values not read keep what the tab shows.
     bool m_refreshing;
+    // What the status read of the last fill brought.
+    DvStatusRead m_statusRead;
 };
 
 #endif

@@ -54,8 +54,8 @@ SensorsTab::SensorsTab(Ui::ToolsDlg& form, bool paused)
     ShowSensors(nullptr);
     ui.lblSensorsNote->clear();
     if (paused) {
-        m_pause.Pause();
-        ui.lblSensorsNote->setText(QString::fromUtf8(kDvNoAnswerText));
+        // This page read nothing: no words of its own, only no ticks.
+        m_pause.Rest();
     } else {
         FillSensorsFields();
     }
@@ -83,17 +83,18 @@ void SensorsTab::FillSensorsFields()
             read = link->GetSensorInfo(info);
         slow = clock.Slow(*link);
     }
-    ShowSensors(read ? &info : nullptr);
-    if (slow) {
-        m_pause.Pause();
-        ui.lblSensorsNote->setText(QString::fromUtf8(kDvNoAnswerText));
-    } else {
-        m_pause.Resume();
-        ui.lblSensorsNote->clear();
-    }
+    // A link that did not open, an exchange that failed and an answer that
+    // holds no state word of the page are all failed reads.
+    const bool state = ShowSensors(read ? &info : nullptr);
+    m_pause.After(state ? DvStatusRead::State : DvStatusRead::Failed);
+    // An answer that came late is shown all the same; the ticks then rest
+    // so that the page does not freeze at each of them.
+    if (state && slow)
+        m_pause.Rest();
+    ui.lblSensorsNote->setText(m_pause.Note());
 }
 
-void SensorsTab::ShowSensors(const Serak::_SKPrinterSensorInfo* read)
+bool SensorsTab::ShowSensors(const Serak::_SKPrinterSensorInfo* read)
 {
     Serak::_SKPrinterSensorInfo none;
     memset(&none, 0, sizeof none);
@@ -113,12 +114,14 @@ void SensorsTab::ShowSensors(const Serak::_SKPrinterSensorInfo* read)
         {ui.lblMagSmartCardCam, Word(info.option_cam_blocked), "yes", "Blocked", "Unblocked"},
         {ui.lblMagEncoder, Word(info.option_mag_blocked), "yes", "Unblocked", "Blocked"},
     };
+    bool any = false;
     for (const SensorRule& rule : rules) {
         // A word the answer did not hold (or no answer) is no state.
         if (rule.word.isEmpty()) {
             rule.label->setText(QString::fromLatin1(kNotKnown));
             continue;
         }
+        any = true;
         if (!rule.match) {
             QByteArray word = rule.word; // a copy that ends in a zero
             rule.label->setText(TitleCaseString(word.data()));
@@ -131,6 +134,7 @@ void SensorsTab::ShowSensors(const Serak::_SKPrinterSensorInfo* read)
         ui.lblManualFeed->setText(QString::fromLatin1(kNotKnown));
     else
         ui.lblManualFeed->setText(IsManualFeed() ? QStringLiteral("Active") : QStringLiteral("Not Active"));
+    return any;
 }
 
 void SensorsTab::CreateSensorUpdateEvent()
@@ -148,7 +152,7 @@ void SensorsTab::UpdateSensorEvent()
     // slow read pauses the ticks until the retry or the page is chosen again.
     if (g_CurrentToolsTab != 0 || ui.CentralWidget->currentIndex() != 0)
         return;
-    if (!m_pause.TickReads(DvWaitMs(kRefreshSeconds)))
+    if (!m_pause.TickReads())
         return;
     if (m_pSensorSemaphore->available() < 1) {
         hDebugPrint("Sem4 not available\n");

@@ -35,20 +35,23 @@ class SensorsTab : public QObject {
     Q_OBJECT
 public:
     // Paused: a slow read came just before, so the page starts without its
-    // read and its refresh starts paused.
+    // read (every state "NA", no words: it asked nothing) and its ticks rest
+    // until the retry or the page is chosen.
     explicit SensorsTab(Ui::ToolsDlg& form, bool paused = false);
     ~SensorsTab() override;
 
     // Reads the states over a new link and sets the thirteen labels; a state
     // the answer did not hold, or every state of an unreachable printer or a
-    // failed read, shows "NA". A slow read (SlowReadClock) pauses the
-    // refresh: the page says "The printer did not answer." and reads again
-    // only every DvRefreshPause::kRetrySeconds; a read that is not slow ends
-    // the pause and clears the words.
+    // failed read, shows "NA". The refresh follows DvRefreshPause's rule: a
+    // failed read (no state word at all among them) says "The printer did
+    // not answer." and pauses; an answer with a state clears the words. One
+    // that came slowly (SlowReadClock) is shown, and the ticks rest until
+    // the retry.
     void FillSensorsFields();
     // The page is shown again (or the user asks): its next refresh reads.
     void Resume() { m_pause.RetryNow(); }
     bool Paused() const { return m_pause.Paused(); }
+    const DvRefreshPause& Pause() const { return m_pause; }
     void CreateSensorUpdateEvent();
     // The word with its first character and the one after its first "_"
     // upper-cased, as Latin-1 text.
@@ -61,14 +64,14 @@ public slots:
 
 private:
     // The labels from a read, or all "NA" without one (nullptr); the manual
-    // feed is the queue's and always shown.
-    void ShowSensors(const Serak::_SKPrinterSensorInfo* read);
+    // feed is the queue's and always shown. Whether a state word came.
+    bool ShowSensors(const Serak::_SKPrinterSensorInfo* read);
 
     Ui::ToolsDlg& ui;
     QSemaphore* m_pSensorSemaphore = nullptr;
     QTimer* m_pSensorTimer = nullptr;
-    // The last read was slow: reads only at the retries, so a silent or slow
-    // printer does not freeze the dialog at every tick.
+    // The last read failed or was slow: reads only at the retries, so a
+    // silent or slow printer does not freeze the dialog at every tick.
     DvRefreshPause m_pause;
 };
 

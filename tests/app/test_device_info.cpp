@@ -250,9 +250,12 @@ TEST(DeviceInfoParts, OnlyWhatTheAnswerHeldIsShown)
             for (const char* name : c.unread)
                 unread = unread || entry.first == name;
             // The ribbon is not known: the label keeps the form's empty text.
+            // The configuration came, naming no contactless kind known.
             const QString expected = !unread ? entry.second
                                      : entry.first == "lblRibbonType" || entry.first == "ribbon from printer"
                                          ? QString()
+                                     : entry.first == "lblContactlessSmartCardType"
+                                         ? QString::fromLatin1(kDvContactlessNotReported)
                                          : QString::fromLatin1(kDvNoAnswerText);
             EXPECT_EQ(shown[entry.first], expected) << entry.first;
         }
@@ -380,11 +383,15 @@ TEST_F(DeviceInfoPage, SmartCardEncodersFromTheConfiguration)
         {"<contact_encoding>No</contact_encoding><contactless_encoder>none</contactless_encoder>"
          "<contactless_encoder>none</contactless_encoder>",
          "N/A", "N/A"},
-        {"<contact_encoding>maybe</contact_encoding><contactless_encoder>nfc</contactless_encoder>", kDvNoAnswerText,
-         kDvNoAnswerText},
-        // The answer names no contactless kind: not known, rather than "N/A".
-        {"<comms_channel>usb</comms_channel><contact_encoding>yes</contact_encoding>", kDvNoAnswerText, "Yes"},
-        {"", kDvNoAnswerText, kDvNoAnswerText},
+        // The printer answered, naming no contactless kind the program knows:
+        // it did not report one, rather than "N/A" or that it did not answer.
+        {"<contact_encoding>maybe</contact_encoding><contactless_encoder>nfc</contactless_encoder>",
+         kDvContactlessNotReported, kDvNoAnswerText},
+        {"<comms_channel>usb</comms_channel><contact_encoding>yes</contact_encoding>", kDvContactlessNotReported,
+         "Yes"},
+        {"<contact_encoding>yes</contact_encoding><contactless_encoder></contactless_encoder>",
+         kDvContactlessNotReported, "Yes"},
+        {"", kDvContactlessNotReported, kDvNoAnswerText},
     };
     std::vector<std::string> configs;
     for (const auto& c : cases)

@@ -1,10 +1,10 @@
 // The properties window against a printer that is silent, trickles its
 // answers or announces more than it sends: the window opens, a refresh tick
 // returns, each within the exchange's deadline, the refresh then pauses, says
-// so on the status line and tries again every 30 s (or when the Device Info
-// tab is chosen again), and a printer that answers again is read normally on
-// the next link. Its Tools button on a printer that answers
-// late waits out at most one slow read.
+// so on the status line and tries again 30 s later to the millisecond of
+// its clock (or when the Device Info tab is chosen again), and a printer that
+// answers again is read normally on the next link. Its Tools button on a
+// printer that answers late waits out at most one slow read.
 #include <QCommandLinkButton>
 #include <QLabel>
 #include <QPointer>
@@ -17,9 +17,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "DeviceCommunication.h"
+#include "DvRefreshPause.h"
 #include "DvWaitUnit.h"
 #include "PropertiesWindowTest.h"
 #include "StandInPrinter.h"
@@ -58,6 +58,8 @@ class SlowPrinterWindow : public WindowTest, public testing::WithParamInterface<
 protected:
     void SetUp() override
     {
+        DvSetWaitUnitMs(1000);
+        DvRefreshPause::SetDefaultClock([this] { return m_now; });
         DeviceCommunication::SetExchangeSeconds(kDeadline);
         m_cups.ppdSource = ModelPPD("RK710");
         // The first two links meet the bad printer, later ones a good one.
@@ -71,10 +73,13 @@ protected:
         WindowTest::TearDown();
         m_links.reset();
         DeviceCommunication::SetExchangeSeconds(0);
+        DvRefreshPause::SetDefaultClock(nullptr);
+        DvSetWaitUnitMs(0);
     }
     void ShowTab(int tab) { m_window->Form().tabWidget->setCurrentIndex(tab); }
 
     std::unique_ptr<PrinterLinks> m_links;
+    qint64 m_now = 1000000; // the pause's clock
 };
 
 TEST_P(SlowPrinterWindow, OpensAndRefreshesWithinTheDeadlineThenRetriesEvery30s)
@@ -82,36 +87,36 @@ TEST_P(SlowPrinterWindow, OpensAndRefreshesWithinTheDeadlineThenRetriesEvery30s)
     const QString noAnswer = QStringLiteral("The printer did not answer.");
     Clock::time_point start = Clock::now();
     PropertiesView* w = Open("RK710-B");
+    const qint64 pausedAt = m_now;
     EXPECT_LT(SecondsSince(start), 2 * kDeadline + kOpenWork);
     EXPECT_FALSE(w->m_bOffline);
     EXPECT_TRUE(w->m_statusPause.Paused());
     EXPECT_EQ(w->Form().PrinterStatusLabel->text(), noAnswer);
-    // From here a second lasts 50 ms: the retry is due after 1.5 s. The
-    // window's timer keeps its interval; the test ticks by hand.
-    struct ShortUnit {
-        ShortUnit() { DvSetWaitUnitMs(50); }
-        ~ShortUnit() { DvSetWaitUnitMs(0); }
-    } unit;
-    const auto waitForRetry = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1700)); };
+    // The window's timer keeps its interval; the test ticks by hand and
+    // moves the pause's clock.
+    EXPECT_EQ(w->m_statusPause.RetryDueMs(), pausedAt + 30000);
 
-    // Paused: a tick reads nothing.
+    // Paused: a tick reads nothing, up to a millisecond before the retry.
+    w->UpdateStatusEvent();
+    m_now = pausedAt + 30000 - 1;
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 1);
 
     // The retry: one bounded refresh, still silent, paused anew.
-    waitForRetry();
+    m_now = pausedAt + 30000;
     start = Clock::now();
     w->UpdateStatusEvent();
     EXPECT_LT(SecondsSince(start), 2 * kDeadline);
     EXPECT_EQ(m_links->Connections(), 2);
     EXPECT_TRUE(w->m_statusPause.Paused());
+    EXPECT_EQ(w->m_statusPause.RetryDueMs(), m_now + 30000);
     EXPECT_EQ(w->Form().PrinterStatusLabel->text(), noAnswer);
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 2);
 
     // The printer answers again: the next retry reads it, the words go and
     // every tick reads.
-    waitForRetry();
+    m_now += 30000;
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 3);
     EXPECT_FALSE(w->m_statusPause.Paused());

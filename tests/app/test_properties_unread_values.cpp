@@ -294,8 +294,9 @@ TEST_F(UnreadPrinter, DeviceInfoSaysThePrinterDidNotAnswerInPlaceOfEveryValue)
 
 // A status refresh keeps every value its answer did not hold: a printer that
 // connects but never answers, one that answers empty, and answers without
-// the state, the usage counters or the network sections. A whole answer is
-// shown.
+// the state, the usage counters or the network sections. The status line says
+// the printer did not answer after a failed read, until an answer with the
+// state; a whole answer is shown.
 TEST_F(UnreadPrinter, RefreshKeepsEveryValueItsAnswerDidNotHold)
 {
     PutPPD(ReadFile(ModelPPD("RK710")));
@@ -318,20 +319,26 @@ TEST_F(UnreadPrinter, RefreshKeepsEveryValueItsAnswerDidNotHold)
     std::string lacking = ReadFixture("messages/config/full_answer.xml");
     for (const char* group : {"usage_counters", "ethernet", "wireless", "internal_encoder"})
         lacking = Without(lacking, group);
+    const Shown words{"The printer did not answer.", atOpen.cards, atOpen.address, atOpen.wireless, atOpen.contact};
     const struct {
         const char* name;
         std::string script;
         Shown after;
     } cases[] = {
-        // The refresh pauses and says so on the status line.
-        {"connects, never answers", kSilent,
-         Shown{"The printer did not answer.", atOpen.cards, atOpen.address, atOpen.wireless, atOpen.contact}},
-        {"answers empty", "{\"rules\":[],\"default\":{}}", atOpen},
         {"answers without the sections",
          FullPrinterScript({AnswerRule(SKC_GET_CONFIGURATION, -1, lacking),
                             AnswerRule(SKC_GET_STATUS, SKC_STATUS_GENERAL,
                                        "<get_general_status><warning>0</warning></get_general_status>")}),
          atOpen},
+        // A failed read: the status line says so.
+        {"connects, never answers", kSilent, words},
+        {"answers empty", "{\"rules\":[],\"default\":{}}", words},
+        // An answer without the state leaves the words.
+        {"answers without the sections again",
+         FullPrinterScript({AnswerRule(SKC_GET_CONFIGURATION, -1, lacking),
+                            AnswerRule(SKC_GET_STATUS, SKC_STATUS_GENERAL,
+                                       "<get_general_status><warning>0</warning></get_general_status>")}),
+         words},
         {"answers whole",
          FullPrinterScript({AnswerRule(SKC_GET_CONFIGURATION, -1,
                                        FixtureEdited("config/full_answer.xml",

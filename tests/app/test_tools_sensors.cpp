@@ -13,6 +13,7 @@
 
 #include "DeviceCommunication.h"
 #include "DvCommon.h"
+#include "DvRefreshPause.h"
 #include "DvWaitUnit.h"
 #include "PrinterContext.h"
 #include "SensorsTab.h"
@@ -178,7 +179,9 @@ TEST(ToolsSensors, ManualFeedIsNotKnownUntilAReadGaveTheFeederMode)
 // the feeder mode the window read.
 const char kNoneRead[] = "NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|Active";
 
-TEST(ToolsSensors, UnreachablePrinterShowsNAAndOpensOneLinkATick)
+// A printer that refuses the connection is a failed read: every state not
+// known, the words at once, and no link at the ticks before the retry.
+TEST(ToolsSensors, UnreachablePrinterShowsNASaysSoAndPauses)
 {
     UnreachablePrinter offline;
     SetManualFeed(true);
@@ -186,12 +189,13 @@ TEST(ToolsSensors, UnreachablePrinterShowsNAAndOpensOneLinkATick)
     ToolsForm form;
     SensorsTab tab(form.ui);
     EXPECT_EQ(Shown(form.ui), kNoneRead);
+    EXPECT_EQ(form.ui.lblSensorsNote->text(), QStringLiteral("The printer did not answer."));
     EXPECT_EQ(offline.Links(), 1);
     OnSensorsPage(form);
     for (int tick = 2; tick <= 3; ++tick) {
         tab.UpdateSensorEvent();
         EXPECT_EQ(Shown(form.ui), kNoneRead);
-        EXPECT_EQ(offline.Links(), tick);
+        EXPECT_EQ(offline.Links(), 1);
     }
     SetManualFeed(false);
     DvSetFeederModeRead(false);
@@ -244,8 +248,8 @@ TEST(ToolsSensors, AStateTheReadDidNotGiveIsNotKnown)
 }
 
 // Opened after a slow read, the page reads nothing: it shows no word of the
-// form, the manual feed as the window read it, and that the printer did not
-// answer.
+// form and the manual feed as the window read it; having asked nothing, it
+// does not say the printer did not answer.
 TEST(ToolsSensors, PausedStartShowsNoFormWords)
 {
     UnreachablePrinter offline;
@@ -257,7 +261,8 @@ TEST(ToolsSensors, PausedStartShowsNoFormWords)
         EXPECT_EQ(offline.Links(), 0);
         EXPECT_EQ(Shown(form.ui), std::string("NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|") +
                                       (manualFeed ? "Active" : "Not Active"));
-        EXPECT_EQ(form.ui.lblSensorsNote->text(), QStringLiteral("The printer did not answer."));
+        EXPECT_EQ(form.ui.lblSensorsNote->text(), QString());
+        EXPECT_TRUE(tab.Paused());
     }
     SetManualFeed(false);
     DvSetFeederModeRead(false);
@@ -386,8 +391,9 @@ TEST(ToolsSensors, ASlowPrinterPausesTheRefreshUntilThePageIsChosenAgain)
 // A printer that answers every sensor read late but well inside the deadline:
 // the dialog's open waits out one such read, and a read slower than the
 // refresh's tick rests the refresh as a time-out does until the page is chosen
-// again. The answers still count: the labels show them. The tick runs on
-// 250 ms seconds; an answer takes 2.5 ticks and half the deadline.
+// again. The answers still count: the labels show them, with no words beside
+// them. The tick runs on 250 ms seconds; an answer takes 2.5 ticks and half
+// the deadline.
 TEST(ToolsSensors, AReadSlowerThanTheTickPausesTheRefreshUntilThePageIsChosenAgain)
 {
     const int unitMs = 250;
@@ -408,6 +414,8 @@ TEST(ToolsSensors, AReadSlowerThanTheTickPausesTheRefreshUntilThePageIsChosenAga
         EXPECT_EQ(SensorReads(printer, 1), 1);
         EXPECT_TRUE(dialog.m_SensorsTab->Paused());
         EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
+        // Late, yet an answer: no words beside it.
+        EXPECT_EQ(dialog.ui->lblSensorsNote->text(), QString());
         dialog.show();
         // Three ticks' time: nothing read.
         QTest::qWait(3 * tickMs);
@@ -433,14 +441,17 @@ TEST(ToolsSensors, AReadSlowerThanTheTickPausesTheRefreshUntilThePageIsChosenAga
     DeviceCommunication::SetExchangeSeconds(0);
 }
 
-// A paused refresh tries again every 30 s on its own, here of 100 ms each (the
-// dialog's build after its first read stays well inside one wait on a loaded
-// machine): a retry that meets the silence again pauses anew, one that is
+// A paused refresh tries again 30 s after the failed read, on its own: the
+// dialog's timer ticks every 2 s (of 100 ms each here) and the pause's clock
+// is the test's, so the retry is seen to come at the millisecond it is due and
+// not before. A retry that meets the silence again pauses anew; one that is
 // answered clears the words and the ticks read again.
-TEST(ToolsSensors, APausedRefreshTriesAgainEvery30Seconds)
+TEST(ToolsSensors, APausedRefreshTriesAgain30SecondsAfterTheFailedRead)
 {
     const int unitMs = 100;
-    const int retryMs = 30 * unitMs;
+    const int tickMs = 2 * unitMs;
+    qint64 now = 1000000;
+    DvRefreshPause::SetDefaultClock([&now] { return now; });
     DeviceCommunication::SetExchangeSeconds(0.3);
     DvSetWaitUnitMs(unitMs);
     const QString words = QStringLiteral("The printer did not answer.");
@@ -451,38 +462,41 @@ TEST(ToolsSensors, APausedRefreshTriesAgainEvery30Seconds)
     g_CurrentToolsTab = -1;
     {
         ToolsDlg dialog;
-        QElapsedTimer paused;
-        paused.start();
+        const qint64 pausedAt = now;
         EXPECT_EQ(SensorReads(printer, 1), 1);
         EXPECT_TRUE(dialog.m_SensorsTab->Paused());
+        EXPECT_EQ(dialog.m_SensorsTab->Pause().RetryDueMs(), pausedAt + 30 * unitMs);
         EXPECT_EQ(dialog.ui->lblSensorsNote->text(), words);
         dialog.show();
-        // Many ticks, no retry yet.
-        QTest::qWait(retryMs / 2);
+        // Ticks up to a millisecond before the retry read nothing.
+        QTest::qWait(3 * tickMs);
+        now = pausedAt + 30 * unitMs - 1;
+        QTest::qWait(3 * tickMs);
         EXPECT_EQ(SensorReads(printer), 1);
 
-        // The retry comes a wait later, not at a tick. The reads are seen only
-        // once they have ended, late on a loaded machine, so the bounds leave
-        // room for that.
-        WaitForRead(printer, 2, 10 * retryMs);
+        // Due: the next tick reads; silent again, paused anew from then.
+        now = pausedAt + 30 * unitMs;
+        WaitForRead(printer, 2, 20 * tickMs);
         EXPECT_EQ(SensorReads(printer), 2);
-        EXPECT_GE(paused.elapsed(), retryMs / 2);
-        // Silent again: paused anew, the next retry a whole wait later.
-        paused.start();
-        WaitForRead(printer, 3, 10 * retryMs);
+        EXPECT_EQ(dialog.m_SensorsTab->Pause().RetryDueMs(), now + 30 * unitMs);
+        QTest::qWait(3 * tickMs);
+        EXPECT_EQ(SensorReads(printer), 2);
+
+        now += 30 * unitMs;
+        WaitForRead(printer, 3, 20 * tickMs);
         EXPECT_EQ(SensorReads(printer), 3);
-        EXPECT_GE(paused.elapsed(), retryMs / 2);
         EXPECT_FALSE(dialog.m_SensorsTab->Paused());
         EXPECT_EQ(dialog.ui->lblSensorsNote->text(), QString());
         EXPECT_EQ(dialog.ui->lblFeederCover->text(), QStringLiteral("Closed"));
-        // Answered: the next ticks read at once.
-        WaitForRead(printer, 4, retryMs / 2);
+        // Answered: the next ticks read again.
+        WaitForRead(printer, 4, 20 * tickMs);
         EXPECT_EQ(SensorReads(printer), 4);
     }
     g_CurrentToolsTab = -1;
     SetPrinterName(std::string());
     DvSetWaitUnitMs(0);
     DeviceCommunication::SetExchangeSeconds(0);
+    DvRefreshPause::SetDefaultClock(nullptr);
 }
 
 TEST(ToolsSensors, TickDuringARefreshIsSkipped)
