@@ -79,7 +79,7 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
     m_strPPDFileName = QString::fromStdString(QueuePPDPath(strPrinterName));
     SetPPDFileName(m_strPPDFileName.toUtf8().toStdString());
     SetPrinterName(strPrinterName);
-    DvSetFeederModeRead(false);
+    SetManualFeed(false); // no read of this printer's feeder mode yet
 
     setWindowTitle(m_strPrinterName + " Printer Properties");
 

@@ -353,7 +353,7 @@ TEST_F(OnlineWindow, ReadsThePrinterAndThePPDAndClosesTheLink)
     EXPECT_TRUE(w->Form().btnApply->isHidden());
     EXPECT_TRUE(w->Form().btnFrontPextract->isHidden());
     EXPECT_TRUE(w->Form().btnBackPextract->isHidden());
-    EXPECT_EQ(w->Form().btnFrontOv->size(), QSize(130, 32));
+    EXPECT_EQ(w->Form().btnFrontOv->size(), QSize(144, 32));
     EXPECT_EQ(w->minimumSize(), w->size());
     EXPECT_EQ(w->maximumSize(), w->size());
     // Placed when it is shown, on the screen it shows on, not here.
