@@ -116,13 +116,17 @@ SocketURI SocketURIParts(const std::string& uri)
     char scheme[32], user[256], host[256], resource[1024];
     int port = 0;
     // One parse gives both: a path or query after the port is the
-    // resource, never the host ("socket://host:9100/queue1").
-    if (httpSeparateURI(HTTP_URI_CODING_NONE, uri.c_str(), scheme, sizeof scheme, user, sizeof user, host,
-                        sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+    // resource, never the host ("socket://host:9100/queue1"). A port that
+    // is no port counts as none; the host before it stands.
+    const http_uri_status_t status = httpSeparateURI(HTTP_URI_CODING_NONE, uri.c_str(), scheme, sizeof scheme, user,
+                                                     sizeof user, host, sizeof host, &port, resource, sizeof resource);
+    if (status < HTTP_URI_STATUS_OK && status != HTTP_URI_STATUS_BAD_PORT)
         return parts;
     if (strcmp(scheme, "socket") != 0 && strcmp(scheme, "rksocket") != 0)
         return parts;
     parts.host = host;
+    if (status == HTTP_URI_STATUS_BAD_PORT)
+        return parts;
     // libcups fills in 9100 for a socket URI without a port: only a port
     // the URI writes counts, so DV_PRINTER_PORT still serves the others.
     size_t start = uri.find("://");

@@ -14,8 +14,8 @@ std::string GetSerialNumberFromURI(std::string uri);
 // Host and port of a socket:// or rksocket:// device URI, from one
 // httpSeparateURI parse: the host without brackets or user, whatever path
 // or query follows; the port the URI writes (1 to 65535), 0 when it writes
-// none or one that is no port. Both empty for any other URI or one that
-// does not parse.
+// none or one that is no port. Both empty for any other URI or one whose
+// host does not parse.
 struct SocketURI {
     std::string host;
     int port = 0;

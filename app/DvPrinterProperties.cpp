@@ -282,10 +282,12 @@ void DvPrinterProperties::MakeApplicationCenterToTheScreen()
 
 void DvPrinterProperties::AdjustWidthHeight()
 {
+    // Heights only: the ribbon frame's row shares its width among the
+    // buttons, and the buttons under it take the width of their column.
     for (QWidget* button : {static_cast<QWidget*>(ui->btnBackSrExtract), static_cast<QWidget*>(ui->btnBackPextract),
                             static_cast<QWidget*>(ui->btnFrontOv), static_cast<QWidget*>(ui->btnBackOv),
                             static_cast<QWidget*>(ui->btnFrontKextract), static_cast<QWidget*>(ui->btnBackKextract)})
-        button->setFixedSize(130, 32);
+        button->setFixedHeight(32);
 }
 
 void DvPrinterProperties::ConstructPPDStringList()

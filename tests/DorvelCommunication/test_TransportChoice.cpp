@@ -327,8 +327,10 @@ TEST(UriHostAndPort, FromOneParse)
         {"socket://user@10.1.2.3:9103/q", "10.1.2.3", 9103},
         {"rksocket://10.1.2.3:9102/queue1", "10.1.2.3", 9102},
         {"rksocket://10.1.2.3", "10.1.2.3", 0},
-        {"socket://10.1.2.3:91x/queue1", "", 0},       // no port: no parse
-        {"socket://10.1.2.3:9100?snmp=false", "", 0},  // libcups refuses a query right after the port
+        // A port that is none: the host stands, the port counts as none.
+        {"socket://10.1.2.3:91x/queue1", "10.1.2.3", 0},
+        {"socket://10.1.2.3:70000/queue1", "10.1.2.3", 0},
+        {"socket://10.1.2.3:9100?snmp=false", "10.1.2.3", 0}, // libcups wants a "/" after the port
         {"socket:/10.1.2.3:9101", "", 0},
         {"ipp://10.1.2.3:631/printers/card", "", 0},
         {"usb://Maker/RK410?serial=A:9101", "", 0},

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <cstdlib>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -1030,11 +1031,11 @@ TEST_F(FormTest, StackingFollowsTheRaiseLists)
 TEST_F(FormTest, SpecialPanelPlacesShowTheHalfPanelButton)
 {
     const struct {
-        QPoint place;
+        QRect place;
         std::vector<const char*> buttons;  // bottom to top; the last one is the one reached
     } places[] = {
-        {{13, 390}, {"btnFrontPextract", "btnFrontSrExtract", "btnFrontHalfPanel"}},
-        {{162, 390}, {"btnBackPextract", "btnBackSrExtract", "btnBackHalfPanel"}},
+        {{13, 390, 143, 32}, {"btnFrontPextract", "btnFrontSrExtract", "btnFrontHalfPanel"}},
+        {{162, 390, 144, 32}, {"btnBackPextract", "btnBackSrExtract", "btnBackHalfPanel"}},
     };
     showActive();
     ui.tabWidget->setCurrentIndex(1);
@@ -1043,11 +1044,11 @@ TEST_F(FormTest, SpecialPanelPlacesShowTheHalfPanelButton)
         for (const char* name : p.buttons) {
             SCOPED_TRACE(name);
             auto* button = get<QPushButton>(name);
-            EXPECT_EQ(button->geometry(), QRect(p.place, QSize(144, 32)));
+            EXPECT_EQ(button->geometry(), p.place);
             EXPECT_EQ(button->parentWidget(), ui.CardSetupTab);
             spies.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
         }
-        const QPoint centre = ui.CardSetupTab->mapTo(&window, p.place + QPoint(72, 16));
+        const QPoint centre = ui.CardSetupTab->mapTo(&window, p.place.center());
         EXPECT_EQ(window.childAt(centre), get<QWidget>(p.buttons.back()));
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
         for (std::size_t i = 0; i < spies.size(); ++i)
@@ -1145,6 +1146,8 @@ TEST_F(FormTest, WidenedPagesLaidOutEvenly)
     EXPECT_EQ(ui.imgBackSide->geometry().right(), ui.frame_11->width() - 4);
 
     // In the page's coordinates: where the card options' grid begins and ends.
+    ui.tabWidget->setCurrentWidget(ui.CardSetupTab);
+    QApplication::processEvents();
     auto onPage = [this](QWidget* w) { return QRect(w->mapTo(ui.CardSetupTab, QPoint(0, 0)), w->size()); };
     const QRect options = onPage(ui.gridLayoutWidget_10);
     EXPECT_EQ(onPage(ui.cmboCardSource).right(), options.right());
@@ -1160,7 +1163,8 @@ TEST_F(FormTest, WidenedPagesLaidOutEvenly)
     EXPECT_EQ(onPage(row[3]).right(), options.right());
     for (QPushButton* b : row) {
         SCOPED_TRACE(b->objectName().toStdString());
-        EXPECT_EQ(b->width(), row[0]->width());
+        // The row's width does not divide by four: a pixel more for one.
+        EXPECT_LE(std::abs(b->width() - row[0]->width()), 1);
         EXPECT_EQ(b->y(), row[0]->y());
     }
     // The special panels' buttons stand under the first two.
