@@ -5,10 +5,12 @@
 // as a person would; its texts are measured on screen, and a screenshot of
 // the window with the printer chosen goes to
 // <build>/e2e-screens/InstallerHost-120dpi/.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,6 +28,7 @@
 #include <iostream>
 #include <string>
 
+#include "DesktopTextSize.h"
 #include "IpPickerHost.h"
 #include "IpPickerHostMain.h"
 #include "PeerProcess.h"
@@ -118,6 +121,22 @@ void ChooseTheListedPrinter()
     QTRY_VERIFY_WITH_TIMEOUT(found->count() == 2 && next->isEnabled(), 15000);
     found->setCurrentIndex(1);
     ASSERT_EQ(found->currentText(), "Halvo RK760 @127.200.200.254");
+
+    // The window grows with its texts, so a larger font cuts none of them:
+    // the texts whose forms give no size of their own show at the forms'
+    // size, not the desktop's.
+    std::string desktopSized;
+    for (QWidget* w : host->findChildren<QWidget*>()) {
+        if (!w->isVisible() || (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr))
+            continue;
+        bool own = false;
+        for (QWidget* up = w; up != nullptr && !own; up = up->parentWidget())
+            own = up->testAttribute(Qt::WA_SetFont);
+        if (!own && w->font().pointSizeF() != kFormsPointSize)
+            desktopSized += "  " + w->objectName().toStdString() + " (" + w->metaObject()->className() + ") at " +
+                            std::to_string(w->font().pointSizeF()) + " pt\n";
+    }
+    EXPECT_EQ(desktopSized, "") << "texts at the desktop's size, not the forms' " << kFormsPointSize << " pt";
 
     TextFit fit;
     TextFit::Settle(host);
