@@ -110,48 +110,48 @@ std::string GetSerialNumberFromURI(std::string uri)
     return serial;
 }
 
-std::string GetIPAddressFromURI(std::string uri)
+SocketURI SocketURIParts(const std::string& uri)
 {
-    if (uri.empty())
-        return std::string();
-    // Options after "?" and a closing "/" are not part of the address:
-    // "socket://host:9100/?snmp=false" names host.
-    size_t query = uri.find('?');
-    if (query != std::string::npos)
-        uri.erase(query);
-    while (uri.size() > 1 && uri.back() == '/')
-        uri.pop_back();
-    size_t slash = uri.rfind('/');
-    std::string tail = slash == std::string::npos ? uri : uri.substr(slash + 1);
-    size_t colon = tail.rfind(':');
-    if (colon != std::string::npos)
-        tail.erase(colon);
-    return tail;
-}
-
-int GetPortFromURI(const std::string& uri)
-{
+    SocketURI parts;
     char scheme[32], user[256], host[256], resource[1024];
     int port = 0;
-    if (httpSeparateURI(HTTP_URI_CODING_NONE, uri.c_str(), scheme, sizeof scheme, user, sizeof user, host,
-                        sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
-        return 0;
+    // One parse gives both: a path or query after the port is the
+    // resource, never the host ("socket://host:9100/queue1"). A port that
+    // is no port counts as none; the host before it stands.
+    const http_uri_status_t status = httpSeparateURI(HTTP_URI_CODING_NONE, uri.c_str(), scheme, sizeof scheme, user,
+                                                     sizeof user, host, sizeof host, &port, resource, sizeof resource);
+    if (status < HTTP_URI_STATUS_OK && status != HTTP_URI_STATUS_BAD_PORT)
+        return parts;
     if (strcmp(scheme, "socket") != 0 && strcmp(scheme, "rksocket") != 0)
-        return 0;
+        return parts;
+    parts.host = host;
+    if (status == HTTP_URI_STATUS_BAD_PORT)
+        return parts;
     // libcups fills in 9100 for a socket URI without a port: only a port
     // the URI writes counts, so DV_PRINTER_PORT still serves the others.
     size_t start = uri.find("://");
     if (start == std::string::npos)
-        return 0;
+        return parts;
     start += 3;
     std::string authority = uri.substr(start, uri.find_first_of("/?#", start) - start);
     const size_t at = authority.rfind('@');
     if (at != std::string::npos)
         authority.erase(0, at + 1);
-    const size_t bracket = authority[0] == '[' ? authority.find(']') : 0;
+    const size_t bracket = !authority.empty() && authority[0] == '[' ? authority.find(']') : 0;
     if (bracket == std::string::npos || authority.find(':', bracket) == std::string::npos)
-        return 0;
-    return port > 0 && port < 65536 ? port : 0;
+        return parts;
+    parts.port = port > 0 && port < 65536 ? port : 0;
+    return parts;
+}
+
+std::string GetIPAddressFromURI(const std::string& uri)
+{
+    return SocketURIParts(uri).host;
+}
+
+int GetPortFromURI(const std::string& uri)
+{
+    return SocketURIParts(uri).port;
 }
 
 double DeviceCommunication::ExchangeSeconds()
@@ -281,7 +281,8 @@ DeviceCommunication::DeviceCommunication(std::string queueName, bool tcp)
         TakeTransport(new USBCommunication(GetSerialNumberFromURI(uri)), false);
         SetNetworkPrinter(false);
     } else {
-        EthernetCommunication* network = new EthernetCommunication(GetIPAddressFromURI(uri), tcp, GetPortFromURI(uri));
+        const SocketURI where = SocketURIParts(uri);
+        EthernetCommunication* network = new EthernetCommunication(where.host, tcp, where.port);
         TakeTransport(network, true);
         // Its time is spent: the caller need not try it again soon.
         m_timedOut = network->ConnectTimedOut();

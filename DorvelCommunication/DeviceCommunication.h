@@ -11,11 +11,17 @@
 // ending before an "&" that follows, so a Linux usb URI's "&interface=N"
 // stays out of the serial number.
 std::string GetSerialNumberFromURI(std::string uri);
-// The text after the last "/" of a device URI, cut before its last ":":
-// the host of socket://host:port.
-std::string GetIPAddressFromURI(std::string uri);
-// The port a socket:// or rksocket:// URI names (1 to 65535); 0 when it
-// names none or one that is no port.
+// Host and port of a socket:// or rksocket:// device URI, from one
+// httpSeparateURI parse: the host without brackets or user, whatever path
+// or query follows; the port the URI writes (1 to 65535), 0 when it writes
+// none or one that is no port. Both empty for any other URI or one whose
+// host does not parse.
+struct SocketURI {
+    std::string host;
+    int port = 0;
+};
+SocketURI SocketURIParts(const std::string& uri);
+std::string GetIPAddressFromURI(const std::string& uri);
 int GetPortFromURI(const std::string& uri);
 
 // One link to one printer: owns its transport, frames every command and reads

@@ -7,6 +7,7 @@ std::string PrinterName;
 std::string PPDFileName;
 std::string PrinterSno;
 bool bManualFeed = false;
+bool bManualFeedRead = false;
 bool bNetworkPrinter = false;
 }
 
@@ -19,8 +20,18 @@ std::string GetPPDFileName() { return PPDFileName; }
 void SetPrinterSerialNumber(std::string serial) { PrinterSno = std::move(serial); }
 std::string GetPrinterSerialNumber() { return PrinterSno; }
 
-void SetManualFeed(bool manual) { bManualFeed = manual; }
+void SetManualFeed(bool manual)
+{
+    bManualFeed = manual;
+    bManualFeedRead = false;
+}
+void SetManualFeedRead(bool manual)
+{
+    bManualFeed = manual;
+    bManualFeedRead = true;
+}
 bool IsManualFeed() { return bManualFeed; }
+bool ManualFeedRead() { return bManualFeedRead; }
 
 void SetNetworkPrinter(bool network) { bNetworkPrinter = network; }
 bool IsNetworkPrinter() { return bNetworkPrinter; }

@@ -18,8 +18,13 @@ std::string GetPPDFileName();
 void SetPrinterSerialNumber(std::string serial);
 std::string GetPrinterSerialNumber();
 
-void SetManualFeed(bool manual);
+// The manual-feed flag and its read mark are written together: the flag is
+// the printer's feeder mode only when the last write was a read's. Any other
+// write (the PPD's card source, the user's choice, a save) clears the mark.
+void SetManualFeed(bool manual);     // not from a read
+void SetManualFeedRead(bool manual); // a printer read gave the feeder mode
 bool IsManualFeed();
+bool ManualFeedRead();
 
 void SetNetworkPrinter(bool network);
 bool IsNetworkPrinter();

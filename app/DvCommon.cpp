@@ -69,20 +69,6 @@ int GetModelNameFromPPD(QString path)
     return model;
 }
 
-namespace {
-bool g_feederModeRead = false;
-}
-
-void DvSetFeederModeRead(bool read)
-{
-    g_feederModeRead = read;
-}
-
-bool DvFeederModeRead()
-{
-    return g_feederModeRead;
-}
-
 QString DvNotReportedText(long sections)
 {
     return QStringLiteral("Not sent to the printer: %1 (the printer did not report them).")

@@ -20,12 +20,6 @@ extern const char* const kDvAppTitle; // "Halvo RK Card Printer Properties"
 // Shown where a printer value belongs when the read that carries it failed.
 extern const char* const kDvNoAnswerText; // "The printer did not answer."
 
-// Whether a printer read gave the feeder mode for the current printer: the
-// context's manual-feed flag tells the printer's mode only then. The
-// properties window clears it when it opens; GUI thread only.
-void DvSetFeederModeRead(bool read);
-bool DvFeederModeRead();
-
 // Names the configuration sections a write did not send because the printer
 // did not report them (SKCProtocol::UnsentSections): "Not sent to the
 // printer: the cleaning settings (the printer did not report them)."

@@ -78,7 +78,7 @@ DvPrinterProperties::DvPrinterProperties(QString queueName, QWidget* parent, DvC
     m_strPPDFileName = QString::fromStdString(QueuePPDPath(strPrinterName));
     SetPPDFileName(m_strPPDFileName.toUtf8().toStdString());
     SetPrinterName(strPrinterName);
-    DvSetFeederModeRead(false);
+    SetManualFeed(false); // no read of this printer's feeder mode yet
 
     setWindowTitle(m_strPrinterName + " Printer Properties");
 
@@ -285,10 +285,12 @@ void DvPrinterProperties::MakeApplicationCenterToTheScreen()
 
 void DvPrinterProperties::AdjustWidthHeight()
 {
+    // Heights only: the ribbon frame's row shares its width among the
+    // buttons, and the buttons under it take the width of their column.
     for (QWidget* button : {static_cast<QWidget*>(ui->btnBackSrExtract), static_cast<QWidget*>(ui->btnBackPextract),
                             static_cast<QWidget*>(ui->btnFrontOv), static_cast<QWidget*>(ui->btnBackOv),
                             static_cast<QWidget*>(ui->btnFrontKextract), static_cast<QWidget*>(ui->btnBackKextract)})
-        button->setFixedSize(130, 32);
+        button->setFixedHeight(32);
 }
 
 void DvPrinterProperties::ConstructPPDStringList()

@@ -218,16 +218,17 @@ void RunPanelDialog(Dialog& dialog, bool front, const char* frontTitle, const ch
     dialog.exec();
 }
 
-// The overlay, laminate and silver dialogs: the side's intensity in the
-// record is remembered before the run and, after OK, again and sent.
+// The overlay, laminate and silver dialogs: only OK makes the side's
+// intensity the user's, remembered, marked set and sent. A cancelled dialog
+// leaves all three as they were, so a later save sends the printer's own.
 template <class Dialog, class SetRange, class Send>
 void RunIntensityDialog(Dialog& dialog, bool front, const char* frontTitle, const char* backTitle, __CardSetup& record,
-                        const int& intensity, int& remembered, SetRange setRange, Send send)
+                        const int& intensity, int& remembered, bool& set, SetRange setRange, Send send)
 {
-    remembered = intensity;
     RunPanelDialog(dialog, front, frontTitle, backTitle, record, setRange);
     if (dialog.okClicked) {
         remembered = intensity;
+        set = true;
         send();
     }
 }
@@ -575,11 +576,10 @@ void DvPrinterProperties::ExtractSrClicked()
     const bool front = sender() == ui->btnFrontSrExtract;
     SrDPanelDlg dialog;
     ReadIntensityValues();
-    m_bXIntensitySet = true;
     RunIntensityDialog(dialog, front, "Front Silver Dye panel options", "Back Silver Dye panel options",
                        m_workingCardSetup,
                        front ? m_workingCardSetup.FrontSilver.SrIntensity : m_workingCardSetup.BackSilver.SrIntensity,
-                       m_nXIntensityValue, [this, front](SrDPanelDlg& d) {
+                       m_nXIntensityValue, m_bXIntensitySet, [this, front](SrDPanelDlg& d) {
                            d.SetSrIntensityMinMaxValues(DialogIntensityRanges(
                                front ? m_workingCardSetup.FrontSilver.SrIntensity : m_workingCardSetup.BackSilver.SrIntensity));
                        },
@@ -597,11 +597,10 @@ void DvPrinterProperties::ExtractOverlayClicked()
     const bool front = sender() == ui->btnFrontOv;
     OvPanelDlg dialog;
     ReadIntensityValues();
-    m_bOverlayIntensitySet = true;
     RunIntensityDialog(dialog, front, "Front Overlay panel extraction", "Back Overlay panel extraction",
                        m_workingCardSetup,
                        front ? m_workingCardSetup.FrontOverlay.ovIntensity : m_workingCardSetup.BackOverlay.ovIntensity,
-                       m_nOverlayIntensityValue, [this, front](OvPanelDlg& d) {
+                       m_nOverlayIntensityValue, m_bOverlayIntensitySet, [this, front](OvPanelDlg& d) {
                            d.SetOverlayMinMaxValues(DialogIntensityRanges(
                                front ? m_workingCardSetup.FrontOverlay.ovIntensity : m_workingCardSetup.BackOverlay.ovIntensity));
                        },
@@ -615,10 +614,9 @@ void DvPrinterProperties::ExtractLClicked()
     const bool front = sender() == ui->btnFrontOv;
     LPanelDlg dialog;
     ReadIntensityValues();
-    m_bOverlayIntensitySet = true;
     RunIntensityDialog(dialog, front, "Front L panel options", "Back L panel options", m_workingCardSetup,
                        front ? m_workingCardSetup.FrontLaminate1.lIntensity : m_workingCardSetup.BackLaminate1.lIntensity,
-                       m_nOverlayIntensityValue, [this, front](LPanelDlg& d) {
+                       m_nOverlayIntensityValue, m_bOverlayIntensitySet, [this, front](LPanelDlg& d) {
                            d.SetOverlayMinMaxValues(DialogIntensityRanges(
                                front ? m_workingCardSetup.FrontLaminate1.lIntensity : m_workingCardSetup.BackLaminate1.lIntensity));
                        },

@@ -217,18 +217,17 @@ void DeviceInfoTab::FillConfigInfo()
     qDebug("======================objConfig.FeederMode %d", static_cast<int>(config->feeder_mode));
     // The choice follows the printer only when the printer's mode is new: a
     // choice the user made since the last answer is what Apply saves.
+    // The manual-feed flag is the printer's at every read that gave it.
     if (received && (config->given & SKCONFIG_GIVEN_FEEDER_MODE) != 0) {
         const int mode = static_cast<int>(config->feeder_mode);
-        if (mode != m_lastFeederMode) {
-            for (const auto& row : kFeedModes) {
-                if (row.mode == config->feeder_mode) {
+        for (const auto& row : kFeedModes) {
+            if (row.mode == config->feeder_mode) {
+                if (mode != m_lastFeederMode)
                     ui->cmboCardSource->setCurrentIndex(row.index);
-                    SetManualFeed(row.manual);
-                }
+                SetManualFeedRead(row.manual);
             }
         }
         m_lastFeederMode = mode;
-        DvSetFeederModeRead(true);
     }
 
     const QString contactless = DvContactlessText(config->internal_encoder.contactless_encoder[0],

@@ -31,6 +31,13 @@ bool Given(const Serak::_SKConfiguration& configuration, uint32_t part)
     return (configuration.given & part) == part;
 }
 
+// The print head serial as the page shows it: the text up to its zero.
+QString SerialText(const Serak::SKPrinterInfo& identity)
+{
+    const char* serial = identity.printhead_serial;
+    return QString::fromUtf8(serial, static_cast<int>(strnlen(serial, sizeof identity.printhead_serial)));
+}
+
 } // namespace
 
 CalibrationTab::CalibrationTab(Ui::ToolsDlg& form)
@@ -73,10 +80,9 @@ void CalibrationTab::ShowOffsets(const Serak::_SKConfiguration& configuration)
 
 void CalibrationTab::FillCalibrationInfo(Serak::_SKConfiguration* configuration, Serak::SKPrinterInfo* identity)
 {
-    const char* serial = identity->printhead_serial;
-    const int length = static_cast<int>(strnlen(serial, sizeof identity->printhead_serial));
-    if (length > 0)
-        m_edits.Show(ui.printheadSerialLineEdit, QString::fromUtf8(serial, length));
+    const QString serial = SerialText(*identity);
+    if (!serial.isEmpty())
+        m_edits.Show(ui.printheadSerialLineEdit, serial);
     else
         m_edits.ShowUnknown(ui.printheadSerialLineEdit);
     ShowImaging(*configuration);
@@ -104,13 +110,16 @@ QString CalibrationTab::SaveCalibrationConfig(SKCProtocol* link, Serak::_SKConfi
     }
     QLineEdit* const offsetEdits[] = {ui.ContactOffsetLineEdit, ui.LFOffsetLineEdit, ui.UHFOffsetLineEdit,
                                       ui.HFOffsetLineEdit};
-    const bool serialEdited = m_edits.Edited(ui.printheadSerialLineEdit);
+    // A serial typed back to the one shown (the printer's, as last read or
+    // written) is no change: it is neither checked nor sent.
+    const QString serial = m_edits.Text(ui.printheadSerialLineEdit);
+    const bool serialEdited =
+        m_edits.Edited(ui.printheadSerialLineEdit) && identity != nullptr && serial != SerialText(*identity);
     const bool resistanceEdited = m_edits.Edited(ui.ResistanceLineEdit);
     bool offsetsEdited = false;
     for (const QLineEdit* edit : offsetEdits)
         offsetsEdited = offsetsEdited || m_edits.Edited(edit);
 
-    const QString serial = m_edits.Text(ui.printheadSerialLineEdit);
     if (serialEdited && !QRegExp(QStringLiteral(".{2}-.{5}"), Qt::CaseSensitive, QRegExp::RegExp).exactMatch(serial))
         return QStringLiteral("Invalid print head serial number");
 

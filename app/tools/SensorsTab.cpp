@@ -130,7 +130,7 @@ bool SensorsTab::ShowSensors(const Serak::_SKPrinterSensorInfo* read)
         rule.label->setText(QString::fromLatin1(rule.word == rule.match ? rule.whenMatching : rule.otherwise));
     }
     // The flag is the printer's feeder mode only once a read gave that mode.
-    if (!DvFeederModeRead())
+    if (!ManualFeedRead())
         ui.lblManualFeed->setText(QString::fromLatin1(kNotKnown));
     else
         ui.lblManualFeed->setText(IsManualFeed() ? QStringLiteral("Active") : QStringLiteral("Not Active"));

@@ -111,6 +111,8 @@ TEST_P(TransportChoice, FromTheQueuesDeviceUri)
 INSTANTIATE_TEST_SUITE_P(Uris, TransportChoice, ::testing::Values(
     UriCase{"Socket", "socket://127.0.0.1:9100", UriCase::kTcp, "127.0.0.1", 1},
     UriCase{"SocketWithoutPort", "socket://127.0.0.1", UriCase::kTcp, "127.0.0.1", 1},
+    UriCase{"SocketWithQueuePath", "socket://127.0.0.1:9100/queue1", UriCase::kTcp, "127.0.0.1", 1},
+    UriCase{"SocketWithPathAndQuery", "socket://127.0.0.1/queue1?snmp=false", UriCase::kTcp, "127.0.0.1", 1},
     UriCase{"OwnSocketScheme", "rksocket://127.0.0.1:9100", UriCase::kTcp, "127.0.0.1", 1},
     UriCase{"UsbWithSerial", "usb://Maker/RK410?serial=SER123", UriCase::kUsb, "SER123", 1},
     UriCase{"LinuxUsbWithInterface", "usb://Maker/RK410?serial=SER123&interface=1", UriCase::kUsb, "SER123", 1},
@@ -297,9 +299,50 @@ INSTANTIATE_TEST_SUITE_P(Uris, UriText, ::testing::Values(
     TextCase{"socket://10.1.2.3", "socket://10.1.2.3", "10.1.2.3"},
     TextCase{"socket://192.0.2.10:9100/?snmp=false", "false", "192.0.2.10"},
     TextCase{"socket://10.1.2.3:9100/", "socket://10.1.2.3:9100/", "10.1.2.3"},
-    TextCase{"usb://Maker/RK410?serial=A1B2", "A1B2", "RK410"},
-    TextCase{"usb://Maker/RK410?serial=A1B2&interface=0", "A1B2", "RK410"},
-    TextCase{"usb://Maker/RK410?serial=a=b", "a=b", "RK410"},
-    TextCase{"printer", "printer", "printer"}));
+    // A USB URI names no host: its serial only.
+    TextCase{"usb://Maker/RK410?serial=A1B2", "A1B2", ""},
+    TextCase{"usb://Maker/RK410?serial=A1B2&interface=0", "A1B2", ""},
+    TextCase{"usb://Maker/RK410?serial=a=b", "a=b", ""},
+    TextCase{"printer", "printer", ""}));
+
+// Host and port come from the one parse: whatever follows the port (a
+// path, a query, a slash) is never the host, and a URI that does not parse
+// gives neither.
+TEST(UriHostAndPort, FromOneParse)
+{
+    const struct {
+        const char* uri;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"socket://127.0.0.1:9101/queue1", "127.0.0.1", 9101},
+        {"socket://127.0.0.1:9101/queues/card/1", "127.0.0.1", 9101},
+        {"socket://printer.example:9101/queue1?snmp=false", "printer.example", 9101},
+        {"socket://10.1.2.3/queue1", "10.1.2.3", 0},
+        {"socket://10.1.2.3/?snmp=false", "10.1.2.3", 0},
+        {"socket://10.1.2.3/?host=evil:9100", "10.1.2.3", 0},
+        {"socket://[::1]:9104/queue1", "::1", 9104},
+        {"socket://[::1]", "::1", 0},
+        {"socket://[2001:db8::7]/q:9100", "2001:db8::7", 0},
+        {"socket://user@10.1.2.3:9103/q", "10.1.2.3", 9103},
+        {"rksocket://10.1.2.3:9102/queue1", "10.1.2.3", 9102},
+        {"rksocket://10.1.2.3", "10.1.2.3", 0},
+        // A port that is none: the host stands, the port counts as none.
+        {"socket://10.1.2.3:91x/queue1", "10.1.2.3", 0},
+        {"socket://10.1.2.3:70000/queue1", "10.1.2.3", 0},
+        {"socket://10.1.2.3:9100?snmp=false", "10.1.2.3", 0}, // libcups wants a "/" after the port
+        {"socket:/10.1.2.3:9101", "", 0},
+        {"ipp://10.1.2.3:631/printers/card", "", 0},
+        {"usb://Maker/RK410?serial=A:9101", "", 0},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        const SocketURI parts = SocketURIParts(c.uri);
+        EXPECT_EQ(parts.host, c.host) << c.uri;
+        EXPECT_EQ(parts.port, c.port) << c.uri;
+        EXPECT_EQ(GetIPAddressFromURI(c.uri), c.host) << c.uri;
+        EXPECT_EQ(GetPortFromURI(c.uri), c.port) << c.uri;
+    }
+}
 
 } // namespace

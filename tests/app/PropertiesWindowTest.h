@@ -92,6 +92,7 @@ public:
     using DvPrinterProperties::BusyPart;
     using DvPrinterProperties::ClearBusy;
     using DvPrinterProperties::SetBusy;
+    using DvPrinterProperties::ShowStoredCardSource;
     using DvPrinterProperties::jobTimer;
     using DvPrinterProperties::m_bOffline;
     using DvPrinterProperties::m_bIntensityKnown;

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <cstdlib>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -1030,11 +1031,11 @@ TEST_F(FormTest, StackingFollowsTheRaiseLists)
 TEST_F(FormTest, SpecialPanelPlacesShowTheHalfPanelButton)
 {
     const struct {
-        QPoint place;
+        QRect place;
         std::vector<const char*> buttons;  // bottom to top; the last one is the one reached
     } places[] = {
-        {{7, 390}, {"btnFrontPextract", "btnFrontSrExtract", "btnFrontHalfPanel"}},
-        {{138, 390}, {"btnBackPextract", "btnBackSrExtract", "btnBackHalfPanel"}},
+        {{13, 390, 143, 32}, {"btnFrontPextract", "btnFrontSrExtract", "btnFrontHalfPanel"}},
+        {{162, 390, 144, 32}, {"btnBackPextract", "btnBackSrExtract", "btnBackHalfPanel"}},
     };
     showActive();
     ui.tabWidget->setCurrentIndex(1);
@@ -1043,11 +1044,11 @@ TEST_F(FormTest, SpecialPanelPlacesShowTheHalfPanelButton)
         for (const char* name : p.buttons) {
             SCOPED_TRACE(name);
             auto* button = get<QPushButton>(name);
-            EXPECT_EQ(button->geometry(), QRect(p.place, QSize(130, 32)));
+            EXPECT_EQ(button->geometry(), p.place);
             EXPECT_EQ(button->parentWidget(), ui.CardSetupTab);
             spies.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
         }
-        const QPoint centre = ui.CardSetupTab->mapTo(&window, p.place + QPoint(65, 16));
+        const QPoint centre = ui.CardSetupTab->mapTo(&window, p.place.center());
         EXPECT_EQ(window.childAt(centre), get<QWidget>(p.buttons.back()));
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
         for (std::size_t i = 0; i < spies.size(); ++i)
@@ -1078,12 +1079,12 @@ TEST_F(FormTest, GeometryAndSizeLimits)
         {"cmboImageSize", {}, {QWIDGETSIZE_MAX, 25}},
         {"label_25", {}, {90, 18}},
         {"label_26", {}, {161, 31}},
-        {"lblRibbonType", {}, {300, 21}},
-        {"cmboRibbonCombination", {}, {300, 25}},
-        {"btnFrontKextract", {}, {130, QWIDGETSIZE_MAX}},
-        {"btnBackKextract", {}, {130, QWIDGETSIZE_MAX}},
-        {"btnBackOv", {}, {130, QWIDGETSIZE_MAX}},
-        {"btnFrontOv", {}, {130, 122}},
+        {"lblRibbonType", {}, {QWIDGETSIZE_MAX, 21}},
+        {"cmboRibbonCombination", {}, {QWIDGETSIZE_MAX, 25}},
+        {"btnFrontKextract", {}, {}},
+        {"btnBackKextract", {}, {}},
+        {"btnBackOv", {}, {}},
+        {"btnFrontOv", {}, {QWIDGETSIZE_MAX, 122}},
         {"imgFrontSide", {426, 22, 91, 81}, {}},
         {"imgBackSide", {517, 22, 91, 81}, {}},
         {"btnCardSetupRestoreDefault", {465, 493, 140, 27}, {}},
@@ -1124,7 +1125,9 @@ TEST_F(FormTest, GeometryAndSizeLimits)
 }
 
 // The widened pages use their width evenly: Card Setup's frames are of one
-// width with the same margin on either side, Device Info's lower panels and
+// width with the same margin on either side, and the ribbon frame's fields
+// and panel buttons fill it as the card options fill theirs, the buttons of
+// one width with the second row under the first; Device Info's lower panels and
 // the printer picture end where the panel above does, and the About logo
 // stands at the top centre with the text and panel centred under it.
 TEST_F(FormTest, WidenedPagesLaidOutEvenly)
@@ -1141,6 +1144,40 @@ TEST_F(FormTest, WidenedPagesLaidOutEvenly)
     }
     EXPECT_EQ(ui.btnCardSetupRestoreDefault->geometry().right(), ui.frame_10->geometry().right() - 9);
     EXPECT_EQ(ui.imgBackSide->geometry().right(), ui.frame_11->width() - 4);
+
+    // In the page's coordinates: where the card options' grid begins and ends.
+    ui.tabWidget->setCurrentWidget(ui.CardSetupTab);
+    QApplication::processEvents();
+    auto onPage = [this](QWidget* w) { return QRect(w->mapTo(ui.CardSetupTab, QPoint(0, 0)), w->size()); };
+    const QRect options = onPage(ui.gridLayoutWidget_10);
+    EXPECT_EQ(onPage(ui.cmboCardSource).right(), options.right());
+    QPushButton* const row[] = {ui.btnFrontKextract, ui.btnBackKextract, ui.btnFrontOv, ui.btnBackOv};
+    for (QPushButton* b : row)
+        b->show();
+    ui.gridLayout_13->activate();
+    for (QWidget* w : {static_cast<QWidget*>(ui.lblRibbonType), static_cast<QWidget*>(ui.cmboRibbonCombination)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(onPage(w).right(), options.right());
+    }
+    EXPECT_EQ(onPage(row[0]).left(), options.left());
+    EXPECT_EQ(onPage(row[3]).right(), options.right());
+    for (QPushButton* b : row) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        // The row's width does not divide by four: a pixel more for one.
+        EXPECT_LE(std::abs(b->width() - row[0]->width()), 1);
+        EXPECT_EQ(b->y(), row[0]->y());
+    }
+    // The special panels' buttons stand under the first two.
+    for (QPushButton* b : {ui.btnFrontPextract, ui.btnFrontSrExtract, ui.btnFrontHalfPanel}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_EQ(b->x(), onPage(row[0]).x());
+        EXPECT_EQ(b->width(), row[0]->width());
+    }
+    for (QPushButton* b : {ui.btnBackPextract, ui.btnBackSrExtract, ui.btnBackHalfPanel}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_EQ(b->x(), onPage(row[1]).x());
+        EXPECT_EQ(b->width(), row[1]->width());
+    }
 
     const int right = ui.frame_6->geometry().right();
     EXPECT_EQ(ui.imgPrinterIcon->geometry().right(), right);

@@ -3,6 +3,7 @@
 // changes. A value the printer did not give keeps the PPD's; nothing is
 // sent back that was not read whole on the same link.
 #include "ui_DvPrinterProperties.h" // generated for this program
+#include "ui_ToolsDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,8 @@
 #include <QSlider>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -19,6 +22,7 @@
 #include "DvCommon.h"
 #include "PrinterContext.h"
 #include "SaveWindowTest.h"
+#include "ToolsPagesTest.h"
 
 using namespace dvtest;
 
@@ -483,16 +487,59 @@ TEST_F(Unread, TheFeederModeCountsAsReadOnlyOnceAnAnswerGaveIt)
     std::ofstream(noMode) << Edited(full, "<feeder_mode>alreadyinprinter</feeder_mode>", "");
     const std::string configRule =
         "{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + noMode + "\"}";
-    DvSetFeederModeRead(true);
+    SetManualFeedRead(true);
     ASSERT_NE(OpenOnPrinter(FullPrinterScript({configRule})), nullptr);
     m_window->GetPrinterStatus();
-    EXPECT_FALSE(DvFeederModeRead());
+    EXPECT_FALSE(ManualFeedRead());
     m_links.reset();
     m_links.reset(new PrinterLinks(FullPrinterScript()));
     ASSERT_TRUE(m_links->Started());
     m_window->GetPrinterStatus();
-    EXPECT_TRUE(DvFeederModeRead());
-    DvSetFeederModeRead(false);
+    EXPECT_TRUE(ManualFeedRead());
+    SetManualFeed(false);
+}
+
+// The flag is the printer's feeder mode only while no other write followed
+// the read: the PPD's card source loaded, a save whose link did not answer,
+// the stored card source shown each leave the mark cleared, whatever the
+// flag; the next read that gives the mode sets it again.
+TEST_F(Unread, EveryWriteOfTheManualFeedFlagButAReadClearsItsMark)
+{
+    PutPPD(Edited(ReadFile(ModelPPD("RK710")), "*DefaultCardSource: 1Feeder", "*DefaultCardSource: 2InPrinter"));
+    StartCopyService();
+    const std::string manual = m_scratch.File("manual.xml");
+    std::ofstream(manual) << Edited(ReadFixture("messages/config/full_answer.xml"),
+                                    "<feeder_mode>alreadyinprinter</feeder_mode>", "<feeder_mode>manual</feeder_mode>");
+    const std::string configRule =
+        "{\"command\":" + std::to_string(SKC_GET_CONFIGURATION) + ",\"payload_file\":\"" + manual + "\"}";
+    ASSERT_NE(OpenOnPrinter(FullPrinterScript({configRule})), nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        bool manual; // the flag after the write
+    } cases[] = {
+        {"the PPD loaded", [&] { m_window->LoadPPDSettings(); }, false},
+        {"the stored card source shown", [&] { m_window->ShowStoredCardSource(1); }, false},
+        {"the stored manual card source shown", [&] { m_window->ShowStoredCardSource(0); }, true},
+        // Last: the printer stays gone.
+        {"a save whose link did not answer",
+         [&] {
+             UnreachablePrinter gone;
+             Form().cmboCardSource->setCurrentIndex(2); // Auto feed
+             EXPECT_TRUE(RunSave(false));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->GetPrinterStatus();
+        ASSERT_TRUE(ManualFeedRead());
+        ASSERT_TRUE(IsManualFeed());
+        c.write();
+        EXPECT_FALSE(ManualFeedRead());
+        EXPECT_EQ(IsManualFeed(), c.manual);
+    }
+    SetManualFeed(false);
 }
 
 // An edit whose line the PPD lacks: the rest is stored and the message

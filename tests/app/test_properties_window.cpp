@@ -389,7 +389,7 @@ TEST_F(OnlineWindow, ReadsThePrinterAndThePPDAndClosesTheLink)
     EXPECT_TRUE(w->Form().btnApply->isHidden());
     EXPECT_TRUE(w->Form().btnFrontPextract->isHidden());
     EXPECT_TRUE(w->Form().btnBackPextract->isHidden());
-    EXPECT_EQ(w->Form().btnFrontOv->size(), QSize(130, 32));
+    EXPECT_EQ(w->Form().btnFrontOv->height(), 32);
     EXPECT_EQ(w->minimumSize(), w->size());
     EXPECT_EQ(w->maximumSize(), w->size());
     // Placed when it is shown, on the screen it shows on, not here.
@@ -494,6 +494,36 @@ TEST_F(OnlineWindow, WithoutAPPDTheSettingsReadAsAbsent)
     DvPPDHelper(std::string()).GetCardSetupValues(expected);
     EXPECT_EQ(std::memcmp(&w->m_cardSetup, &expected, sizeof expected), 0);
     EXPECT_EQ(w->m_cardSetup.CardSource, -1);
+}
+
+// The ribbon frame's panel buttons share the width of the card options'
+// row as the window shows them: four columns of one width (a pixel more for
+// one), the buttons under the row as wide as their column.
+TEST_F(OnlineWindow, RibbonFrameButtonsShareTheRowsWidth)
+{
+    PropertiesView* w = Open();
+    w->show();
+    Ui::DvPrinterProperties& f = w->Form();
+    f.tabWidget->setCurrentWidget(f.CardSetupTab);
+    QApplication::processEvents();
+    const int row = f.gridLayoutWidget_10->width();
+    const int column = (row - 3 * f.gridLayout_13->spacing()) / 4;
+    int shown = 0;
+    for (QPushButton* b : {f.btnFrontKextract, f.btnBackKextract, f.btnFrontOv, f.btnBackOv}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        if (!b->isVisible())
+            continue;
+        ++shown;
+        EXPECT_GE(b->width(), column);
+        EXPECT_LE(b->width(), column + 1);
+        EXPECT_EQ(b->height(), 32);
+    }
+    EXPECT_GT(shown, 0);
+    for (QPushButton* b : {f.btnFrontPextract, f.btnBackPextract, f.btnFrontSrExtract, f.btnBackSrExtract}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_GE(b->width(), column);
+        EXPECT_LE(b->width(), column + 1);
+    }
 }
 
 TEST_F(OnlineWindow, ApplyAndLogoFollowTheTab)

@@ -297,6 +297,43 @@ TEST(ToolsCalibration, SerialAloneSendsMaskTwo)
     EXPECT_EQ(printer.AllFrames().size(), 1u);
 }
 
+// A serial typed back to the one shown is no change: it is neither checked
+// nor written, alone or beside an edit that goes out; one that differs is.
+TEST(ToolsCalibration, SerialTypedBackToTheShownOneIsNotSent)
+{
+    const struct {
+        const char* name;
+        const char* shown;  // the printer's serial as the page shows it
+        const char* typed;  // the last text typed, after "ZZ-99999"
+        const char* resistance;
+        int idWrites;
+        int configWrites;
+    } cases[] = {
+        {"typed back", "AB-12345", "AB-12345", nullptr, 0, 0},
+        {"typed back, resistance edited", "AB-12345", "AB-12345", "3100", 0, 1},
+        {"typed back to a shown serial of another form", "A1234567", "A1234567", nullptr, 0, 0},
+        {"another serial", "AB-12345", "CD-67890", nullptr, 1, 0},
+        {"another serial, resistance edited", "AB-12345", "CD-67890", "3100", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn printer(Script({ConfigAnswer()}));
+        ASSERT_TRUE(printer.Started());
+        Page page;
+        strcpy(page.records.identity.printhead_serial, c.shown);
+        page.tab.FillCalibrationInfo(&page.records.config, &page.records.identity);
+        page.form.ui.printheadSerialLineEdit->setText("ZZ-99999");
+        page.form.ui.printheadSerialLineEdit->setText(QString::fromLatin1(c.typed));
+        if (c.resistance)
+            page.form.ui.ResistanceLineEdit->setText(QString::fromLatin1(c.resistance));
+        std::vector<PrinterPeer::Frame> frames;
+        EXPECT_EQ(page.Save(printer, &frames), "");
+        EXPECT_EQ(FramesOf(frames, SKC_SET_PRINTER_ID).size(), static_cast<size_t>(c.idWrites));
+        EXPECT_EQ(FramesOf(frames, SKC_SET_CONFIGURATION).size(), static_cast<size_t>(c.configWrites));
+        EXPECT_STREQ(page.records.identity.printhead_serial, c.typed);
+    }
+}
+
 TEST(ToolsCalibration, SerialGoesInAsLatin1)
 {
     StandIn printer(Script({}));

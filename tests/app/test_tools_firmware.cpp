@@ -1,8 +1,10 @@
 // The firmware update page through the Tools dialog: file choice, the warning,
 // the whole file in one firmware action, and every way it can fail.
+#include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBox>
 
 #include <gtest/gtest.h>
 
@@ -61,9 +63,36 @@ std::string WriteFile(const dvtest::TempDir& dir, const std::string& name, const
     return dir.File(name);
 }
 
-// Runs Update on the dialog with this file name; boxes are answered with `press`.
+// The Firmware page as a user reaches it: the tool box's item that holds
+// the page's button, then that button.
+void ReachFirmwarePage(ToolsDlg& dialog)
+{
+    Ui::ToolsDlg& ui = *dialog.ui;
+    int item = -1;
+    for (int i = 0; i < ui.toolBox->count(); ++i)
+        if (ui.toolBox->widget(i)->isAncestorOf(ui.btnFirmwareDownload))
+            item = i;
+    ASSERT_GE(item, 0);
+    QAbstractButton* tab = nullptr;
+    for (QAbstractButton* b : ui.toolBox->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton")))
+        if (b->text() == ui.toolBox->itemText(item))
+            tab = b;
+    ASSERT_NE(tab, nullptr);
+    tab->click();
+    ASSERT_TRUE(ui.btnFirmwareDownload->isVisibleTo(&dialog));
+    ASSERT_TRUE(ui.btnFirmwareDownload->isEnabled());
+    ui.btnFirmwareDownload->click();
+    EXPECT_EQ(ui.lblWidgetTitle->text(), QStringLiteral("FIRMWARE UPDATE"));
+}
+
+// Runs Update on the dialog with this file name; boxes are answered with
+// `press`. Only where a user can press it: on the Firmware page.
 std::vector<SeenBox> Update(ToolsDlg& dialog, const std::string& path, QMessageBox::StandardButton press)
 {
+    if (!dialog.ui->btnDownloadFirmware->isVisibleTo(&dialog) || !dialog.ui->btnDownloadFirmware->isEnabled()) {
+        ADD_FAILURE() << "Update is not on the page shown";
+        return {};
+    }
     dialog.ui->txtFWFileName->setText(QString::fromStdString(path));
     MessageBoxCatcher boxes(press);
     dialog.ui->btnDownloadFirmware->click();
@@ -90,8 +119,8 @@ TEST(ToolsFirmware, WholeFileInFramesThenTheSentNotice)
     const std::string bytes = Pattern(2 * 65500 + 1234);
     const std::string path = WriteFile(dir, "new.upg", bytes);
     ToolsDlg dialog;
+    ReachFirmwarePage(dialog);
     printer.Mark(); // the sensors page read the printer at construction
-    dialog.btnFirmwareDownloadClicked();
 
     const std::vector<SeenBox> seen = Update(dialog, path, QMessageBox::Ok);
     ExpectWarningFirst(seen);
@@ -120,6 +149,7 @@ TEST(ToolsFirmware, CancelInTheWarningSendsNothing)
     ASSERT_TRUE(printer.Started());
     dvtest::TempDir dir;
     ToolsDlg dialog;
+    ReachFirmwarePage(dialog);
     printer.Mark(); // the sensors page read the printer at construction
     const std::vector<SeenBox> seen = Update(dialog, WriteFile(dir, "new.upg", "abc"), QMessageBox::Cancel);
     ExpectWarningFirst(seen);
@@ -132,6 +162,7 @@ TEST(ToolsFirmware, NoFileChosenAsksForOne)
     CurrentPrinter printer(Script({}), Reach::Network);
     ASSERT_TRUE(printer.Started());
     ToolsDlg dialog;
+    ReachFirmwarePage(dialog);
     printer.Mark(); // the sensors page read the printer at construction
     const std::vector<SeenBox> seen = Update(dialog, "", QMessageBox::Ok);
     ASSERT_EQ(seen.size(), 1u);
@@ -176,6 +207,7 @@ TEST(ToolsFirmware, FailuresGiveTheFailureBox)
         CurrentPrinter printer(c.script, Reach::Network);
         ASSERT_TRUE(printer.Started());
         ToolsDlg dialog;
+        ReachFirmwarePage(dialog);
         printer.Mark(); // the sensors page read the printer at construction
         const std::vector<SeenBox> seen = Update(dialog, c.file, QMessageBox::Ok);
         ExpectWarningFirst(seen);
@@ -194,6 +226,7 @@ TEST(ToolsFirmware, UnreachablePrinterGivesTheFailureBox)
     DeviceCommunication::SetTransportBuilder(
         [](const std::string&, bool) { return DeviceCommunication::TransportChoice{nullptr, false}; });
     ToolsDlg dialog;
+    ReachFirmwarePage(dialog);
     const std::vector<SeenBox> seen = Update(dialog, WriteFile(dir, "new.bin", "abc"), QMessageBox::Ok);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].icon, QMessageBox::Critical);
@@ -215,6 +248,7 @@ TEST(ToolsFirmware, BrowseFillsTheFieldFromTheChooser)
         return answer;
     });
     ToolsDlg dialog;
+    ReachFirmwarePage(dialog);
     EXPECT_TRUE(dialog.ui->txtFWFileName->isReadOnly());
     {
         dvtest::EnvOverride name("LOGNAME", "no/such");

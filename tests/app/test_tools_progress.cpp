@@ -330,6 +330,18 @@ TEST(ToolsProgress, EveryWayOutJoinsThePollingThreadBeforeReturning)
     }
 }
 
+// How long one general-status read takes on a new link to this printer.
+double OneReadSeconds(const std::string& rule)
+{
+    StandIn printer(Script({rule}));
+    EXPECT_TRUE(printer.Started());
+    auto link = printer.Connect();
+    Serak::SKGeneralStatus status;
+    const auto from = std::chrono::steady_clock::now();
+    link->PxGetGeneralStatus(status);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
 // On a printer that falls silent, trickles its answer or announces more than
 // it sends, every way out returns within the exchange's deadline and the
 // thread's own sleep, and Close unlocks as soon as the polls have failed
@@ -341,7 +353,13 @@ TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
     // Two deadlines and a third of one more: the room of 2 s and 1 s at 1.5 s.
     const double room = 2 * deadline + deadline / 1.5;
     DeviceCommunication::SetExchangeSeconds(deadline);
-    FastPolling fast(67);
+    const int sleepMs = 67;
+    FastPolling fast(sleepMs);
+    // From 20 % in steps of 10: eight sleeps and seven polls before Close
+    // unlocks, so a link that waits out every poll's deadline takes seven
+    // reads where a sound one takes one.
+    const int start = 20;
+    const int sleeps = (100 - start) / 10;
     const std::string printers[] = {
         Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, "\"silent\":true"),
         Rule(SKC_GET_STATUS, SKC_STATUS_GENERAL, TextAnswer("<get_general_status/>") + ",\"trickle_ms\":33"),
@@ -349,6 +367,10 @@ TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
     };
     enum Way { kEscape, kCloseButton, kWindowClose, kCloseUnlocked };
     for (const std::string& rule : printers) {
+        // One read as this machine runs it now: the sound unlock takes that
+        // and the sleeps; the bound is twice that, half what seven reads take.
+        const double oneRead = OneReadSeconds(rule);
+        const double unlockBound = 2 * (oneRead + sleeps * sleepMs / 1000.0);
         for (Way way : {kEscape, kCloseButton, kWindowClose, kCloseUnlocked}) {
             SCOPED_TRACE(rule + " " + std::to_string(way));
             StandIn printer(Script({rule}));
@@ -356,8 +378,9 @@ TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
             auto link = printer.Connect();
             const auto opened = std::chrono::steady_clock::now();
             std::chrono::steady_clock::time_point left;
+            int readsAtUnlock = 0;
             {
-                StartingAtOnce starting(link.get(), QStringLiteral("Rotate"), 60);
+                StartingAtOnce starting(link.get(), QStringLiteral("Rotate"), start);
                 DiagnosticsStatusDlg& dialog = starting.dialog;
                 ModalScript script({{[&](ProgressView& v) {
                                          return way == kCloseUnlocked ? v.close->isEnabled()
@@ -365,6 +388,7 @@ TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
                                      },
                     [&](ProgressView& v) {
                         left = std::chrono::steady_clock::now();
+                        readsAtUnlock = StatusReads(printer.Frames(0, 0));
                         if (way == kEscape) {
                             QTest::keyClick(&v.dialog, Qt::Key_Escape);
                         } else if (way == kWindowClose) {
@@ -379,11 +403,11 @@ TEST(ToolsProgress, WaysOutAndCloseComeWithinTheDeadlineOnASlowPrinter)
                 EXPECT_TRUE(script.Finished());
                 EXPECT_LT(std::chrono::duration<double>(now - left).count(), room);
                 if (way == kCloseUnlocked) {
-                    // Four failed polls from 60 % in steps of 10: the first
-                    // one's deadline and four sleeps, with the dialog's work
-                    // on a loaded machine; still below one read's own 3 s,
-                    // which a poll that missed the deadline would wait.
-                    EXPECT_LT(std::chrono::duration<double>(left - opened).count(), 2.5);
+                    // Only the first poll reached the printer and waited; the
+                    // others failed at once on the link that ran out of time.
+                    EXPECT_EQ(readsAtUnlock, 1);
+                    EXPECT_LT(std::chrono::duration<double>(left - opened).count(), unlockBound)
+                        << "one read took " << oneRead << " s";
                 }
             }
             link.reset();

@@ -133,15 +133,13 @@ TEST(ToolsSensors, StateWordsToTexts)
         SCOPED_TRACE(c.name);
         StandIn printer(SensorScript(c.words));
         ASSERT_TRUE(printer.Started());
-        SetManualFeed(c.manualFeed);
-        DvSetFeederModeRead(true);
+        SetManualFeedRead(c.manualFeed);
         ToolsForm form;
         SensorsTab tab(form.ui);
         EXPECT_EQ(Shown(form.ui), c.shown);
         EXPECT_EQ(SensorReads(printer, 1), 1);
     }
     SetManualFeed(false);
-    DvSetFeederModeRead(false);
 }
 
 // The manual feed is the printer's feeder mode as a read gave it; until one
@@ -162,8 +160,10 @@ TEST(ToolsSensors, ManualFeedIsNotKnownUntilAReadGaveTheFeederMode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.read ? "read, " : "not read, ") + (c.manual ? "manual" : "not manual"));
-        SetManualFeed(c.manual);
-        DvSetFeederModeRead(c.read);
+        if (c.read)
+            SetManualFeedRead(c.manual);
+        else
+            SetManualFeed(c.manual);
         ToolsForm form;
         SensorsTab tab(form.ui);
         EXPECT_EQ(form.ui.lblManualFeed->text(), QString::fromLatin1(c.shown));
@@ -172,7 +172,6 @@ TEST(ToolsSensors, ManualFeedIsNotKnownUntilAReadGaveTheFeederMode)
         EXPECT_EQ(form.ui.lblManualFeed->text(), QString::fromLatin1(c.shown));
     }
     SetManualFeed(false);
-    DvSetFeederModeRead(false);
 }
 
 // Every state of a printer that gave none is not known; the manual feed is
@@ -184,8 +183,7 @@ const char kNoneRead[] = "NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|NA|Active";
 TEST(ToolsSensors, UnreachablePrinterShowsNASaysSoAndPauses)
 {
     UnreachablePrinter offline;
-    SetManualFeed(true);
-    DvSetFeederModeRead(true);
+    SetManualFeedRead(true);
     ToolsForm form;
     SensorsTab tab(form.ui);
     EXPECT_EQ(Shown(form.ui), kNoneRead);
@@ -198,7 +196,6 @@ TEST(ToolsSensors, UnreachablePrinterShowsNASaysSoAndPauses)
         EXPECT_EQ(offline.Links(), 1);
     }
     SetManualFeed(false);
-    DvSetFeederModeRead(false);
 }
 
 // Each state shows only what the read that came gave: a failed read, one
@@ -234,8 +231,7 @@ TEST(ToolsSensors, AStateTheReadDidNotGiveIsNotKnown)
         SCOPED_TRACE(c.name);
         StandIn printer(Script(c.rules));
         ASSERT_TRUE(printer.Started());
-        SetManualFeed(true);
-        DvSetFeederModeRead(true);
+        SetManualFeedRead(true);
         ToolsForm form;
         SensorsTab tab(form.ui);
         EXPECT_EQ(Shown(form.ui), c.first);
@@ -244,7 +240,6 @@ TEST(ToolsSensors, AStateTheReadDidNotGiveIsNotKnown)
         EXPECT_EQ(Shown(form.ui), c.second);
     }
     SetManualFeed(false);
-    DvSetFeederModeRead(false);
 }
 
 // Opened after a slow read, the page reads nothing: it shows no word of the
@@ -253,9 +248,8 @@ TEST(ToolsSensors, AStateTheReadDidNotGiveIsNotKnown)
 TEST(ToolsSensors, PausedStartShowsNoFormWords)
 {
     UnreachablePrinter offline;
-    DvSetFeederModeRead(true);
     for (bool manualFeed : {false, true}) {
-        SetManualFeed(manualFeed);
+        SetManualFeedRead(manualFeed);
         ToolsForm form;
         SensorsTab tab(form.ui, true);
         EXPECT_EQ(offline.Links(), 0);
@@ -265,7 +259,6 @@ TEST(ToolsSensors, PausedStartShowsNoFormWords)
         EXPECT_TRUE(tab.Paused());
     }
     SetManualFeed(false);
-    DvSetFeederModeRead(false);
 }
 
 TEST(ToolsSensors, TicksReadOnlyOnTheShownSensorsPage)

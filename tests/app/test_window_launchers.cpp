@@ -124,6 +124,7 @@ TEST_F(Launchers_, OkAndCancelFromBothButtons)
                 if (intensity)
                     l.field(m_w->m_workingCardSetup, front) = 9;
                 const __CardSetup before = m_w->m_workingCardSetup;
+                const int rememberedBefore = intensity ? m_w->*l.remembered : 0;
                 const int connections = m_links->Connections();
                 F().btnApply->setEnabled(false);
 
@@ -174,7 +175,8 @@ TEST_F(Launchers_, OkAndCancelFromBothButtons)
                     EXPECT_EQ(doc.find("mech_adjustments"), std::string::npos) << doc;
                 } else {
                     EXPECT_TRUE(sets.empty());
-                    EXPECT_EQ(m_w->*l.remembered, 9);
+                    // Cancel leaves the remembered value as it was, not the side's stored one.
+                    EXPECT_EQ(m_w->*l.remembered, rememberedBefore);
                 }
             }
         }

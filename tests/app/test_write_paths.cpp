@@ -222,6 +222,19 @@ public:
         m_boxes = boxes.Seen();
     }
 
+    // A panel dialog from its window button, ended by Cancel after an edit.
+    void PanelCancel(const char* ribbon, const char* button, const char* cancel, const char* spin)
+    {
+        Form().lblRibbonType->setText(ribbon);
+        MessageBoxCatcher boxes;
+        DialogCloser closer(cancel, spin, [=](QDialog& d) { d.findChild<QSpinBox*>(spin)->setValue(12); });
+        QPushButton* b = m_window->findChild<QPushButton*>(button);
+        b->show();
+        b->setEnabled(true);
+        b->click();
+        EXPECT_EQ(closer.Dialogs().size(), 1u);
+    }
+
     // The Tools dialog as the window hands it over, on `page`, with `edit`
     // made, then `press` (Apply or Restore Defaults).
     void Tools(void (ToolsDlg::*page)(), std::function<void(Ui::ToolsDlg&)> edit, void (ToolsDlg::*press)())
@@ -283,6 +296,17 @@ std::vector<WritePath> Paths()
           "<x-resin min=\"0\" max=\"200\">70<", "<overlay min=\"0\" max=\"200\">17<",
           "<k-dye min=\"0\" max=\"200\">16<", "<magenta min=\"0\" max=\"200\">100<",
           "<k-resin_back min=\"0\" max=\"200\">100<"}},
+        // Only the silver dialog's OK makes the x-resin the user's: after a
+        // Cancel the printer's own goes back, as the read at the save gives it.
+        {"window Apply after a cancelled silver dialog", kImaging,
+         [save](WritePaths& t) {
+             t.PanelCancel("YMCKO", "btnFrontSrExtract", "btnSDCancel", "spinSrIntensity");
+             save(true)(t);
+         },
+         {"<yellow min=\"0\" max=\"200\">110<", "<x-resin min=\"0\" max=\"200\">50<"}, saved,
+         "not sent to the printer: the print intensities (the printer did not report its current ones)", true,
+         {"<yellow min=\"0\" max=\"200\">110<", "<x-resin min=\"0\" max=\"200\">70<",
+          "<uv_back min=\"0\" max=\"200\">19<"}},
         {"overlay OK", kImaging,
          [](WritePaths& t) { t.PanelOk("YMCKO", "btnFrontOv", "btnOvOk", "spinOvIntensity", "cboOvtype"); },
          {"<overlay min=\"0\" max=\"200\">12<", "<uv_back min=\"0\" max=\"200\">9<"}, {},
@@ -454,7 +478,7 @@ TEST_P(EveryPath, NothingUnreadIsSentAndEveryRefusalIsNamed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, testing::Range<size_t>(0, 10), [](const testing::TestParamInfo<size_t>& i) {
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, testing::Range<size_t>(0, Paths().size()), [](const testing::TestParamInfo<size_t>& i) {
     std::string name = Paths().at(i.param).name;
     for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c)))

@@ -11,6 +11,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +55,7 @@
 #include "PPanelDlg.h"
 #include "SettingsHarness.h"
 #include "SrDPanelDlg.h"
+#include "TextFit.h"
 #include "ToolsDlg.h"
 #include "WindowPlacement.h"
 #ifdef IPPICKER_PATH
@@ -883,6 +885,13 @@ private:
     std::vector<std::string> m_problems;
 };
 
+// The desktop font size the run stands for (DV_E2E_DESKTOP_PT), 0 for none.
+int DesktopPointSize()
+{
+    const char* pt = std::getenv("DV_E2E_DESKTOP_PT");
+    return pt != nullptr ? std::atoi(pt) : 0;
+}
+
 std::string Lines(const std::vector<std::string>& lines)
 {
     std::string all;
@@ -909,7 +918,19 @@ void ScrollTo(QWidget* window, QWidget* control)
 TEST_F(SettingsProgram, FitsTheScreen)
 {
     Reach reach;
+    // The texts of every window as it opens, under the desktop font the
+    // run's theme gives: the entry takes the forms' size for its widgets.
+    dvtest::TextFit fit;
+    auto measure = [&fit](QWidget* window) {
+        dvtest::TextFit::Settle(window);
+        fit.Look(window);
+    };
     const int rc = RunProgram([&] {
+        if (DesktopPointSize() > 0 &&
+            QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSize() != DesktopPointSize()) {
+            Run::Current().Fail("the desktop theme's font did not reach the program");
+            return;
+        }
         // The screen's panel is known to Qt, or the test checks nothing.
         QScreen* screen = QGuiApplication::primaryScreen();
         if (!Xvfb::WorkArea().empty() && screen->availableGeometry() == screen->geometry()) {
@@ -920,12 +941,14 @@ TEST_F(SettingsProgram, FitsTheScreen)
         if (select == nullptr)
             return;
         reach.Window(select, "selection window", {"SelectBtn", "CancelBtn", "RefreshBtn", "SelectPrintertreeWidget"});
+        measure(select);
         Screens().Take(select, "selection-window");
         DvPrinterProperties* window = OpenProperties(Queues::First());
         if (window == nullptr)
             return;
         reach.Window(window, "properties window", {"btnOK", "btnApply", "btnCancel", "btnTools", "btnMediaInfo"});
         Pause(100);
+        measure(window);
         Screens().Take(window, "properties-fit-opened");
         ScrollTo(window, Child<QPushButton>(window, "btnCancel"));
         Screens().Take(window, "properties-fit-buttons");
@@ -935,6 +958,7 @@ TEST_F(SettingsProgram, FitsTheScreen)
             "the Media Info dialog", [](QDialog* d) { return qobject_cast<MediaInfoDlg*>(d) != nullptr; },
             [&](QDialog* dialog) {
                 reach.Window(dialog, "Media Info", {"btnOK"});
+                measure(dialog);
                 Click(Child<QPushButton>(dialog, "btnOK"));
             });
         Dialogs().ClickOpening(Child<QPushButton>(window, "btnMediaInfo"));
@@ -956,6 +980,13 @@ TEST_F(SettingsProgram, FitsTheScreen)
                 return;
             Dialogs().Expect(panel.slot, panel.match, [&](QDialog* dialog) {
                 reach.Window(dialog, panel.slot, {});
+                measure(dialog);
+                // The silver dialog's first line, cut first at a desktop's size.
+                if (qobject_cast<SrDPanelDlg*>(dialog) != nullptr) {
+                    QLabel* first = Child<QLabel>(dialog, "label_7");
+                    if (first == nullptr || !first->isVisible())
+                        Run::Current().Fail("the silver dialog's label_7 is not shown");
+                }
                 dialog->reject();
             });
             QMetaObject::invokeMethod(window, panel.slot);
@@ -966,6 +997,7 @@ TEST_F(SettingsProgram, FitsTheScreen)
             [&](QDialog* tools) {
                 reach.Window(tools, "Tools", {"btnSensors", "btnOffsets", "btnDiagnostics"});
                 Pause(100);
+                measure(tools);
                 Screens().Take(tools, "tools-fit-opened");
                 // Each page as its button or section shows it, with its own buttons.
                 Click(Child<QPushButton>(tools, "btnOffsets"));
@@ -1013,6 +1045,7 @@ TEST_F(SettingsProgram, FitsTheScreen)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(Lines(reach.Problems()), "");
+    EXPECT_EQ(Lines(fit.Cuts()), "") << "texts cut";
 
 #ifdef IPPICKER_PATH
     // The installer host, started as its main starts it; discovery asks a
@@ -1029,6 +1062,7 @@ TEST_F(SettingsProgram, FitsTheScreen)
         int argc = 1;
         FollowDesktopTextSize();
         QApplication app(argc, argv);
+        TakeFormsFontSize();
         IpPickerHost host(QStringLiteral(IPPICKER_PATH));
         ASSERT_FALSE(host.Failed()) << host.Error().toStdString();
         PlaceWindow(host);
