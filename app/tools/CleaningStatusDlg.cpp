@@ -41,16 +41,15 @@ const char* const kJammed = "The cleaning card is jammed in the printer.  Open t
 
 } // namespace
 
-CleaningStatusDlg::CleaningStatusDlg(QWidget* parent, SKCProtocol* link)
+CleaningStatusDlg::CleaningStatusDlg(QWidget* parent, std::unique_ptr<SKCProtocol> link)
     : QDialog(parent)
-    , m_link(link)
     , ui(new Ui_CleaningStatusDlg)
 {
     setupUi();
     ui->lblTitle->setText(QStringLiteral("Preparing to clean"));
     ui->lblStatus->setText(QStringLiteral("Preparing to clean"));
 
-    m_thread = new CleaningThread(link ? link->QueueName() : std::string());
+    m_thread = new CleaningThread(std::move(link));
     m_thread->setParent(this);
     setFixedSize(size());
     connect(ui->btnCancel, SIGNAL(clicked()), this, SLOT(btnCancelClicked()));

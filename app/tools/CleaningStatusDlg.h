@@ -16,11 +16,12 @@ class Ui_CleaningStatusDlg;
 // when the printer answers again the dialog is back where it was and shows
 // the new state. The GUI thread never waits for the printer: every way out
 // returns at once, and the thread, let go, ends with its exchange under way
-// and shows nothing more. The caller may delete its link right afterwards.
+// and shows nothing more. The dialog takes the caller's link over and
+// hands it to the thread, so the cleaning runs on that one link.
 class CleaningStatusDlg : public QDialog {
     Q_OBJECT
 public:
-    CleaningStatusDlg(QWidget* parent, SKCProtocol* link);
+    CleaningStatusDlg(QWidget* parent, std::unique_ptr<SKCProtocol> link);
     ~CleaningStatusDlg() override;
 
 public slots:
@@ -42,7 +43,6 @@ private:
     // The printer answered again: the view before the silence comes back.
     void EndNoAnswer();
 
-    SKCProtocol* m_link;
     CleaningThread* m_thread = nullptr;
     bool m_bCancelled = false;
     bool m_bStarted = false;

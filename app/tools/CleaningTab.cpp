@@ -178,13 +178,13 @@ void CleaningTab::RestoreDefaultValues()
     m_edits.Set(ui.cmboCleanErrorMode, 1);
 }
 
-void CleaningTab::StartCleaningClicked(SKCProtocol* link)
+void CleaningTab::StartCleaningClicked(std::unique_ptr<SKCProtocol> link)
 {
     char element[] = "clean";
     char text[] = "clean_alcohol";
     char argument[] = "";
     link->SKWSendDeviceControlCommands(element, text, argument, false);
-    CleaningStatusDlg dialog(nullptr, link);
+    CleaningStatusDlg dialog(nullptr, std::move(link));
     PlaceWindow(dialog);
     dialog.exec();
 }

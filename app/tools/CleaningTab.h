@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "PageEdits.h"
 #include "SKConfiguration.h"
 
@@ -38,7 +40,8 @@ public:
     void RestoreDefaultValues();
     // Sends the start of a cleaning and follows it in the cleaning status
     // dialog; returns when that dialog is closed.
-    void StartCleaningClicked(SKCProtocol* link);
+    // The cleaning dialog takes the link over.
+    void StartCleaningClicked(std::unique_ptr<SKCProtocol> link);
 
     static const char* const kSaveFailed;
 

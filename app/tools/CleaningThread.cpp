@@ -13,8 +13,8 @@ std::set<CleaningThread*> g_released;
 
 } // namespace
 
-CleaningThread::CleaningThread(const std::string& queueName)
-    : m_link(new SKCProtocol(queueName, true))
+CleaningThread::CleaningThread(std::unique_ptr<SKCProtocol> link)
+    : m_link(std::move(link))
 {
 }
 
@@ -55,7 +55,7 @@ void CleaningThread::WaitForReleased()
 
 void CleaningThread::Recover()
 {
-    if (!m_stop)
+    if (!m_stop && m_link)
         m_link->Reopen();
 }
 

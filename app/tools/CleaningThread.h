@@ -22,8 +22,8 @@ public:
     static const int kNoAnswer = -1;
     static const int kNoStateWord = -2;
 
-    // Builds the link on the caller's thread.
-    explicit CleaningThread(const std::string& queueName);
+    // Takes the link over: a second link to the printer could find it held.
+    explicit CleaningThread(std::unique_ptr<SKCProtocol> link);
     ~CleaningThread() override;
 
     // Looked at after each exchange: nothing read after it is reported,

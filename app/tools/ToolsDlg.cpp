@@ -426,7 +426,8 @@ void ToolsDlg::StartCleaningClicked()
 {
     if (m_pStatusLabel)
         m_pStatusLabel->setText(QStringLiteral("Cleaning"));
-    RunOnNewLink([this](SKCProtocol* link) { m_CleaningTab->StartCleaningClicked(link); });
+    // The cleaning dialog's thread takes the link over and ends with it.
+    m_CleaningTab->StartCleaningClicked(OpenToolsLink(m_PrinterName));
 }
 
 void ToolsDlg::btnSensorOnClicked()

@@ -1,6 +1,6 @@
 // The settings program on a USB printer, through libusb itself against the
 // virtual USB printer (umockdev), which refuses a claim of another open file
-// as usbfs does: the cleaning dialog beside the Tools link that started it,
+// as usbfs does: the cleaning dialog on the Tools link that started it,
 // its ways out while a read is under way, and the window's status refresh
 // while Tools and its cleaning dialog hold the printer.
 #include <QLabel>
@@ -142,8 +142,8 @@ private:
     if (!usbpeer::Bus::Available())                                                                                  \
     GTEST_SKIP() << "needs umockdev's preload library (tests/peers/run-on-virtual-usb)"
 
-// The caller's link (the Tools action's) holds the printer for the whole
-// dialog. One cleaning read goes unanswered; the thread's link opens again
+// The caller's link (the Tools action's) goes to the dialog's thread. One
+// cleaning read goes unanswered; the thread's link opens again
 // and hears the printer, whose words come back; "Cancel" then gets the
 // abort to the printer, which the dialog shows once the printer took it.
 TEST(VirtualUsbCleaning, AfterOneFailedReadTheWordsComeBackAndTheAbortReachesThePrinter)
@@ -157,7 +157,7 @@ TEST(VirtualUsbCleaning, AfterOneFailedReadTheWordsComeBackAndTheAbortReachesThe
     ASSERT_EQ(link->GetDeviceStatus(), 1);
     p->Next(Delivery{Delivery::kSilent, {}, 0});
     {
-        CleaningStatusDlg dialog(nullptr, link.get());
+        CleaningStatusDlg dialog(nullptr, std::move(link));
         CleaningScript script({
             {[](CleaningView& v) { return Shows(v, kNoAnswer, "Close"); }, [](CleaningView&) {}},
             {[](CleaningView& v) { return Shows(v, kInsertCard, "Cancel"); },
@@ -219,7 +219,7 @@ TEST(VirtualUsbCleaning, WaysOutReturnAtOnceWhileAReadIsUnderWay)
         size_t framesAtPress = 0;
         Clock::time_point pressed;
         {
-            CleaningStatusDlg dialog(nullptr, link.get());
+            CleaningStatusDlg dialog(nullptr, std::move(link));
             std::vector<CleaningScript::Step> steps = {
                 {[&](CleaningView& v) {
                      return v.IsCleaningDialog() && v.button->isEnabled()
@@ -282,7 +282,7 @@ protected:
 };
 
 // The window's status refresh while Tools and its cleaning dialog hold the
-// printer (the Tools action's link and the cleaning thread's): the refresh
+// printer (the Tools action's link, now the cleaning thread's): the refresh
 // reads the printer's status, and the cleaning dialog goes on hearing it.
 TEST_F(VirtualUsbWindow, StatusRefreshWhileToolsCleans)
 {

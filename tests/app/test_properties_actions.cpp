@@ -19,6 +19,7 @@
 
 #include <cstring>
 
+#include "DvCommon.h"
 #include "MediaInfoDlg.h"
 #include "PanelDialogTest.h"
 #include "PropertiesWindowTest.h"
@@ -134,7 +135,9 @@ TEST_F(Actions, SilentPrinterChangesNothing)
     const QString serial = m_w->Form().PrinterSernLabel->text();
     const int source = m_w->Form().cmboCardSource->currentIndex();
     m_w->UpdateStatusEvent();
-    EXPECT_EQ(Status(), status);
+    // Only the status says so; nothing read before is taken back or changed.
+    EXPECT_NE(status, QString::fromLatin1(kDvNoAnswerText));
+    EXPECT_EQ(Status(), QString::fromLatin1(kDvNoAnswerText));
     EXPECT_EQ(m_w->Form().PrinterSernLabel->text(), serial);
     EXPECT_EQ(m_w->Form().cmboCardSource->currentIndex(), source);
     EXPECT_EQ(m_w->m_pSKCProtocol, nullptr);

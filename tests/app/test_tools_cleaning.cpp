@@ -277,12 +277,13 @@ TEST(ToolsCleaning, StartCleaningSendsTheStartThenFollowsTheCycle)
              },
                 [](ProgressView& v) { v.close->click(); }},
         });
-        page.tab.StartCleaningClicked(link.get());
+        page.tab.StartCleaningClicked(std::move(link));
         EXPECT_TRUE(script.Finished());
     }
     CleaningThread::WaitForReleased();
-    // The start on the caller's link, then the dialog's reads on its own.
+    // The start, then the dialog's reads, all on the caller's one link.
     const std::vector<PrinterPeer::Frame> frames = printer.AllFrames();
+    EXPECT_EQ(Connections(frames), 1);
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[0].command, SKC_DEVICE_CONTROL);
     EXPECT_TRUE(Contains(frames[0].payload, "<clean>clean_alcohol</clean>")) << frames[0].payload;

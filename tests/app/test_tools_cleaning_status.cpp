@@ -116,7 +116,7 @@ TEST(ToolsCleaningStatus, OpensPreparingWithCancel)
     StandIn printer(Script({Cleaning("cleaning_not_in_progress")}));
     ASSERT_TRUE(printer.Started());
     auto link = printer.Connect();
-    CleaningStatusDlg dialog(nullptr, link.get());
+    CleaningStatusDlg dialog(nullptr, std::move(link));
     CleaningView view(dialog);
     EXPECT_EQ(view.title->text(), QStringLiteral("Preparing to clean"));
     EXPECT_EQ(view.status->text(), QStringLiteral("Preparing to clean"));
@@ -170,7 +170,7 @@ TEST(ToolsCleaningStatus, StatesTable)
         ASSERT_TRUE(printer.Started());
         DebugLines debug;
         auto link = printer.Connect();
-        CleaningStatusDlg dialog(nullptr, link.get());
+        CleaningStatusDlg dialog(nullptr, std::move(link));
         const std::string line = "Cleaning Status " + std::to_string(c.stateNumber) + "\n";
         CleaningScript script({
             {[&](CleaningView&) { return debug.Count(line) > 0; },
@@ -215,7 +215,7 @@ TEST(ToolsCleaningStatus, NotInProgressAfterTheCleaning)
         const bool afterSeven = std::string(c.reload) == "reload_ribbon_and_cards";
         auto link = printer.Connect();
         {
-            CleaningStatusDlg dialog(nullptr, link.get());
+            CleaningStatusDlg dialog(nullptr, std::move(link));
             CleaningThread* thread = dialog.findChild<CleaningThread*>();
             CleaningScript script({
                 // Hold the GUI back so that the 7 and the 9 after it are both
@@ -271,7 +271,7 @@ TEST(ToolsCleaningStatus, CancelSendsTheAbortAndItsAnswerShowsCancelled)
         ASSERT_TRUE(printer.Started());
         auto link = printer.Connect();
         {
-            CleaningStatusDlg dialog(nullptr, link.get());
+            CleaningStatusDlg dialog(nullptr, std::move(link));
             bool lockedAfterPress = false;
             CleaningScript script({
                 {[](CleaningView& v) { return v.title->text() != QStringLiteral("Preparing to clean"); },
@@ -311,7 +311,7 @@ TEST(ToolsCleaningStatus, CancelJustBeforeTheThreadEndsStillReachesClose)
     QSemaphore pressed;
     std::atomic<int> reports{0};
     {
-        CleaningStatusDlg dialog(nullptr, link.get());
+        CleaningStatusDlg dialog(nullptr, std::move(link));
         CleaningThread* thread = dialog.findChild<CleaningThread*>();
         ASSERT_NE(thread, nullptr);
         // Runs in the thread right after its first report was queued.
@@ -430,7 +430,7 @@ CancelDuringARead CancelWhileTheThreadReads()
     OverlapWatch::Overlaps() = 0;
     auto link = printer.Connect();
     {
-        CleaningStatusDlg dialog(nullptr, link.get());
+        CleaningStatusDlg dialog(nullptr, std::move(link));
         CleaningThread* thread = dialog.findChild<CleaningThread*>();
         // Queued after the dialog's own slot: sees what that slot showed.
         QObject::connect(thread, &CleaningThread::processStatus, &dialog,
@@ -488,7 +488,7 @@ TEST(ToolsCleaningStatus, DeadLinkSleepsOnceBetweenFailedReads)
     std::atomic<int> reports{0};
     int sleepsBefore = StatusThread::SleepCount();
     {
-        CleaningStatusDlg dialog(nullptr, link.get());
+        CleaningStatusDlg dialog(nullptr, std::move(link));
         QObject::connect(dialog.findChild<CleaningThread*>(), &CleaningThread::processStatus, &dialog,
             [&](int) { ++reports; }, Qt::DirectConnection);
         CleaningScript script({
@@ -561,7 +561,7 @@ TEST(ToolsCleaningStatus, APrinterThatDropsEveryReadThenAnswersAgain)
             ASSERT_TRUE(printer.Started());
             auto link = printer.Connect();
             {
-                CleaningStatusDlg dialog(nullptr, link.get());
+                CleaningStatusDlg dialog(nullptr, std::move(link));
                 CleaningScript script({
                     {StatusIs(drop.words),
                         [&](CleaningView& v) {
@@ -604,7 +604,7 @@ TEST(ToolsCleaningStatus, CloseWhileThePrinterIsSilentSendsNothing)
         ASSERT_TRUE(printer.Started());
         auto link = printer.Connect();
         {
-            CleaningStatusDlg dialog(nullptr, link.get());
+            CleaningStatusDlg dialog(nullptr, std::move(link));
             CleaningScript script({{StatusIs(drop.words), Click}});
             dialog.exec();
             EXPECT_TRUE(script.Finished());
@@ -643,7 +643,7 @@ TEST(ToolsCleaningStatus, WaysOutDuringADelayedAnswerDoNotWaitForIt)
         std::chrono::steady_clock::time_point left;
         size_t sent = 0;
         {
-            CleaningStatusDlg dialog(nullptr, link.get());
+            CleaningStatusDlg dialog(nullptr, std::move(link));
             CleaningScript script({
                 {[&](CleaningView& v) { return CloseEnabled(v) && CleaningReads(printer.Frames(0, 0)) >= 2; },
                     [&](CleaningView& v) {
@@ -690,7 +690,7 @@ TEST(ToolsCleaningStatus, WaysOutReturnWithinTheDeadlineOnASlowPrinter)
             auto link = printer.Connect();
             std::chrono::steady_clock::time_point left;
             {
-                CleaningStatusDlg dialog(nullptr, link.get());
+                CleaningStatusDlg dialog(nullptr, std::move(link));
                 CleaningScript script({
                     {[&](CleaningView& v) { return CloseEnabled(v) && CleaningReads(printer.Frames(0, 0)) >= 2; },
                         [&](CleaningView& v) {

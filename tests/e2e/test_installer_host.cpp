@@ -105,9 +105,10 @@ void ChooseTheListedPrinter()
 {
     EXPECT_NEAR(qApp->devicePixelRatio(), 1.25, 0.01) << "the server's 120 DPI did not reach the program";
     // The theme's font came, or the run measures nothing of it.
-    if (DesktopPointSize() > 0)
+    if (DesktopPointSize() > 0) {
         ASSERT_EQ(QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSize(), DesktopPointSize())
             << "the desktop theme's font did not reach the program";
+    }
     IpPickerHost* host = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((host = HostWindow()) != nullptr, 10000);
     host->setObjectName("ipicker-host");

@@ -311,7 +311,7 @@ TEST(TextFit, CleaningDialogInEveryState)
         StandIn printer(Script(run.rules));
         ASSERT_TRUE(printer.Started());
         auto link = printer.Connect();
-        CleaningStatusDlg dialog(nullptr, link.get());
+        CleaningStatusDlg dialog(nullptr, std::move(link));
         dialog.show();
         QLabel* title = dialog.findChild<QLabel*>("lblTitle");
         QLabel* status = dialog.findChild<QLabel*>("lblStatus");
