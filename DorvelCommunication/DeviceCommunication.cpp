@@ -706,10 +706,7 @@ void DeviceCommunication::ResetHandle()
     if (!m_transport)
         return;
     m_transport->ClosePrinterHandle();
-    // A link opened again starts in step with the printer.
-    m_timedOut = false;
-    m_midAnswer = false;
-    m_frameCut = false;
+    StartInStep();
     usleep(300);
     EnablePrinter(m_queueName);
     m_transport->GetPrinterHandle();
@@ -725,11 +722,17 @@ void DeviceCommunication::Reopen()
     if (!m_transport)
         return;
     m_transport->ClosePrinterHandle();
+    StartInStep();
+    m_transport->GetPrinterHandle();
+    m_state = m_transport->GetDeviceStatus();
+}
+
+void DeviceCommunication::StartInStep()
+{
+    // A link opened again starts in step with the printer.
     m_timedOut = false;
     m_midAnswer = false;
     m_frameCut = false;
-    m_transport->GetPrinterHandle();
-    m_state = m_transport->GetDeviceStatus();
 }
 
 void DeviceCommunication::EnablePrinter(const std::string& queueName)

@@ -181,6 +181,8 @@ private:
     // exchange's) leaves the link timed out.
     void NoteFailure();
     void MarkTimedOut();
+    // After the transport was opened again: nothing of the old link holds.
+    void StartInStep();
     // A transport read that counts the answer bytes of the exchange.
     int ReadAnswer(char* buf, int len);
     void TakeTransport(DorvelCommunication* transport, bool network);

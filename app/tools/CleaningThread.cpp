@@ -29,6 +29,7 @@ void CleaningThread::Release(CleaningThread* thread)
 {
     if (!thread)
         return;
+    thread->m_released = true;
     thread->Stop();
     thread->setParent(nullptr);
     {
@@ -55,7 +56,7 @@ void CleaningThread::WaitForReleased()
 
 void CleaningThread::Recover()
 {
-    if (!m_stop && m_link)
+    if (!m_released && m_link)
         m_link->Reopen();
 }
 
@@ -70,7 +71,7 @@ void CleaningThread::run()
             char text[] = "abort";
             char argument[] = "";
             const bool taken = m_link->SKWSendDeviceControlCommands(element, text, argument, false);
-            if (m_stop)
+            if (m_released)
                 break;
             if (taken) {
                 emit abortTaken();
@@ -85,7 +86,7 @@ void CleaningThread::run()
         Serak::SKCleaningStatus status;
         status.cleaning_status = kNoAnswer;
         const bool answered = m_link->GetCleaningStatus(status);
-        if (m_stop)
+        if (m_released)
             break;
         const int state = !answered ? kNoAnswer : (status.cleaning_status == kNoAnswer ? kNoStateWord
                                                                                        : status.cleaning_status);
@@ -97,7 +98,7 @@ void CleaningThread::run()
                 emit generalError(general.error);
             else
                 Recover();
-            if (m_stop)
+            if (m_released)
                 break;
         }
         if (state == Serak::CLEANING_STATE_CLEANING)

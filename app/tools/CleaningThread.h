@@ -26,8 +26,8 @@ public:
     explicit CleaningThread(std::unique_ptr<SKCProtocol> link);
     ~CleaningThread() override;
 
-    // Looked at after each exchange: nothing read after it is reported,
-    // and nothing more is sent.
+    // Looked at after each report: the polling ends (a 7, the failure
+    // shown). A read already under way is still reported.
     void Stop() { m_stop = true; }
     bool Stopping() const { return m_stop; }
     // "Cancel": the abort goes out next, and again after each failure, until
@@ -57,6 +57,8 @@ private:
 
     std::unique_ptr<SKCProtocol> m_link;
     std::atomic<bool> m_stop{false};
+    // The dialog let go: nothing read after it is reported, nothing more sent.
+    std::atomic<bool> m_released{false};
     std::atomic<bool> m_abortAsked{false};
 };
 

@@ -209,7 +209,7 @@ TEST(ToolsCleaningStatus, NotInProgressAfterTheCleaning)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandIn printer(Script({Cleaning("cleaning", 1), Cleaning(c.reload, 1),
-            Cleaning("cleaning_not_in_progress", -1, 20), GeneralError(c.error)}));
+            Cleaning("cleaning_not_in_progress", -1, 300), GeneralError(c.error)}));
         ASSERT_TRUE(printer.Started());
         const QString status = c.status ? QString::fromLatin1(c.status) : kJammed;
         const bool afterSeven = std::string(c.reload) == "reload_ribbon_and_cards";
@@ -217,15 +217,9 @@ TEST(ToolsCleaningStatus, NotInProgressAfterTheCleaning)
         {
             CleaningStatusDlg dialog(nullptr, std::move(link));
             CleaningThread* thread = dialog.findChild<CleaningThread*>();
+            // The 9 comes slowly: the 7 is shown, and the polling told to
+            // end, while the read of that 9 is under way; it is still shown.
             CleaningScript script({
-                // Hold the GUI back so that the 7 and the 9 after it are both
-                // read before the 7 is shown: the thread ends on that 9.
-                {[](CleaningView&) { return true; }, [&](CleaningView&) {
-                     QElapsedTimer held;
-                     held.start();
-                     while (afterSeven && !thread->isFinished() && held.elapsed() < 5000)
-                         QThread::msleep(5);
-                 }},
                 {[&](CleaningView& v) {
                      if (v.status->text() != status)
                          return false;
