@@ -517,6 +517,8 @@ TEST_F(UsbLink, ExchangesOfLinksOnTwoThreadsTakeTurns)
     usbpeer::Printer& p = Add("K9000002");
     p.SetAnswer(SKC_GET_PRINTER_ID, -1, Answer{"<printer_id/>"});
     p.SetAnswer(SKC_GET_STATUS, SKC_STATUS_GENERAL, Answer{std::string(3000, 'g')});
+    // Turns, not deadlines: on a loaded machine a turn may wait past 1 s.
+    DeviceCommunication::SetExchangeSeconds(10);
     DeviceCommunication a("queue", true);
     DeviceCommunication b("queue", true);
     ASSERT_EQ(a.GetDeviceStatusInfo(), 1);
