@@ -112,10 +112,6 @@ void CleaningStatusDlg::refreshDlg(int state)
     case Serak::CLEANING_STATE_CLEANING:
         m_bStarted = true;
         break;
-    case Serak::CLEANING_STATE_RELOAD_RIBBON_AND_CARDS:
-        if (m_thread)
-            m_thread->Stop();
-        break;
     case Serak::CLEANING_STATE_NOT_IN_PROGRESS: {
         hDebugPrint("CLEANING_STATUS_NOT_IN_PROGRESS\n");
         if (!m_bStarted) {

@@ -104,12 +104,16 @@ void CleaningThread::run()
         if (state == Serak::CLEANING_STATE_CLEANING)
             started = true;
         emit processStatus(state);
-        if (state == Serak::CLEANING_STATE_CLEANING_ABORTED
-            || (state == Serak::CLEANING_STATE_NOT_IN_PROGRESS && afterReload))
+        if (state == Serak::CLEANING_STATE_CLEANING_ABORTED)
             break;
-        // The state before a 9 is the last one the printer named.
-        if (state >= 0)
+        // The state the printer names after a 7 is the last one read: the
+        // thread ends itself, so a dialog quicker than the next read cannot
+        // stop it first.
+        if (state >= 0) {
+            if (afterReload)
+                break;
             afterReload = state == Serak::CLEANING_STATE_RELOAD_RIBBON_AND_CARDS;
+        }
         // A printer that does not answer fails at once: without a pause the
         // reads would spin and flood the dialog with reports.
         if (state < 0 && !m_stop)
