@@ -55,8 +55,6 @@ public:
     // Closes the link and opens it again in place (DeviceCommunication::
     // Reopen): the way back after a failed exchange.
     void Reopen();
-    // The queue the link was built for; empty for a link from a URI text.
-    std::string QueueName() const { return m_dev ? m_dev->GetQueueName() : std::string(); }
     // The link state; below 1 means offline.
     int GetDeviceStatus() const;
     // Why the link is offline, for the words the user is shown.

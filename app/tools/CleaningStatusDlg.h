@@ -8,8 +8,8 @@
 class SKCProtocol;
 class Ui_CleaningStatusDlg;
 
-// Follows one cleaning cycle: its thread reads the cleaning status on a link
-// of its own and the dialog shows each state; "Cancel" asks the thread to
+// Follows one cleaning cycle: its thread reads the cleaning status and the
+// dialog shows each state; "Cancel" asks the thread to
 // abort the cleaning, and "Cleaning cancelled" shows once the printer took
 // the abort; "Close" ends the dialog once it has ended. While the reads fail
 // it says "The printer did not answer." with "Close", which sends nothing;

@@ -5,13 +5,11 @@
 
 #include <atomic>
 #include <memory>
-#include <string>
 
 class SKCProtocol;
 
 // Reads the cleaning status over and over until the cleaning has ended or
-// the dialog stops it, on a link of its own to the queue's printer (a USB
-// printer's open device is shared with the caller's link). Each state
+// the dialog stops it, on the link that started the cleaning. Each state
 // reaches the GUI thread only through the queued signal processStatus; a
 // read that got no answer is reported as kNoAnswer, an answer that named no
 // state as kNoStateWord, never as a state. The GUI thread never waits for
@@ -26,10 +24,9 @@ public:
     explicit CleaningThread(std::unique_ptr<SKCProtocol> link);
     ~CleaningThread() override;
 
-    // Looked at after each report: the polling ends (a 7, the failure
-    // shown). A read already under way is still reported.
+    // Looked at after each report: the polling ends (the failure shown).
+    // A read already under way is still reported.
     void Stop() { m_stop = true; }
-    bool Stopping() const { return m_stop; }
     // "Cancel": the abort goes out next, and again after each failure, until
     // the printer answers it (abortTaken); no state is read after that.
     void AskAbort() { m_abortAsked = true; }
