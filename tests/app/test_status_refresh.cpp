@@ -11,11 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <map>
 #include <memory>
@@ -32,6 +27,8 @@
 #include "ToolsDlg.h"
 #include "ui_DvPrinterProperties.h"
 #include "ui_ToolsDlg.h"
+// After the form it uses.
+#include "ToolsPagesTest.h"
 
 namespace {
 
@@ -49,26 +46,19 @@ public:
         Hook(m_links->Peer().Port());
     }
     Printer()
+        : m_refusing(new UnreachablePrinter)
     {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        Hook(ntohs(a.sin_port));
     }
     ~Printer()
     {
+        if (!m_links)
+            return;
         m_links.reset();
         DeviceCommunication::SetDeviceURILookup(nullptr);
         EthernetCommunication::SetPrinterPort(0);
-        if (m_fd >= 0)
-            close(m_fd);
     }
     bool Started() const { return !m_links || m_links->Started(); }
-    int Links() const { return *m_opened; }
+    int Links() const { return m_refusing ? m_refusing->Links() : m_opened->load(); }
 
 private:
     void Hook(int port)
@@ -82,7 +72,7 @@ private:
     }
 
     std::unique_ptr<PrinterLinks> m_links;
-    int m_fd = -1;
+    std::unique_ptr<UnreachablePrinter> m_refusing;
     std::shared_ptr<std::atomic<int>> m_opened = std::make_shared<std::atomic<int>>(0);
 };
 
