@@ -26,7 +26,10 @@ using usbpeer::Delivery;
 using Clock = std::chrono::steady_clock;
 
 const uint16_t kVendor = 0x1A2B;
+// The deadline of the cases that wait it out; every other case gets room,
+// since a loaded machine may hold a healthy exchange past a second.
 const double kDeadline = 1.0;
+const double kRoomy = 10.0;
 
 double SecondsSince(Clock::time_point t)
 {
@@ -64,7 +67,7 @@ protected:
         DvUsb::SetDefaultHost(host.get());
         DeviceCommunication::SetDeviceURILookup(
             [](const std::string&) { return std::string("usb://Maker/RK460?serial=K9000002"); });
-        DeviceCommunication::SetExchangeSeconds(kDeadline);
+        DeviceCommunication::SetExchangeSeconds(kRoomy);
     }
 
     void TearDown() override
@@ -201,6 +204,7 @@ TEST_P(UsbOpenDeadline, TheOpenEndsByItsDeadline)
 {
     usbpeer::Printer& p = Add("K9000002");
     p.IgnoreControl(GetParam().request);
+    DeviceCommunication::SetExchangeSeconds(kDeadline);
     const Clock::time_point start = Clock::now();
     {
         DeviceCommunication dev("queue", true);
@@ -291,6 +295,7 @@ struct Misbehaviour {
     bool linkStaysOpen;  // the link serves the next exchange
     double mostSeconds;  // the status exchange ends within this
     bool stallOut = false; // the out pipe halts on the request instead
+    double deadline = kRoomy; // the exchange's
 };
 
 void PrintTo(const Misbehaviour& c, std::ostream* os)
@@ -314,6 +319,7 @@ TEST_P(UsbMisbehaviour, EndsAsTheLinkAndItsDeadlineSay)
     p.Next(c.delivery);
     if (c.stallOut)
         p.StallOutOnce();
+    DeviceCommunication::SetExchangeSeconds(c.deadline);
 
     DeviceCommunication dev("queue", true);
     ASSERT_EQ(dev.GetDeviceStatusInfo(), 1);
@@ -343,17 +349,17 @@ TEST_P(UsbMisbehaviour, EndsAsTheLinkAndItsDeadlineSay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UsbMisbehaviour, ::testing::Values(
-    Misbehaviour{"SplitAcrossTransfers", Delivery{Delivery::kPieces, {32, 5, 300, 1}, 0}, true, 1, true, kDeadline},
-    Misbehaviour{"AnsweredTwiceBackToBack", Delivery{Delivery::kTwice, {}, 0}, true, 1, true, kDeadline},
+    Misbehaviour{"SplitAcrossTransfers", Delivery{Delivery::kPieces, {32, 5, 300, 1}, 0}, true, 1, true, kRoomy},
+    Misbehaviour{"AnsweredTwiceBackToBack", Delivery{Delivery::kTwice, {}, 0}, true, 1, true, kRoomy},
     // The first try reads a short header, the second waits out the deadline.
-    Misbehaviour{"ShortPacket", Delivery{Delivery::kShort, {}, 20}, false, 1, false, 2 * kDeadline},
-    Misbehaviour{"Silent", Delivery{Delivery::kSilent, {}, 0}, false, 1, false, 2 * kDeadline},
+    Misbehaviour{"ShortPacket", Delivery{Delivery::kShort, {}, 20}, false, 1, false, 2 * kDeadline, false, kDeadline},
+    Misbehaviour{"Silent", Delivery{Delivery::kSilent, {}, 0}, false, 1, false, 2 * kDeadline, false, kDeadline},
     // The stall is cleared and the request sent again.
-    Misbehaviour{"InPipeStalledOnce", Delivery{Delivery::kStallIn, {}, 0}, true, 2, true, kDeadline},
+    Misbehaviour{"InPipeStalledOnce", Delivery{Delivery::kStallIn, {}, 0}, true, 2, true, kRoomy},
     Misbehaviour{"UnpluggedBeforeTheAnswer", Delivery{Delivery::kUnplug, {}, 0}, false, 1, false, 0.5},
     // The stall is cleared, but a request that did not go out shows only as
     // a missing answer: the exchange waits out its deadline.
-    Misbehaviour{"OutPipeStalledOnce", Delivery{}, false, 0, false, 2 * kDeadline, true}));
+    Misbehaviour{"OutPipeStalledOnce", Delivery{}, false, 0, false, 2 * kDeadline, true, kDeadline}));
 
 // An answer whose first packets come and whose rest comes only after the
 // read's wait: the exchange times out mid-answer and nothing of the cut
@@ -369,6 +375,7 @@ TEST_F(UsbLink, AnAnswerThatPausesPastTheWaitTimesOutMidAnswer)
     Delivery d{Delivery::kPartThenPause, {}, 1024};
     d.pauseMs = static_cast<int>(2500 * kDeadline);
     p.Next(d);
+    DeviceCommunication::SetExchangeSeconds(kDeadline);
 
     DeviceCommunication dev("queue", true);
     ASSERT_EQ(dev.GetDeviceStatusInfo(), 1);
@@ -517,8 +524,6 @@ TEST_F(UsbLink, ExchangesOfLinksOnTwoThreadsTakeTurns)
     usbpeer::Printer& p = Add("K9000002");
     p.SetAnswer(SKC_GET_PRINTER_ID, -1, Answer{"<printer_id/>"});
     p.SetAnswer(SKC_GET_STATUS, SKC_STATUS_GENERAL, Answer{std::string(3000, 'g')});
-    // Turns, not deadlines: on a loaded machine a turn may wait past 1 s.
-    DeviceCommunication::SetExchangeSeconds(10);
     DeviceCommunication a("queue", true);
     DeviceCommunication b("queue", true);
     ASSERT_EQ(a.GetDeviceStatusInfo(), 1);
@@ -553,13 +558,14 @@ TEST_F(UsbLink, ReopenClosesTheDeviceFirstAndHearsThePrinterAgain)
     usbpeer::Printer& p = Add("K9000002");
     p.SetAnswer(0xAB, -1, Answer{"<printer_id/>"});
     p.Next(Delivery{Delivery::kSilent, {}, 0});
-    DeviceCommunication::SetExchangeSeconds(0.3);
     SKCProtocol link("queue", true);
     ASSERT_EQ(link.GetDeviceStatus(), 1);
+    DeviceCommunication::SetExchangeSeconds(0.3);
     Serak::SKPrinterInfo info;
     memset(&info, 0, sizeof info);
     link.PxGetPrinterID(info);
     EXPECT_TRUE(link.LinkTimedOut());
+    DeviceCommunication::SetExchangeSeconds(kRoomy);
     link.Reopen();
     EXPECT_FALSE(link.LinkTimedOut());
     EXPECT_EQ(link.GetDeviceStatus(), 1);

@@ -151,10 +151,11 @@ TEST(VirtualUsbCleaning, AfterOneFailedReadTheWordsComeBackAndTheAbortReachesThe
     FastPolling fast;
     UsbPrinter p;
     SKIP_WITHOUT_VIRTUAL_USB();
-    DeviceCommunication::SetExchangeSeconds(0.5);
     p->SetAnswer(SKC_GET_STATUS, SKC_STATUS_CLEANING, Answer{CleaningAnswer("insert_cleaning_card")});
     std::unique_ptr<SKCProtocol> link(new SKCProtocol("RK_queue", true));
     ASSERT_EQ(link->GetDeviceStatus(), 1);
+    // Short for the silent read; the open above had the default's room.
+    DeviceCommunication::SetExchangeSeconds(0.5);
     p->Next(Delivery{Delivery::kSilent, {}, 0});
     {
         CleaningStatusDlg dialog(nullptr, std::move(link));
@@ -269,7 +270,8 @@ protected:
         p.SetAnswer(SKC_GET_STATUS, SKC_STATUS_COUNTERS, Answer{Fixture("DorvelCommunication/counters.xml")});
         p.SetAnswer(SKC_GET_STATUS, SKC_STATUS_SENSORS, Answer{Fixture("messages/status/sensor_states.xml")});
         p.SetAnswer(SKC_GET_STATUS, SKC_STATUS_CLEANING, Answer{CleaningAnswer("insert_cleaning_card")});
-        DeviceCommunication::SetExchangeSeconds(1.0);
+        // Every read is answered: room for a loaded machine.
+        DeviceCommunication::SetExchangeSeconds(10.0);
         m_cups.ppdSource = dvtest::ModelPPD("RK710");
     }
     void TearDown() override

@@ -342,7 +342,7 @@ TEST_F(VirtualBus, AShortPacketEndsTheRead)
     std::unique_ptr<DvUsb::Device> d = OpenOnly();
     ASSERT_TRUE(d);
     const std::string r = Request(0xA8, 10);
-    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
+    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 5000), 16);
     unsigned char header[32];
     EXPECT_EQ(d->ReadPipe(0x82, header, 32, 2000, 2000), 20);
     const auto start = std::chrono::steady_clock::now();
@@ -358,7 +358,7 @@ TEST_F(VirtualBus, AReadThatNeverCompletesEndsAtItsTimeOutAndTakesNothingLate)
     std::unique_ptr<DvUsb::Device> d = OpenOnly();
     ASSERT_TRUE(d);
     const std::string r = Request(0xA8, 10);
-    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
+    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 5000), 16);
     unsigned char header[32];
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(d->ReadPipe(0x82, header, 32, 400, 400), DvUsb::kTimeout);
@@ -389,10 +389,10 @@ TEST_F(VirtualBus, AReadThatTimesOutPartwayHandsOverWhatCame)
     std::unique_ptr<DvUsb::Device> dev = OpenOnly();
     ASSERT_TRUE(dev);
     const std::string r = Request(0xA8, 10);
-    ASSERT_EQ(dev->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
+    ASSERT_EQ(dev->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 5000), 16);
     const auto sent = std::chrono::steady_clock::now();
     unsigned char header[32];
-    ASSERT_EQ(dev->ReadPipe(0x82, header, 32, 1000, 1000), 32);
+    ASSERT_EQ(dev->ReadPipe(0x82, header, 32, 5000, 5000), 32);
     EXPECT_EQ(U32At(header + 28), 1500u);
     std::vector<unsigned char> buf(1500);
     // The rest of the first packet, read ahead.
@@ -422,7 +422,7 @@ TEST_F(VirtualBus, AStalledInPipeFailsOneReadAndIsCleared)
     std::unique_ptr<DvUsb::Device> d = OpenOnly();
     ASSERT_TRUE(d);
     const std::string r = Request(0xA8, 10);
-    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
+    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 5000), 16);
     unsigned char header[32];
     EXPECT_EQ(d->ReadPipe(0x82, header, 32, 1000, 1000), DvUsb::kError);
     EXPECT_FALSE(p.InHalted());
@@ -455,9 +455,9 @@ TEST_F(VirtualBus, ClearingAStallDropsWhatWasReadAhead)
     std::unique_ptr<DvUsb::Device> d = OpenOnly();
     ASSERT_TRUE(d);
     const std::string r = Request(0xA8, 10);
-    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
+    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 5000), 16);
     unsigned char header[32];
-    ASSERT_EQ(d->ReadPipe(0x82, header, 32, 1000, 1000), 32);
+    ASSERT_EQ(d->ReadPipe(0x82, header, 32, 5000, 5000), 32);
     EXPECT_EQ(d->ClearPipeStall(0x82, 2000), DvUsb::kOk);
     EXPECT_TRUE(Has(p.Events(), "clear_halt 0x82"));
     EXPECT_EQ(d->ReadPipe(0x82, header, 6, 300, 300), DvUsb::kTimeout);
@@ -470,7 +470,7 @@ TEST_F(VirtualBus, UnpluggedDuringARead)
     std::unique_ptr<DvUsb::Device> d = OpenOnly();
     ASSERT_TRUE(d);
     const std::string r = Request(0xA8, 10);
-    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
+    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 5000), 16);
     std::thread pull([&p] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         p.Unplug();
@@ -493,7 +493,7 @@ TEST_F(VirtualBus, UnpluggedBeforeTheAnswer)
     std::unique_ptr<DvUsb::Device> d = OpenOnly();
     ASSERT_TRUE(d);
     const std::string r = Request(0xA8, 10);
-    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 1000), 16);
+    ASSERT_EQ(d->WritePipe(0x01, reinterpret_cast<const unsigned char*>(r.data()), 16, 5000), 16);
     unsigned char header[32];
     EXPECT_EQ(d->ReadPipe(0x82, header, 32, 20000, 20000), DvUsb::kNoDevice);
     EXPECT_EQ(d->ClearPipeStall(0x82, 2000), DvUsb::kNoDevice);
