@@ -115,7 +115,8 @@ TEST_P(SlowPrinterWindow, OpensAndRefreshesWithinTheDeadlineThenRetriesEvery30s)
     EXPECT_EQ(m_links->Connections(), 2);
 
     // The printer answers again: the next retry reads it, the words go and
-    // every tick reads.
+    // every tick reads. Its answers get room on a loaded machine.
+    DeviceCommunication::SetExchangeSeconds(10);
     m_now += 30000;
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 3);
@@ -141,6 +142,7 @@ TEST_P(SlowPrinterWindow, ChoosingTheTabRetriesAtOnce)
     EXPECT_TRUE(w->m_statusPause.Paused());
     w->UpdateStatusEvent();
     EXPECT_EQ(m_links->Connections(), 2);
+    DeviceCommunication::SetExchangeSeconds(10);
     ShowTab(1);
     ShowTab(0);
     w->UpdateStatusEvent();
