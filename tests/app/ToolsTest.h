@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CleaningStatusDlg.h"
 #include "DiagnosticsStatusDlg.h"
 #include "SKCHeader.h"
 #include "StandInPrinter.h"
@@ -113,6 +114,28 @@ private:
 };
 
 typedef BasicModalScript<ProgressView> ModalScript;
+
+// Views of the cleaning dialog's widgets.
+struct CleaningView {
+    explicit CleaningView(QDialog& d)
+        : dialog(d)
+        , title(d.findChild<QLabel*>("lblTitle"))
+        , status(d.findChild<QLabel*>("lblStatus"))
+        , button(d.findChild<QPushButton*>("btnCancel"))
+    {
+    }
+    bool IsCleaningDialog() const { return title && status && button && qobject_cast<CleaningStatusDlg*>(&dialog); }
+    QString Text() const
+    {
+        return IsCleaningDialog() ? title->text() + " / " + status->text() + " / " + button->text() : QString("Tools");
+    }
+    QDialog& dialog;
+    QLabel* title;
+    QLabel* status;
+    QPushButton* button;
+};
+
+typedef BasicModalScript<CleaningView> CleaningScript;
 
 inline bool Always(ProgressView&)
 {

@@ -58,24 +58,6 @@ double SecondsSince(Clock::time_point t)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-struct CleaningView {
-    explicit CleaningView(QDialog& d)
-        : dialog(d)
-        , title(d.findChild<QLabel*>("lblTitle"))
-        , status(d.findChild<QLabel*>("lblStatus"))
-        , button(d.findChild<QPushButton*>("btnCancel"))
-    {
-    }
-    bool IsCleaningDialog() const { return title && status && button && qobject_cast<CleaningStatusDlg*>(&dialog); }
-    QString Text() const { return IsCleaningDialog() ? title->text() + " / " + status->text() : QString("Tools"); }
-    QDialog& dialog;
-    QLabel* title;
-    QLabel* status;
-    QPushButton* button;
-};
-
-typedef BasicModalScript<CleaningView> CleaningScript;
-
 bool Shows(CleaningView& v, const QString& status, const char* button)
 {
     return v.IsCleaningDialog() && v.status->text() == status && v.button->isEnabled()

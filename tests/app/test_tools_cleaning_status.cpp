@@ -50,23 +50,6 @@ std::string GeneralError(int error)
             + "</error></get_general_status>"));
 }
 
-struct CleaningView {
-    explicit CleaningView(QDialog& d)
-        : dialog(d)
-        , title(d.findChild<QLabel*>("lblTitle"))
-        , status(d.findChild<QLabel*>("lblStatus"))
-        , button(d.findChild<QPushButton*>("btnCancel"))
-    {
-    }
-    QString Text() const { return title->text() + " / " + status->text() + " / " + button->text(); }
-    QDialog& dialog;
-    QLabel* title;
-    QLabel* status;
-    QPushButton* button;
-};
-
-typedef BasicModalScript<CleaningView> CleaningScript;
-
 std::function<bool(CleaningView&)> StatusIs(const QString& text)
 {
     return [text](CleaningView& v) { return v.status->text() == text; };

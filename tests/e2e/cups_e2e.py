@@ -728,19 +728,11 @@ def tracks_of(document):
     return [t for tracks in STRIPE_PAGES for t in tracks if t and (">%s<" % t) in document]
 
 
-def three_page_raster(work):
-    path = os.path.join(work, "cards.ras")
-    write_raster(path, [raster_page(CARD_WIDTH, CARD_HEIGHT, rgb)
-                        for rgb in ((200, 30, 60), (30, 200, 60), (30, 60, 200))])
-    os.chmod(path, 0o644)
-    return path
-
-
 def case_stripe_data(args, sched, work):
     if not args.build_dir:
         raise Failure("the stripe_data case needs --build-dir (the example writer)")
     raster = make_card_raster(work)
-    cards = three_page_raster(work)
+    cards = three_card_raster(work)
     os.chmod(work, 0o1777)   # the writer's temporary files
     # The writer by the name the install gives it, from a bin folder on PATH.
     bin_dir = os.path.join(work, "bin")
